@@ -1,0 +1,25 @@
+#pragma once
+// The bus game's one global state.
+#include "services/graphics.h"
+
+namespace busjump {
+
+struct BusState {
+  int tone_frequency = 40;
+  int throttle = 0;
+  int bike_x = 0;
+  int bike_y = 0;
+  int buses_cleared = 0;
+  int crash_flag = 0;
+  int bike_pose = 1;
+  int climb_step = 0;
+  int descent_step = 0;
+  int landing_limit = 0;
+  services::Sprite bus_sprite{882};
+  services::Sprite bike_sprite{882};
+  services::Sprite wheelie_sprite{968};
+};
+
+inline BusState state;
+
+}  // namespace busjump

@@ -1,0 +1,23 @@
+#pragma once
+// The golf program's main sequence: title, instructions, options, 18 holes, hall of fame and
+// the play-again prompts.
+#include "platform/platform.h"
+
+namespace golf {
+
+// The whole program on `host`; returns its exit status.
+int minigolf_main(platform::Platform& host);
+
+void show_instructions();
+void seed_from_clock();
+void load_sprites();
+void ask_sound();
+void ask_course();
+void ask_players();
+void play_course();
+void play_turn();
+
+enum class PlayAgain { end_program, same_game, new_game };
+PlayAgain ask_play_again();
+
+}  // namespace golf

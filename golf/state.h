@@ -1,0 +1,82 @@
+#pragma once
+// The golf program's one global game state, alive for the whole run. Tables are indexed as the
+// game counts: players 1-10, hole positions 1-18, hole files 1-36 (index 0 unused).
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "services/graphics.h"
+
+namespace golf {
+
+inline constexpr int max_players = 10;
+inline constexpr int holes_per_game = 18;
+inline constexpr int hole_files = 36;
+inline constexpr int grid_size = 40;  // the course is 40 x 40 cells of 8 x 4 pixels
+
+struct GolfState {
+  // Options and players
+  float sound_on = 0;
+  float player_count = 0;
+  std::array<std::string, max_players + 1> player_names{};
+  std::array<float, max_players + 1> player_total{};
+  std::array<std::array<std::int16_t, holes_per_game + 1>, max_players + 1> strokes_table{};
+  std::array<std::int16_t, holes_per_game + 1> par_table{};
+  std::array<std::int16_t, hole_files + 1> course_order{};
+  std::array<float, hole_files + 1> pick_keys{};
+
+  // Where play stands
+  float current_hole = 0;
+  float current_player = 0;
+  float stroke_count = 0;
+  float ball_in_play = 0;
+
+  // The loaded hole
+  float current_par = 0;
+  float reference_number = 0;
+  std::string layout_file_name;
+  float cup_col = 0;
+  float cup_row = 0;
+  float tee_span = 0;
+  float tee_first_col = 0;
+  float tee_start_row = 0;
+
+  // Ball and putter
+  float ball_col = 0;
+  float ball_row = 0;
+  float tee_col = 0;
+  float tee_row = 0;
+  float putter_direction = 0;
+  float putter_col = 0;
+  float putter_row = 0;
+  float putter_saved_cell = 0;
+  float shot_power = 0;
+
+  // The cell grid: cell (c, r) at r * 40 + c; 0 empty, 1 cup, 2 putter, 3 wall or ball.
+  std::array<std::int16_t, grid_size * grid_size> course_map{};
+  float draw_colour = 0;
+
+  // Motion state of the rolling ball
+  float step_col = 0;
+  float step_row = 0;
+  float next_col = 0;
+  float next_row = 0;
+  float half_phase_col = 0;
+  float half_phase_row = 0;
+  float bump_count = 0;
+  float dropped = 0;
+
+  // The ball and an empty cell, 8 x 4 pixels each
+  services::Sprite ball_sprite{12};
+  services::Sprite blank_sprite{12};
+};
+
+// The one instance.
+inline GolfState state;
+
+// Map value at cell (col, row); cells outside the 40 x 40 grid read as empty.
+std::int16_t map_at(float col, float row);
+// Stores a map value; cells outside the grid are left alone.
+void set_map(float col, float row, std::int16_t value);
+
+}  // namespace golf

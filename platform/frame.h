@@ -1,0 +1,40 @@
+#pragma once
+// The emulated colour graphics adapter's memory and registers: what the services draw into and
+// what a back end turns into the window's picture.
+#include <array>
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr int text_rows = 25;
+inline constexpr int frame_height = 200;
+inline constexpr int max_frame_width = 640;
+
+struct Cursor {
+  bool shown = false;   // only while a line is being edited in text mode
+  int row = 1;          // 1-25
+  int column = 1;       // 1-width
+  bool insert = false;  // insert mode shows a taller block
+};
+
+struct Frame {
+  int mode = 0;          // 0 text, 1 = 320x200 four colours, 2 = 640x200 two colours
+  bool colour = true;    // text: colour text; mode 1: colour burst on
+  int text_width = 80;   // 40 or 80 columns of the text screen
+  // Text mode: character and attribute byte of every cell, row by row (80 cells a row, the
+  // first text_width used).
+  std::array<std::uint8_t, 80 * text_rows * 2> text{};
+  // Graphics modes: one colour number per pixel, row by row, pixel_width() pixels a row.
+  std::array<std::uint8_t, max_frame_width * frame_height> pixels{};
+  // The CGA colour (0-15) that each pixel value shows as in the graphics modes.
+  std::array<std::uint8_t, 4> palette{0, 11, 13, 15};
+  Cursor cursor;
+  // Changes with every change of the picture, so a back end can skip unchanged frames.
+  std::uint64_t version = 0;
+
+  int pixel_width() const { return mode == 1 ? 320 : 640; }
+  // Width of the picture at one pixel per dot: the graphics resolution, or 8 dots a column.
+  int native_width() const { return mode == 0 ? text_width * 8 : pixel_width(); }
+};
+
+}  // namespace platform

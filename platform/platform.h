@@ -1,0 +1,60 @@
+#pragma once
+// The one interface between the emulated machine and the host: frames out, keys in, one clock
+// with sleep, tone scheduling and the time of day. The services and games see only this.
+#include <optional>
+#include <string>
+
+#include "platform/frame.h"
+#include "platform/keys.h"
+#include "platform/time.h"
+
+namespace platform {
+
+// One entry of the speaker's timeline: the speaker sounds `frequency` Hz (0 = silence) from
+// `start` for `length` counts. Entries arrive already timed and never overlap.
+struct ToneEntry {
+  Counts start = 0;
+  Counts length = 0;
+  int frequency = 0;
+  friend bool operator==(const ToneEntry&, const ToneEntry&) = default;
+};
+
+// Thrown by a back end to end the program from wherever it waits: the window was closed, a
+// script ran out of keys or its time limit passed. `status` is the program's exit status.
+struct Stop {
+  int status = 0;
+  std::string reason;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The monotonic clock, in timer counts since the program started.
+  virtual Counts now() = 0;
+  // The local time of day.
+  virtual TimeOfDay time_of_day() = 0;
+
+  // Hands over the picture as drawn so far; the back end shows the newest one it was given.
+  virtual void present(const Frame& frame) = 0;
+
+  // The next key that has arrived by now, if any.
+  virtual std::optional<KeyEvent> take_key() = 0;
+
+  // Sleeps until `deadline`; keys keep arriving meanwhile.
+  virtual void sleep_until(Counts deadline) = 0;
+  // Sleeps until a key has arrived (the program waits for the player).
+  virtual void wait_for_key() = 0;
+  // A poll found no key: yields until the next event or a short tick, never spinning.
+  virtual void idle() = 0;
+
+  // Adds an entry to the speaker's timeline.
+  virtual void start_tone(const ToneEntry& entry) = 0;
+  // Silences the speaker from `at` on and drops every entry that would start later.
+  virtual void stop_tones(Counts at) = 0;
+
+  // After a fatal error: keeps the picture shown until a key is pressed or the window closed.
+  virtual void hold_after_error() = 0;
+};
+
+}  // namespace platform
