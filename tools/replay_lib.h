@@ -4,28 +4,36 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/platform.h"
 
 namespace tools {
 
+using GameEntry = int (*)(platform::Platform&);
+
 struct ReplayOptions {
-  std::string game;                          // "minigolf" or "busjump"
   std::string script;                        // the script's text
   std::filesystem::path dir = ".";           // the game's current directory
-  std::string clock = "12:00:00.00";         // time of day at the start
+  std::string clock = "12:00:00.00";         // time of day at the start, HH:MM:SS.hh
   double limit_seconds = 3600;               // game time after which the run stops (status 3)
   std::optional<std::filesystem::path> outdir;  // where screens.txt, tones.txt and PNGs go
   std::optional<std::filesystem::path> wav;     // render the sound into this file
 };
 
 struct ReplayResult {
-  int status = 0;       // the game's exit status; 3 when the time limit stopped it
-  std::string reason;   // why the run ended, when a back end stopped it
-  std::string screens;  // the text of screens.txt
-  std::string tones;    // the text of tones.txt
+  int status = 0;           // the game's exit status; 3 when the time limit stopped it
+  std::string reason;       // why the run ended, when the back end stopped it
+  std::string screens;      // the text of screens.txt
+  std::string tones;        // the text of tones.txt
   double game_seconds = 0;  // virtual time at the end
 };
 
-// Throws std::invalid_argument for a script line it cannot read or an unknown game.
-ReplayResult run_replay(const ReplayOptions& options);
+// Runs `entry` (in replay_core). Throws std::invalid_argument for a script line it cannot read
+// or a bad clock text.
+ReplayResult run_replay(GameEntry entry, const ReplayOptions& options);
+
+// "minigolf" or "busjump" (in replay_lib); nullptr for another name.
+GameEntry game_by_name(std::string_view name);
 
 }  // namespace tools

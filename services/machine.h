@@ -1,0 +1,30 @@
+#pragma once
+// Inside the service layer only: the back end the machine runs on, the adapter's memory, and
+// the one way the services wait. Every wait hands the picture as drawn so far to the back end
+// first (so a figure drawn and erased around a wait is seen) and moves keys that arrived meanwhile
+// into the type-ahead buffer afterwards.
+#include "platform/platform.h"
+
+namespace services::machine {
+
+platform::Platform& host();
+platform::Frame& adapter();  // bump adapter().version after every change of the picture
+
+platform::Counts now();
+void sleep_until(platform::Counts deadline);  // present, sleep, take arrived keys
+void wait_for_key();                          // present, wait, take arrived keys
+void idle();                                  // present, yield, take arrived keys
+void take_arrived_keys();                     // moves the back end's keys into the buffer
+
+// Start states of each service, called when a Session opens.
+void reset_screen();
+void reset_keyboard();
+void reset_graphics();
+void reset_sound();
+void reset_numbers();
+void reset_files();
+
+// At the end of a program: silence the speaker.
+void silence();
+
+}  // namespace services::machine
