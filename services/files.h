@@ -7,8 +7,15 @@
 
 namespace services {
 
+// A text field together with whether it was written in double quotes, for readers that tell a
+// quoted name from a bare end-of-list mark.
+struct TextField {
+  std::string text;
+  bool quoted = false;
+};
+
 // A target of read_fields: a text or a number variable.
-using FieldTarget = std::variant<std::string*, float*>;
+using FieldTarget = std::variant<std::string*, float*, TextField*>;
 
 // An item of write_fields: a text, or a number written in its number text form and a space.
 class PrintItem {
