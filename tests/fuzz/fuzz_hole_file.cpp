@@ -1,0 +1,28 @@
+// The hole loader on arbitrary file bytes, drawn on the headless machine: it draws the hole or
+// stops with a fatal error; it never touches memory outside the grid and always finishes.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "golf/course.h"
+#include "golf/state.h"
+#include "services/error.h"
+#include "services/files.h"
+#include "services/screen.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::enter_scratch_folder();
+  fuzz::put_file("HOLE1.DAT", std::string_view(reinterpret_cast<const char*>(data), size));
+  fuzz::Machine machine;
+  golf::state = golf::GolfState{};
+  golf::state.current_hole = 1;
+  try {
+    services::set_screen_mode(1, 0);
+    services::set_colors(9, 2);
+    golf::load_hole(1);
+  } catch (const services::FatalError&) {
+  }
+  services::close_all_files();
+  return 0;
+}
