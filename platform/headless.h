@@ -39,6 +39,10 @@ class HeadlessPlatform final : public Platform {
   const Frame& last_frame() const { return frame_; }
   const std::vector<ToneEntry>& tones() const { return tones_; }
   int waits() const { return wait_count_; }
+  // Hands the last picture to the sink as the "end" block, at the current time.
+  void take_end_block();
+  // The last Stop this back end threw, if any: how the run ended.
+  const std::optional<Stop>& last_stop() const { return last_stop_; }
 
   // Platform
   Counts now() override { return now_; }
@@ -55,6 +59,9 @@ class HeadlessPlatform final : public Platform {
  private:
   void advance_to(Counts t);  // takes due snapshots, checks the limit
   bool script_over() const;
+  void arrive_due_keys();     // keys due by now, up to the next snapshot
+  void move_clock(Counts t);  // checks the limit
+  [[noreturn]] void stop(int status, std::string reason);
 
   TimeOfDay start_;
   Counts now_ = 0;
@@ -67,6 +74,8 @@ class HeadlessPlatform final : public Platform {
   std::vector<ToneEntry> tones_;
   BlockSink sink_;
   int wait_count_ = 0;
+  bool presented_ = false;
+  std::optional<Stop> last_stop_;
 };
 
 }  // namespace platform
