@@ -1,0 +1,227 @@
+// The hall of fame: the best whole games, kept across runs in the board file. After the last
+// hole the players are merged into the board, the board is shown and the file written anew.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "golf/scoring.h"
+#include "golf/state.h"
+#include "services/error.h"
+#include "services/files.h"
+#include "services/keyboard.h"
+#include "services/screen.h"
+
+namespace golf {
+namespace {
+
+constexpr int fame_slots = 25;
+constexpr int board_lines = 12;   // shown on the board; the 12th score is the bar to beat
+constexpr int saved_records = 13;
+constexpr int board_file = 1;
+constexpr float empty_score = 99;
+constexpr std::string_view empty_name = " ";
+// The new board is written under this name beside the old one and then put in its place, so
+// that a failed write leaves the old board whole.
+constexpr std::string_view new_board_name = "ZARIZ18.TMP";
+
+// The name of the end-of-list record; only an unquoted field of this text ends the list.
+constexpr std::string_view end_of_list_name = "ENDOFSCORE";
+
+std::array<std::string, fame_slots + 1> fame_names;
+std::array<float, fame_slots + 1> fame_scores{};
+
+void write_record(std::string_view name, float score) {
+  services::write_fields(board_file, {std::string_view(name), ",", score}, true);
+}
+
+bool is_end_of_list(const services::TextField& name) {
+  return !name.quoted && name.text == end_of_list_name;
+}
+
+// A name as it goes into the file. A name that the reader would not give back as it was
+// entered (one with a comma, which ends an unquoted field; one that begins with a double
+// quote; one that reads as the end-of-list record) is written in double quotes. The format
+// has no way to write a double quote inside quotes, so such a name's double quotes become
+// single quotes. Spaces around the name stay outside the quotes, where the reader drops them,
+// as it does for every other name.
+std::string record_name_text(const std::string& name) {
+  const std::size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    return name;
+  }
+  const std::size_t last = name.find_last_not_of(' ');
+  std::string core = name.substr(first, last - first + 1);
+  const bool misread = core.find(',') != std::string::npos || core.front() == '"' ||
+                       core == end_of_list_name;
+  if (!misread) {
+    return name;
+  }
+  std::replace(core.begin(), core.end(), '"', '\'');
+  return name.substr(0, first) + '"' + core + '"' + name.substr(last + 1);
+}
+
+// Adds the end-of-list record to the board file (making the file if there is none), so that
+// the reader below always finds one.
+void append_end_record() {
+  services::open_append(board_file, fame_file_name);
+  write_record(end_of_list_name, empty_score);
+  services::close_file(board_file);
+}
+
+// Reads the records before the first end-of-list record into slots 1, 2, ...; returns the slot
+// after the last record read. Reading stops early when no room would be left for this game's
+// players and the empty slot that follows them.
+int read_board() {
+  const int players = static_cast<int>(state.player_count);
+  const int last_free_slot = fame_slots - players;
+  services::open_input(board_file, fame_file_name);
+  int slot = 1;
+  while (slot < last_free_slot) {
+    services::TextField name;
+    float score = 0;
+    services::read_fields(board_file, {&name, &score});
+    if (is_end_of_list(name)) {
+      break;
+    }
+    fame_names[slot] = name.text;
+    fame_scores[slot] = score;
+    ++slot;
+  }
+  services::close_file(board_file);
+  return slot;
+}
+
+// Enters every player from `slot` on; returns the slot after the last one entered.
+int enter_players(int slot) {
+  const int players = static_cast<int>(state.player_count);
+  for (int p = 1; p <= players; ++p) {
+    fame_names[slot] = state.player_names[p];
+    fame_scores[slot] = state.player_total[p];
+    ++slot;
+  }
+  return slot;
+}
+
+// Best first. Equal neighbours are exchanged too, which decides the order of tied games.
+void sort_slots(int last) {
+  for (int pass = 1; pass <= last; ++pass) {
+    for (int s = 1; s <= last - 1; ++s) {
+      if (fame_scores[s] >= fame_scores[s + 1]) {
+        std::swap(fame_names[s], fame_names[s + 1]);
+        std::swap(fame_scores[s], fame_scores[s + 1]);
+      }
+    }
+  }
+}
+
+void show_board() {
+  services::set_screen_mode(0, 1);
+  services::set_text_width(80);
+  services::end_line();
+  services::end_line();
+  services::tab_to(25);
+  services::print_text("Luma Memorial Hall of Fame", true);
+  services::end_line();
+  for (int i = 1; i <= board_lines; ++i) {
+    services::tab_to(15);
+    services::print_number(i);
+    services::print_text(".  ");
+    services::print_text(fame_names[i]);
+    services::tab_to(55);
+    const float score = fame_scores[i];
+    if (score == 0) {
+      services::print_text("PAR", true);
+    } else {
+      services::print_number(std::fabs(score));
+      services::print_text(score < 0 ? "UNDER PAR" : "OVER PAR", true);
+    }
+  }
+  services::end_line();
+  services::end_line();
+  services::end_line();
+  services::tab_to(25);
+  services::print_text("PRESS ANY KEY TO CONTINUE", true);
+}
+
+// Writes slots 1-13 as the new board and puts it in the old one's place. A failure on the way
+// stops the program as any file error does, with the old board untouched and the half-written
+// new one removed.
+void save_board() {
+  try {
+    services::open_output(board_file, new_board_name);
+    for (int i = 1; i <= saved_records; ++i) {
+      write_record(record_name_text(fame_names[i]), fame_scores[i]);
+    }
+    services::close_file(board_file);
+    services::rename_file(new_board_name, fame_file_name);
+  } catch (const services::FatalError&) {
+    try {
+      services::close_file(board_file);
+      if (services::file_exists(new_board_name)) {
+        services::delete_file(new_board_name);
+      }
+    } catch (const services::FatalError&) {
+      // The first error is the one reported; the leftover file is not the board.
+    }
+    throw;
+  }
+}
+
+void back_to_play_screen() {
+  services::set_screen_mode(1, 0);
+  services::set_colors(9, 2);
+  services::clear_screen();
+}
+
+}  // namespace
+
+void reset_fame_table() {
+  for (int i = 1; i <= fame_slots; ++i) {
+    fame_names[i] = empty_name;
+    fame_scores[i] = empty_score;
+  }
+}
+
+bool any_player_qualifies() {
+  const int players = static_cast<int>(state.player_count);
+  for (int p = 1; p <= players; ++p) {
+    if (state.player_total[p] < fame_scores[board_lines]) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void zero_empty_slots() {
+  for (int i = 1; i <= fame_slots; ++i) {
+    if (fame_names[i] == empty_name) {
+      fame_scores[i] = 0;
+    }
+  }
+}
+
+void show_hall_of_fame() {
+  reset_fame_table();
+  append_end_record();
+  int slot = read_board();
+  if (slot > board_lines && !any_player_qualifies()) {
+    back_to_play_screen();
+    return;
+  }
+  slot = enter_players(slot);
+  sort_slots(slot);
+  zero_empty_slots();
+  show_board();
+  services::wait_keys(1);
+  services::end_line();
+  services::tab_to(25);
+  services::print_text("SAVING SCORE BOARD, PLEASE WAIT...", true);
+  save_board();
+  reset_fame_table();
+  back_to_play_screen();
+}
+
+}  // namespace golf

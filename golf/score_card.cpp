@@ -1,0 +1,117 @@
+// The score card between holes: a 77-column text table of the pars and every player's strokes,
+// the nine-hole and eighteen-hole sums and each player's standing against par.
+#include <string>
+#include <string_view>
+
+#include "golf/scoring.h"
+#include "golf/state.h"
+#include "services/keyboard.h"
+#include "services/numbers.h"
+#include "services/screen.h"
+
+namespace golf {
+namespace {
+
+// Code page 437 box characters: the bar is 0xB3; the rows between players join it with 0xD8
+// and end in 0xB5, the bottom row with 0xCF and 0xBE.
+constexpr std::string_view bar = "\xB3";
+constexpr std::string_view header_front =
+    "HOLE  \xB3 1\xB3 2\xB3 3\xB3 4\xB3 5\xB3 6\xB3 7\xB3 8\xB3 9\xB3IN\xB3";
+constexpr std::string_view header_back = "10\xB3" "11\xB3" "12\xB3" "13\xB3" "14\xB3" "15\xB3"
+                                         "16\xB3" "17\xB3" "18\xB3OUT\xB3" "BOTH\xB3PAR\xB3";
+constexpr std::string_view separator_front =
+    "\xCD\xCD\xCD\xCD\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8"
+    "\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8";
+constexpr std::string_view separator_back =
+    "\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8\xCD"
+    "\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xCD\xD8\xCD\xCD\xCD\xCD\xD8\xCD\xCD\xCD\xB5";
+constexpr std::string_view bottom_front =
+    "\xCD\xCD\xCD\xCD\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF"
+    "\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF";
+constexpr std::string_view bottom_back =
+    "\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD"
+    "\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCD\xCF\xCD\xCD\xCD\xCD\xCF\xCD\xCD\xCD\xBE";
+constexpr std::string_view empty_cell = "\xB3  ";
+constexpr std::string_view par_standing = "\xB3  0\xB3";
+
+constexpr int name_width = 6;
+constexpr int hole_width = 2;
+constexpr int front_sum_width = 2;
+constexpr int back_sum_width = 3;
+constexpr int both_width = 4;
+constexpr int standing_width = 3;
+
+// The value's number text in a field of `width`: spaces in front, and only the last `width`
+// characters kept, so a value too long for its field loses its first characters.
+std::string in_width(double value, int width) {
+  return services::last_chars(std::string(static_cast<std::size_t>(width), ' ') +
+                                  services::number_to_text(value),
+                              width);
+}
+
+// One row of hole values (the pars, or a player's strokes) with its sums; a value of 0 is a
+// hole not yet loaded or played and shows blank.
+template <typename HoleValue>
+void print_hole_cells(std::string_view first_column, HoleValue hole_value) {
+  std::string row(first_column);
+  float front_sum = 0;
+  float back_sum = 0;
+  for (int hole = 1; hole <= holes_per_game; ++hole) {
+    const float value = static_cast<float>(hole_value(hole));
+    if (value == 0) {
+      row += empty_cell;
+    } else {
+      row += bar;
+      row += in_width(value, hole_width);
+    }
+    (hole <= 9 ? front_sum : back_sum) += value;
+    if (hole == 9) {
+      row += bar;
+      row += in_width(front_sum, front_sum_width);
+    }
+  }
+  row += bar;
+  row += in_width(back_sum, back_sum_width);
+  row += bar;
+  row += in_width(front_sum + back_sum, both_width);
+  services::print_text(row);
+}
+
+void print_par_row() {
+  print_hole_cells("PAR   ", [](int hole) { return state.par_table[hole]; });
+  services::print_text(par_standing, true);
+}
+
+void print_player_row(int player) {
+  const std::string name = services::first_chars(
+      state.player_names[player] + std::string(name_width, ' '), name_width);
+  print_hole_cells(name, [player](int hole) { return state.strokes_table[player][hole]; });
+  std::string standing(bar);
+  standing += in_width(state.player_total[player], standing_width);
+  standing += bar;
+  services::print_text(standing, true);
+}
+
+}  // namespace
+
+void show_score_card() {
+  services::set_screen_mode(0, 1);
+  services::set_text_width(80);
+  services::print_text(header_front);
+  services::print_text(header_back, true);
+  print_par_row();
+  const int players = static_cast<int>(state.player_count);
+  for (int player = 1; player <= players; ++player) {
+    services::print_text(separator_front);
+    services::print_text(separator_back, true);
+    print_player_row(player);
+  }
+  services::print_text(bottom_front);
+  services::print_text(bottom_back, true);
+  services::wait_keys(1);
+  services::set_screen_mode(1, 0);
+  services::set_colors(9, 2);
+  services::clear_screen();
+}
+
+}  // namespace golf

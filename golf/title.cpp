@@ -1,0 +1,108 @@
+// The title page in the 640x200 mode: the title texts inside a drawn miniature golf lane with a
+// flag, and a ball that rolls and rebounds in the lane until a key is pressed.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "golf/scoring.h"
+#include "golf/state.h"
+#include "golf/title_ball.h"
+#include "services/graphics.h"
+#include "services/keyboard.h"
+#include "services/numbers.h"
+#include "services/screen.h"
+
+namespace golf {
+namespace {
+
+// How long each step shows the drawn ball. The machine ran the roll as fast as it could; a
+// picture is shown only while the program waits, so every step waits once with the ball drawn.
+constexpr int step_show_ms = 3;
+
+struct TitleLine {
+  int row;
+  int column;
+  std::string_view text;
+};
+
+constexpr std::array<TitleLine, 5> title_lines{{
+    {4, 27, "L U M A   M E M O R I A L"},
+    {6, 29, "18 HOLE MINIATURE GOLF"},
+    {8, 39, "3.0"},
+    {20, 24, "AN ADVENTURE IN MINIATURE GOLFING"},
+    {23, 28, "PRESS ANY KEY TO BEGIN..."},
+}};
+
+struct Segment {
+  int x1, y1, x2, y2;
+};
+
+// The lane: its outline with a gap in each end, and the two bars that reach in from the ends.
+constexpr std::array<Segment, 12> lane_lines{{
+    {0, 0, 613, 0},
+    {0, 198, 613, 198},
+    {0, 0, 0, 85},
+    {0, 113, 0, 198},
+    {613, 0, 613, 85},
+    {613, 113, 613, 198},
+    {153, 85, 153, 113},
+    {460, 85, 460, 113},
+    {0, 85, 153, 85},
+    {0, 113, 153, 113},
+    {460, 85, 613, 85},
+    {460, 113, 613, 113},
+}};
+
+// The ball is 16 bits wide and 4 rows high; in this mode it is an oval of 16 x 4 pixels.
+services::Sprite title_ball_sprite() {
+  return services::Sprite::from_words({16, 4, static_cast<std::int16_t>(0xFC0F),
+                                       static_cast<std::int16_t>(0xFF3F),
+                                       static_cast<std::int16_t>(0xFF3F),
+                                       static_cast<std::int16_t>(0xFC0F)});
+}
+
+void print_title_texts() {
+  for (const TitleLine& line : title_lines) {
+    services::locate(line.row);
+    services::tab_to(line.column);
+    services::print_text(line.text, true);
+  }
+}
+
+void draw_lane_and_flag() {
+  for (const Segment& s : lane_lines) {
+    services::draw_line(s.x1, s.y1, s.x2, s.y2);
+  }
+  services::put_block(300, 108, state.ball_sprite);
+  services::draw_line(300, 108, 300, 85);
+  services::fill_box(300, 85, 330, 90);
+}
+
+void roll_until_key() {
+  services::seed_random(0);
+  title::Ball ball;
+  ball.x = 4 * static_cast<int>(services::floor_value(100.0 * services::random_unit()));
+  ball.y = title::lane_top;
+  ball.direction = title::down_right;
+  while (services::poll_key().empty()) {
+    services::put_block(ball.x, ball.y, state.ball_sprite);
+    services::pause_ms(step_show_ms);
+    services::put_block(ball.x, ball.y, state.ball_sprite);
+    ball = title::step(ball);
+  }
+}
+
+}  // namespace
+
+void show_title() {
+  services::hide_key_line();
+  services::set_screen_mode(2, 0);
+  state.ball_sprite = title_ball_sprite();
+  services::clear_screen();
+  state.draw_colour = 3;
+  print_title_texts();
+  draw_lane_and_flag();
+  roll_until_key();
+}
+
+}  // namespace golf
