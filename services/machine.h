@@ -32,4 +32,8 @@ void set_graphics_colors(int background, int palette);
 // After every change of the hardware mode into a graphics mode: the adapter's own colours.
 void default_palette();
 
+// Thrown by the line editor once it has printed "*Break*": the program ends as after a fatal
+// error, with no further message.
+struct BreakEnd {};
+
 }  // namespace services::machine

@@ -1,0 +1,19 @@
+#include "services/error.h"
+
+#include <utility>
+
+namespace services {
+
+void fatal(std::string message, std::string location) {
+  throw FatalError{std::move(message), std::move(location)};
+}
+
+void illegal_function_call(std::string location) {
+  fatal("Illegal function call", std::move(location));
+}
+
+void overflow(std::string location) { fatal("Overflow", std::move(location)); }
+
+void end_program() { throw ProgramEnd{}; }
+
+}  // namespace services

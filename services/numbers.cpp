@@ -1,0 +1,265 @@
+#include "services/numbers.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "services/error.h"
+#include "services/machine.h"
+
+namespace services {
+namespace {
+
+constexpr int shown_digits = 7;
+constexpr double half = 0.5;
+
+// The random generator: a 24-bit linear congruential sequence.
+constexpr std::uint32_t random_start = 5;
+constexpr std::uint64_t random_multiplier = 214013;
+constexpr std::uint64_t random_increment = 1744579;
+constexpr std::uint32_t random_mask = (1U << 24) - 1;
+constexpr float random_scale = 1.0F / static_cast<float>(1U << 24);
+
+std::uint32_t random_state = random_start;
+
+// Beyond these decimal exponents a typed number cannot be held as a number.
+constexpr int largest_exponent = 38;
+constexpr int smallest_exponent = -55;
+constexpr long exponent_cap = 1000000;
+
+// Every digit of a double's exact decimal expansion, first digit then the fraction, so that the
+// 8th significant digit is the true one and never the product of an earlier rounding.
+struct Expansion {
+  std::string digits;
+  int exponent = 0;  // power of ten of the first digit
+};
+
+Expansion expand(double magnitude) {
+  constexpr int exact_precision = 780;  // more than any double's significant digits
+  std::array<char, exact_precision + 16> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                                    std::chars_format::scientific, exact_precision);
+  Expansion e;
+  const char* p = buffer.data();
+  for (; p != result.ptr && *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') e.digits += *p;
+  }
+  if (p != result.ptr) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), result.ptr, e.exponent);
+  return e;
+}
+
+std::string two_digit_exponent(int exponent) {
+  std::string digits = std::to_string(std::abs(exponent));
+  if (digits.size() < 2) digits.insert(0, 1, '0');
+  return (exponent < 0 ? "-" : "+") + digits;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Reads a typed number, passing over blanks wherever they stand.
+class NumberReader {
+ public:
+  explicit NumberReader(std::string_view s) : s_(s) {}
+  int peek() {
+    while (i_ < s_.size() && is_blank(s_[i_])) ++i_;
+    if (i_ == s_.size()) return -1;
+    const auto c = static_cast<unsigned char>(s_[i_]);
+    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+  }
+  void next() { ++i_; }
+  bool take(char c) {
+    if (peek() != c) return false;
+    next();
+    return true;
+  }
+  bool take_digit(int& digit) {
+    const int c = peek();
+    if (c < '0' || c > '9') return false;
+    digit = c - '0';
+    next();
+    return true;
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+void check_length(int n, const char* operation) {
+  if (n < 0) illegal_function_call(operation);
+}
+
+}  // namespace
+
+namespace machine {
+void reset_numbers() { random_state = random_start; }
+}  // namespace machine
+
+std::int16_t round_to_int(double x) {
+  const double magnitude = std::fabs(x);
+  if (magnitude < half) return 0;
+  const double rounded = std::copysign(std::floor(magnitude + half), x);
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) overflow("round_to_int");
+  return static_cast<std::int16_t>(rounded);
+}
+
+double floor_value(double x) { return std::floor(x); }
+
+std::string number_to_text(double x) {
+  if (x == 0) return " 0";
+  std::string out(1, x < 0 ? '-' : ' ');
+  if (!std::isfinite(x)) return out + (std::isnan(x) ? "NaN" : "Inf");
+
+  Expansion e = expand(std::fabs(x));
+  std::string digits = e.digits.substr(0, shown_digits);
+  int exponent = e.exponent;
+  if (e.digits.size() > shown_digits && e.digits[shown_digits] >= '5') {
+    int i = shown_digits - 1;
+    for (; i >= 0 && digits[static_cast<std::size_t>(i)] == '9'; --i) {
+      digits[static_cast<std::size_t>(i)] = '0';
+    }
+    if (i >= 0) {
+      ++digits[static_cast<std::size_t>(i)];
+    } else {
+      digits.insert(0, 1, '1');
+      digits.pop_back();
+      ++exponent;
+    }
+  }
+  digits.erase(digits.find_last_not_of('0') + 1);
+
+  const int n = static_cast<int>(digits.size());
+  const int e10 = exponent - (n - 1);  // value = digits x 10^e10
+  const int whole = n + e10;           // digits before the point
+  if (e10 >= -shown_digits && whole <= shown_digits) {
+    if (whole >= n) return out + digits + std::string(static_cast<std::size_t>(whole - n), '0');
+    if (whole > 0) {
+      const auto split = static_cast<std::size_t>(whole);
+      return out + digits.substr(0, split) + '.' + digits.substr(split);
+    }
+    return out + '.' + std::string(static_cast<std::size_t>(-whole), '0') + digits;
+  }
+  out += digits[0];
+  if (n > 1) out += '.' + digits.substr(1);
+  return out + 'E' + two_digit_exponent(exponent);
+}
+
+double text_to_number(std::string_view s) {
+  NumberReader in(s);
+  bool negative = false;
+  if (in.take('-')) {
+    negative = true;
+  } else {
+    in.take('+');
+  }
+
+  // value = significant x 10^scale, leading zeros dropped from significant
+  std::string significant;
+  long scale = 0;
+  bool point = false;
+  for (int digit = 0;;) {
+    if (in.take_digit(digit)) {
+      if (point) --scale;
+      if (digit != 0 || !significant.empty()) significant += static_cast<char>('0' + digit);
+    } else if (!point && in.take('.')) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+
+  const int mark = in.peek();
+  if (mark == 'E' || mark == 'D') {
+    in.next();
+    bool exponent_negative = false;
+    if (in.take('-')) {
+      exponent_negative = true;
+    } else {
+      in.take('+');
+    }
+    long exponent = 0;
+    for (int digit = 0; in.take_digit(digit);) exponent = std::min(exponent * 10 + digit, exponent_cap);
+    scale += exponent_negative ? -exponent : exponent;
+  }
+
+  if (significant.empty()) return 0;
+  const long leading = scale + static_cast<long>(significant.size()) - 1;
+  if (leading > largest_exponent) overflow("text_to_number");
+  if (leading < smallest_exponent) return 0;
+
+  const std::string exact = significant + 'e' + std::to_string(scale);
+  double value = 0;
+  std::from_chars(exact.data(), exact.data() + exact.size(), value);
+  return negative ? -value : value;
+}
+
+float random_unit() {
+  random_state = static_cast<std::uint32_t>(
+      (random_state * random_multiplier + random_increment) & random_mask);
+  return static_cast<float>(random_state) * random_scale;
+}
+
+void seed_random(int n) {
+  const auto high = static_cast<std::uint16_t>(n);  // n mod 65536, as the machine's word
+  random_state = static_cast<std::uint32_t>(high) << 8 | (random_state & 0xFFU);
+}
+
+std::string clock_text() {
+  constexpr int half_second = 50;
+  const platform::TimeOfDay t = machine::host().time_of_day();
+  int hours = t.hours;
+  int minutes = t.minutes;
+  int seconds = t.seconds;
+  if (t.hundredths >= half_second && ++seconds == 60) {
+    seconds = 0;
+    if (++minutes == 60) {
+      minutes = 0;
+      ++hours;
+    }
+  }
+  std::array<char, 16> text{};
+  std::snprintf(text.data(), text.size(), "%02d:%02d:%02d", hours, minutes, seconds);
+  return text.data();
+}
+
+void pause_ms(int milliseconds) {
+  machine::sleep_until(machine::now() + platform::counts_from_ms(std::max(milliseconds, 0)));
+}
+
+std::string first_chars(std::string_view s, int n) {
+  check_length(n, "first_chars");
+  return std::string(s.substr(0, static_cast<std::size_t>(n)));
+}
+
+std::string last_chars(std::string_view s, int n) {
+  check_length(n, "last_chars");
+  const std::size_t count = std::min(s.size(), static_cast<std::size_t>(n));
+  return std::string(s.substr(s.size() - count));
+}
+
+std::string chars_from(std::string_view s, int position, int count) {
+  if (position < 1 || count < -1) illegal_function_call("chars_from");
+  const auto start = static_cast<std::size_t>(position - 1);
+  if (start >= s.size()) return "";
+  return std::string(count == -1 ? s.substr(start) : s.substr(start, static_cast<std::size_t>(count)));
+}
+
+std::string char_of(int code) {
+  if (code < 0 || code > 255) illegal_function_call("char_of");
+  return std::string(1, static_cast<char>(code));
+}
+
+int code_of(std::string_view s) {
+  if (s.empty()) illegal_function_call("code_of");
+  return static_cast<unsigned char>(s.front());
+}
+
+std::string repeat_char(int n, std::string_view s) {
+  if (n < 0 || s.empty()) illegal_function_call("repeat_char");
+  return std::string(static_cast<std::size_t>(n), s.front());
+}
+
+}  // namespace services

@@ -1,0 +1,138 @@
+#include "services/session.h"
+
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "services/error.h"
+#include "services/files.h"
+#include "services/machine.h"
+#include "services/screen.h"
+#include "services/text_screen.h"
+
+namespace services {
+namespace {
+
+platform::Platform* bound_host = nullptr;
+platform::Frame the_adapter;
+
+void close_files_after_error() {
+  try {
+    close_all_files();
+  } catch (const FatalError&) {
+    // The error being reported is the first one; a file that will not close adds nothing.
+  }
+}
+
+int end_normally(platform::Platform& host) {
+  end_line();
+  close_all_files();
+  hide_key_line();
+  text::restore_start_mode();
+  text::show_cursor_at_end();
+  machine::silence();
+  host.present(the_adapter);
+  return 0;
+}
+
+// The screen mode is left as it is so that the message stays readable.
+int end_after_error(platform::Platform& host, const std::string& message, bool print_message) {
+  constexpr int error_status = 1;
+  try {
+    if (print_message) {
+      end_line();
+      print_text(message, true);
+    }
+    close_files_after_error();
+    machine::silence();
+    host.present(the_adapter);
+    std::cerr << message << '\n';
+    host.hold_after_error();
+  } catch (const platform::Stop&) {
+    // The window was closed while it held the message.
+  }
+  return error_status;
+}
+
+int end_after_stop(platform::Platform& host, const platform::Stop& stop) {
+  close_files_after_error();
+  machine::silence();
+  host.present(the_adapter);
+  return stop.status;
+}
+
+}  // namespace
+
+namespace machine {
+
+platform::Platform& host() {
+  if (bound_host == nullptr) throw std::logic_error("the machine is used outside a Session");
+  return *bound_host;
+}
+
+platform::Frame& adapter() { return the_adapter; }
+
+platform::Counts now() { return host().now(); }
+
+void sleep_until(platform::Counts deadline) {
+  auto& back_end = host();
+  back_end.present(the_adapter);
+  back_end.sleep_until(deadline);
+  take_arrived_keys();
+}
+
+void wait_for_key() {
+  auto& back_end = host();
+  back_end.present(the_adapter);
+  back_end.wait_for_key();
+  take_arrived_keys();
+}
+
+void idle() {
+  auto& back_end = host();
+  back_end.present(the_adapter);
+  back_end.idle();
+  take_arrived_keys();
+}
+
+}  // namespace machine
+
+Session::Session(platform::Platform& host) {
+  if (bound_host != nullptr) throw std::logic_error("a machine Session is already open");
+  bound_host = &host;
+  try {
+    machine::reset_screen();
+    machine::reset_keyboard();
+    machine::reset_graphics();
+    machine::reset_sound();
+    machine::reset_numbers();
+    machine::reset_files();
+  } catch (...) {
+    bound_host = nullptr;
+    throw;
+  }
+}
+
+Session::~Session() { bound_host = nullptr; }
+
+int run_program(platform::Platform& host, const std::function<void()>& body) {
+  const Session session(host);
+  try {
+    try {
+      body();
+    } catch (const ProgramEnd&) {
+      // The games' end operation: the same as running off the end of the program.
+    }
+    return end_normally(host);
+  } catch (const FatalError& error) {
+    std::string message = error.message;
+    if (!error.location.empty()) message += " in " + error.location;
+    return end_after_error(host, message, true);
+  } catch (const machine::BreakEnd&) {
+    return end_after_error(host, "*Break*", false);
+  } catch (const platform::Stop& stop) {
+    return end_after_stop(host, stop);
+  }
+}
+
+}  // namespace services

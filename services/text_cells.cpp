@@ -1,0 +1,96 @@
+#include <algorithm>
+#include <cstddef>
+
+#include "platform/font.h"
+#include "services/machine.h"
+#include "services/text_screen.h"
+
+namespace services::text {
+namespace {
+
+constexpr int cell_size = 8;
+constexpr int scroll_rows = 24;
+constexpr std::size_t row_bytes = 80 * 2;
+
+std::size_t text_index(Cell cell) {
+  return (static_cast<std::size_t>(cell.row - 1) * 80 + static_cast<std::size_t>(cell.column - 1)) * 2;
+}
+
+std::size_t pixel_index(const platform::Frame& f, int x, int y) {
+  return static_cast<std::size_t>(y) * static_cast<std::size_t>(f.pixel_width()) +
+         static_cast<std::size_t>(x);
+}
+
+// Glyph dots are colour 3 in mode 1 and colour 1 in mode 2, the only colour there.
+std::uint8_t glyph_colour(const platform::Frame& f) { return f.mode == 1 ? 3 : 1; }
+
+void touch(platform::Frame& f) { ++f.version; }
+
+}  // namespace
+
+void draw_glyph(Cell cell, std::uint8_t c, std::uint8_t attribute) {
+  auto& f = machine::adapter();
+  if (f.mode == 0) {
+    const std::size_t i = text_index(cell);
+    f.text[i] = c;
+    f.text[i + 1] = attribute;
+  } else {
+    const auto& dots = platform::glyph(c);
+    const std::uint8_t ink = glyph_colour(f);
+    const int x0 = (cell.column - 1) * cell_size;
+    const int y0 = (cell.row - 1) * cell_size;
+    for (int dy = 0; dy < cell_size; ++dy) {
+      const unsigned bits = dots[static_cast<std::size_t>(dy)];
+      for (int dx = 0; dx < cell_size; ++dx) {
+        const bool on = (bits >> (7 - dx) & 1U) != 0;
+        f.pixels[pixel_index(f, x0 + dx, y0 + dy)] = on ? ink : std::uint8_t{0};
+      }
+    }
+  }
+  touch(f);
+}
+
+void blank_row(int row, std::uint8_t fill) {
+  auto& f = machine::adapter();
+  if (f.mode == 0) {
+    for (int column = 1; column <= 80; ++column) {
+      const std::size_t i = text_index({row, column});
+      f.text[i] = ' ';
+      f.text[i + 1] = fill;
+    }
+  } else {
+    const auto first = f.pixels.begin() + static_cast<std::ptrdiff_t>(pixel_index(f, 0, (row - 1) * cell_size));
+    std::fill_n(first, f.pixel_width() * cell_size, fill);
+  }
+  touch(f);
+}
+
+void blank_all(std::uint8_t fill) {
+  for (int row = 1; row <= platform::text_rows; ++row) blank_row(row, fill);
+}
+
+void scroll_up(std::uint8_t fill) {
+  auto& f = machine::adapter();
+  if (f.mode == 0) {
+    const auto first = f.text.begin();
+    std::copy(first + row_bytes, first + row_bytes * scroll_rows, first);
+  } else {
+    const auto first = f.pixels.begin();
+    const auto band = static_cast<std::ptrdiff_t>(pixel_index(f, 0, cell_size));
+    std::copy(first + band, first + band * scroll_rows, first);
+  }
+  blank_row(scroll_rows, fill);
+}
+
+void toggle_block_mark(Cell cell, bool lower_half) {
+  auto& f = machine::adapter();
+  const int x0 = (cell.column - 1) * cell_size;
+  const int y0 = (cell.row - 1) * cell_size;
+  const std::uint8_t mark = glyph_colour(f);
+  for (int dy = lower_half ? cell_size / 2 : 0; dy < cell_size; ++dy) {
+    for (int dx = 0; dx < cell_size; ++dx) f.pixels[pixel_index(f, x0 + dx, y0 + dy)] ^= mark;
+  }
+  touch(f);
+}
+
+}  // namespace services::text
