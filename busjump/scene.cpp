@@ -1,0 +1,93 @@
+// The scene: the three sprites, the track with its ramp, and the row of buses.
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "busjump/game.h"
+#include "busjump/pictures.h"
+#include "busjump/state.h"
+#include "services/graphics.h"
+#include "services/numbers.h"
+
+namespace busjump {
+namespace {
+
+// Pictures are drawn with their top-left pixel here, on the blank screen, and captured from here.
+constexpr int picture_x = 1;
+constexpr int picture_y = 1;
+
+constexpr int track_colour = 1;
+constexpr int bus_row_y = 170;
+constexpr int first_bus_x = 100;
+constexpr int bus_spacing = 20;
+
+constexpr bool is_rectangular(std::span<const std::string_view> rows) {
+  for (std::string_view row : rows) {
+    if (row.size() != rows.front().size()) return false;
+  }
+  return true;
+}
+static_assert(is_rectangular(bus_picture) && is_rectangular(bike_picture) &&
+              is_rectangular(wheelie_picture));
+
+int picture_width(std::span<const std::string_view> rows) {
+  return static_cast<int>(rows.front().size());
+}
+
+// Each row is drawn as horizontal strokes, one for every run of pixels of one colour.
+void draw_picture(std::span<const std::string_view> rows) {
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::string_view row = rows[r];
+    const int y = picture_y + static_cast<int>(r);
+    std::size_t c = 0;
+    while (c < row.size()) {
+      const char pixel = row[c];
+      std::size_t end = c + 1;
+      while (end < row.size() && row[end] == pixel) ++end;
+      if (pixel != '.') {
+        const int colour = pixel - '0';
+        const int x1 = picture_x + static_cast<int>(c);
+        const int x2 = picture_x + static_cast<int>(end) - 1;
+        if (x1 == x2) {
+          services::set_pixel(x1, y, colour);
+        } else {
+          services::draw_line(x1, y, x2, y, colour);
+        }
+      }
+      c = end;
+    }
+  }
+}
+
+// Draws the picture, captures it, and exclusive-ors it away again, leaving the screen blank.
+void make_sprite(std::span<const std::string_view> rows, services::Sprite& sprite) {
+  draw_picture(rows);
+  services::capture_block(picture_x, picture_y, picture_x + picture_width(rows) - 1,
+                          picture_y + static_cast<int>(rows.size()) - 1, sprite);
+  services::put_block(picture_x, picture_y, sprite);
+}
+
+}  // namespace
+
+void build_sprites() {
+  make_sprite(bus_picture, state.bus_sprite);
+  make_sprite(bike_picture, state.bike_sprite);
+  make_sprite(wheelie_picture, state.wheelie_sprite);
+}
+
+void draw_track() {
+  services::draw_line(1, 31, 319, 31, track_colour);     // top road
+  services::draw_line(1, 111, 319, 111, track_colour);   // middle road
+  services::draw_line(1, 191, 319, 191, track_colour);   // bottom road
+  services::draw_line(80, 190, 100, 175, track_colour);  // ramp slope
+  services::draw_line(100, 175, 100, 190, track_colour); // ramp back
+  state.bike_x = 10;
+  state.bike_y = 10;
+}
+
+void place_bus(int k) {
+  services::put_block(services::round_to_int(bus_spacing * k + first_bus_x), bus_row_y,
+                      state.bus_sprite);
+}
+
+}  // namespace busjump

@@ -1,0 +1,86 @@
+// The program's entry and its opening screens: the title and the instructions.
+#include <array>
+#include <string_view>
+
+#include "busjump/game.h"
+#include "busjump/state.h"
+#include "services/keyboard.h"
+#include "services/numbers.h"
+#include "services/screen.h"
+#include "services/session.h"
+
+namespace busjump {
+namespace {
+
+struct TitleLine {
+  int row;
+  std::string_view text;
+};
+
+constexpr std::array<TitleLine, 4> title_lines{{
+    {2, "BUS-LEAPER"},
+    {3, "A ONE-SCREEN STUNT RIDE"},
+    {5, "Jump the buses, land clean"},
+    {8, "Keys 4 and 6 set the throttle"},
+}};
+
+constexpr std::array<std::string_view, 8> instructions{
+    "Keys for use are :",
+    "",
+    "4 = decrease throttle 1 notch",
+    "6 = increase throttle 1 notch",
+    "",
+    "There are 9 buses.",
+    "",
+    "good luck!",
+};
+
+constexpr std::string_view press_any_key = "Press any key ....";
+constexpr int title_prompt_row = 24;
+constexpr int instructions_prompt_row = 25;
+
+// Lines of odd length sit half a column right of centre: the half is rounded away from zero.
+void print_centred(const TitleLine& line) {
+  services::locate(line.row,
+                   services::round_to_int(20 - static_cast<double>(line.text.size()) * 0.5));
+  services::print_text(line.text, true);
+}
+
+// Any key ends the wait, extended keys included; the key itself is used for nothing.
+void wait_for_any_key() {
+  while (services::poll_key().empty()) {
+  }
+}
+
+}  // namespace
+
+int busjump_main(platform::Platform& host) {
+  state = BusState{};
+  return services::run_program(host, [] {
+    start_up();
+    build_sprites();
+    ride();
+  });
+}
+
+void start_up() {
+  state.tone_frequency = 40;
+  services::set_screen_mode(1);
+  services::hide_key_line();
+  services::clear_screen();
+
+  for (const TitleLine& line : title_lines) print_centred(line);
+  services::locate(title_prompt_row, 1);
+  services::print_text(press_any_key);
+  wait_for_any_key();
+
+  services::clear_screen();
+  for (std::string_view line : instructions) services::print_text(line, true);
+  services::locate(instructions_prompt_row, 1);
+  services::print_text(press_any_key);
+  wait_for_any_key();
+
+  services::clear_screen();
+}
+
+}  // namespace busjump
