@@ -1,0 +1,33 @@
+// The hall of fame on arbitrary board files: it reads what fits, shows the board, saves it, or
+// stops with a file error; nothing is read or written outside its list.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "golf/scoring.h"
+#include "golf/state.h"
+#include "services/error.h"
+#include "services/files.h"
+#include "services/screen.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::enter_scratch_folder();
+  fuzz::put_file(golf::fame_file_name, std::string_view(reinterpret_cast<const char*>(data), size));
+  fuzz::Machine machine;
+  machine.host.queue_keys({platform::KeyEvent::character(' ')});
+  golf::state = golf::GolfState{};
+  golf::state.player_count = 2;
+  golf::state.player_names[1] = "ANN";
+  golf::state.player_names[2] = "BO,B";
+  golf::state.player_total[1] = -30;
+  golf::state.player_total[2] = 4;
+  try {
+    services::set_screen_mode(1, 0);
+    golf::show_hall_of_fame();
+  } catch (const services::FatalError&) {
+  } catch (const platform::Stop&) {
+  }
+  services::close_all_files();
+  return 0;
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang's libFuzzer and runs each for a bounded time on its seed
+# corpus. Any crash, sanitizer report, leak or input slower than a second fails the run.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$top/build-fuzz}
+seconds=${FUZZ_SECONDS:-30}
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DFUZZ=ON -DBUILD_TESTING=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets=(fuzz_text_to_number fuzz_read_fields fuzz_hole_file fuzz_hall_of_fame)
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+for t in "${targets[@]}"; do
+  name=${t#fuzz_}
+  work=$(mktemp -d)
+  cp -r "$top/tests/fuzz/corpus/$name/." "$work/"
+  echo "fuzzing $name for ${seconds}s"
+  (cd "$work" && "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=1024 \
+      -max_len=4096 -print_final_stats=1 "$work" 2>"$work.log") || {
+    tail -n 40 "$work.log"
+    echo "fuzz target $name failed" >&2
+    exit 1
+  }
+  grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$work.log" | sed "s/^/  $name: /"
+  rm -rf "$work" "$work.log"
+done
+echo "fuzzing passed"
