@@ -60,7 +60,9 @@ std::string record_name_text(const std::string& name) {
     return name;
   }
   std::replace(core.begin(), core.end(), '"', '\'');
-  return name.substr(0, first) + '"' + core + '"' + name.substr(last + 1);
+  std::string text(name, 0, first);
+  text.append(1, '"').append(core).append(1, '"').append(name, last + 1);
+  return text;
 }
 
 // Adds the end-of-list record to the board file (making the file if there is none), so that
@@ -158,13 +160,16 @@ void save_board() {
     services::close_file(board_file);
     services::rename_file(new_board_name, fame_file_name);
   } catch (const services::FatalError&) {
+    // The first error is the one reported; closing the broken file may fail again.
     try {
       services::close_file(board_file);
+    } catch (const services::FatalError&) {
+    }
+    try {
       if (services::file_exists(new_board_name)) {
         services::delete_file(new_board_name);
       }
     } catch (const services::FatalError&) {
-      // The first error is the one reported; the leftover file is not the board.
     }
     throw;
   }
@@ -180,7 +185,7 @@ void back_to_play_screen() {
 
 void reset_fame_table() {
   for (int i = 1; i <= fame_slots; ++i) {
-    fame_names[i] = empty_name;
+    fame_names[i].assign(1, empty_name.front());
     fame_scores[i] = empty_score;
   }
 }
