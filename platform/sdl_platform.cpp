@@ -1,1 +1,266 @@
+#include "platform/sdl_platform.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <ctime>
+#include <deque>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/sdl_audio.h"
+#include "platform/sdl_clock.h"
+#include "platform/sdl_keys.h"
+#include "platform/sdl_video.h"
+
+namespace platform {
+
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+// The adapter blinks text and the cursor every 16 frames of its 60 Hz picture.
+constexpr auto blink_half_period = duration_cast<HostClock::duration>(std::chrono::microseconds(266667));
+// The last stretch before a deadline is slept precisely instead of waiting for events, whose
+// timeout is only good to a millisecond.
+constexpr auto precise_sleep = milliseconds(2);
+constexpr auto precise_sleep_longest = milliseconds(3);
+// A poll that found no key gives the host this long before the program looks again.
+constexpr auto idle_tick = milliseconds(1);
+
+// SDL for the life of the back end: initialised first, shut down after everything else.
+struct SdlLibrary {
+  SdlLibrary() {
+    SDL_SetMainReady();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      throw std::runtime_error(std::string("Cannot open the window: ") + SDL_GetError());
+    }
+  }
+  ~SdlLibrary() { SDL_Quit(); }
+  SdlLibrary(const SdlLibrary&) = delete;
+  SdlLibrary& operator=(const SdlLibrary&) = delete;
+};
+
+bool frame_blinks(const Frame& frame) {
+  if (frame.mode != 0) return false;
+  if (frame.cursor.shown) return true;
+  for (std::size_t i = 1; i < frame.text.size(); i += 2) {
+    if ((frame.text[i] & 0x80) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct SdlPlatform::Impl {
+  explicit Impl(const std::string& title) : video(title), audio(epoch) {
+    refresh_period = duration_cast<HostClock::duration>(std::chrono::duration<double>(1.0 / video.refresh_hz()));
+    SDL_StartTextInput();
+    video.show(nullptr, true);
+    last_draw = HostClock::now();
+  }
+
+  void handle(const SDL_Event& event);
+  void drain_events();
+  void check_open() const {
+    if (closed) throw Stop{0, "window closed"};
+  }
+  bool blink_on(HostClock::time_point t) const { return (t - epoch) / blink_half_period % 2 == 0; }
+  // The time of the next picture to show, if one is waiting or a blink is due.
+  std::optional<HostClock::time_point> next_draw(HostClock::time_point t) const;
+  void draw_if_due(HostClock::time_point t);
+  // Shows pictures and takes events until `deadline`, until a key has arrived (`for_key`) or
+  // until the window closes, whichever comes first.
+  void wait(std::optional<HostClock::time_point> deadline, bool for_key);
+
+  HostClock::time_point epoch = HostClock::now();
+  SdlLibrary library;
+  SdlVideo video;
+  SdlAudio audio;
+  HostClock::duration refresh_period{};
+  std::deque<KeyEvent> keys;
+  bool swallow_text = false;
+  bool closed = false;
+  Frame frame;
+  bool have_frame = false;
+  bool blinks = false;
+  bool dirty = false;
+  bool drawn_blink = true;
+  HostClock::time_point last_draw{};
+};
+
+void SdlPlatform::Impl::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closed = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          closed = true;
+          break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        case SDL_WINDOWEVENT_MOVED:
+          refresh_period =
+              duration_cast<HostClock::duration>(std::chrono::duration<double>(1.0 / video.refresh_hz()));
+          dirty = true;
+          break;
+        default:
+          // A resize, an uncovering or a restore: the picture has to be drawn again.
+          dirty = true;
+          break;
+      }
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      video.drop_textures();
+      dirty = true;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      dirty = true;
+      break;
+    case SDL_KEYDOWN:
+      if (is_fullscreen_toggle(event.key.keysym)) {
+        if (event.key.repeat == 0) video.toggle_fullscreen();
+        swallow_text = true;
+      } else {
+        const KeyDownResult result = key_from_press(event.key.keysym);
+        if (result.key) keys.push_back(*result.key);
+        swallow_text = result.swallow_text;
+      }
+      break;
+    case SDL_KEYUP:
+      swallow_text = false;
+      break;
+    case SDL_TEXTINPUT:
+      if (swallow_text) {
+        swallow_text = false;
+      } else {
+        for (const KeyEvent key : keys_from_text(event.text.text)) keys.push_back(key);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlPlatform::Impl::drain_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) handle(event);
+}
+
+std::optional<HostClock::time_point> SdlPlatform::Impl::next_draw(HostClock::time_point t) const {
+  std::optional<HostClock::time_point> next;
+  if (dirty) next = last_draw + refresh_period;
+  if (have_frame && blinks) {
+    const auto flip = epoch + ((t - epoch) / blink_half_period + 1) * blink_half_period;
+    const auto when = std::max(flip, last_draw + refresh_period);
+    if (!next || when < *next) next = when;
+  }
+  return next;
+}
+
+void SdlPlatform::Impl::draw_if_due(HostClock::time_point t) {
+  if (have_frame && blinks && blink_on(t) != drawn_blink) dirty = true;
+  if (!dirty || t < last_draw + refresh_period) return;
+  drawn_blink = blink_on(t);
+  video.show(have_frame ? &frame : nullptr, drawn_blink);
+  dirty = false;
+  last_draw = t;
+}
+
+void SdlPlatform::Impl::wait(std::optional<HostClock::time_point> deadline, bool for_key) {
+  for (;;) {
+    drain_events();
+    if (closed || (for_key && !keys.empty())) return;
+    auto t = HostClock::now();
+    draw_if_due(t);
+    t = HostClock::now();
+    if (deadline && t >= *deadline) return;
+    const auto draw = next_draw(t);
+    SDL_Event event;
+    int got = 0;
+    if (deadline && (!draw || *deadline <= *draw)) {
+      const auto remaining = *deadline - t;
+      if (remaining <= precise_sleep_longest) {
+        std::this_thread::sleep_until(*deadline);
+        continue;
+      }
+      got = SDL_WaitEventTimeout(&event, static_cast<int>(duration_cast<milliseconds>(remaining - precise_sleep).count()));
+    } else if (draw) {
+      const auto until_draw = duration_cast<milliseconds>(*draw - t + milliseconds(1) - HostClock::duration(1));
+      got = SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(1, until_draw.count())));
+    } else {
+      got = SDL_WaitEvent(&event);
+    }
+    if (got != 0) handle(event);
+  }
+}
+
+SdlPlatform::SdlPlatform(const std::string& title) : impl_(std::make_unique<Impl>(title)) {}
+
+SdlPlatform::~SdlPlatform() = default;
+
+Counts SdlPlatform::now() { return counts_between(impl_->epoch, HostClock::now()); }
+
+TimeOfDay SdlPlatform::time_of_day() {
+  const auto t = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto into_second = duration_cast<milliseconds>(t.time_since_epoch()) % 1000;
+  return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(into_second.count() / 10)};
+}
+
+void SdlPlatform::present(const Frame& frame) {
+  Impl& p = *impl_;
+  p.drain_events();
+  p.check_open();
+  if (!p.have_frame || frame.version != p.frame.version) {
+    p.frame = frame;
+    p.have_frame = true;
+    p.blinks = frame_blinks(frame);
+    p.dirty = true;
+  }
+  p.draw_if_due(HostClock::now());
+}
+
+std::optional<KeyEvent> SdlPlatform::take_key() {
+  Impl& p = *impl_;
+  p.drain_events();
+  p.check_open();
+  p.draw_if_due(HostClock::now());
+  if (p.keys.empty()) return std::nullopt;
+  const KeyEvent key = p.keys.front();
+  p.keys.pop_front();
+  return key;
+}
+
+void SdlPlatform::sleep_until(Counts deadline) {
+  impl_->wait(time_of_counts(impl_->epoch, deadline), false);
+  impl_->check_open();
+}
+
+void SdlPlatform::wait_for_key() {
+  impl_->wait(std::nullopt, true);
+  impl_->check_open();
+}
+
+void SdlPlatform::idle() {
+  impl_->wait(HostClock::now() + idle_tick, true);
+  impl_->check_open();
+}
+
+void SdlPlatform::start_tone(const ToneEntry& entry) { impl_->audio.start_tone(entry); }
+
+void SdlPlatform::stop_tones(Counts at) { impl_->audio.stop_tones(at); }
+
+void SdlPlatform::hold_after_error() {
+  Impl& p = *impl_;
+  p.drain_events();
+  p.keys.clear();
+  p.dirty = true;
+  p.wait(std::nullopt, true);
+}
+
+}  // namespace platform

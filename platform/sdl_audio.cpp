@@ -1,0 +1,95 @@
+#include "platform/sdl_audio.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+constexpr int buffer_samples = 512;
+constexpr int latency_buffers = 2;
+constexpr int resync_buffers = 8;
+
+}  // namespace
+
+void ToneTimeline::add(const ToneEntry& entry) {
+  if (entry.length <= 0) return;
+  stop(entry.start);
+  entries_.push_back(entry);
+}
+
+void ToneTimeline::stop(Counts at) {
+  while (!entries_.empty() && entries_.back().start >= at) entries_.pop_back();
+  if (!entries_.empty()) {
+    ToneEntry& last = entries_.back();
+    last.length = std::min(last.length, at - last.start);
+  }
+}
+
+void ToneTimeline::prune(Counts before) {
+  const auto ended = std::find_if(entries_.begin(), entries_.end(),
+                                  [before](const ToneEntry& e) { return e.start + e.length >= before; });
+  entries_.erase(entries_.begin(), ended);
+}
+
+SdlAudio::SdlAudio(HostClock::time_point epoch) : epoch_(epoch) {
+  subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (subsystem_) {
+    SDL_AudioSpec want{};
+    want.freq = sample_rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = buffer_samples;
+    want.callback = &SdlAudio::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ != 0) {
+      const std::int64_t buffer = std::max<int>(have.samples, buffer_samples);
+      latency_ = latency_buffers * buffer * timer_hz / sample_rate;
+      resync_samples_ = resync_buffers * buffer;
+      SDL_PauseAudioDevice(device_, 0);
+      return;
+    }
+  }
+  std::fprintf(stderr, "Sound is off: %s\n", SDL_GetError());
+}
+
+SdlAudio::~SdlAudio() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudio::start_tone(const ToneEntry& entry) {
+  if (device_ == 0) return;
+  const std::lock_guard lock(mutex_);
+  timeline_.add(entry);
+}
+
+void SdlAudio::stop_tones(Counts at) {
+  if (device_ == 0) return;
+  const std::lock_guard lock(mutex_);
+  timeline_.stop(at);
+}
+
+void SDLCALL SdlAudio::callback(void* self, Uint8* stream, int bytes) {
+  const auto count = static_cast<std::size_t>(bytes) / sizeof(float);
+  static_cast<SdlAudio*>(self)->fill(std::span<float>(reinterpret_cast<float*>(stream), count));
+}
+
+void SdlAudio::fill(std::span<float> out) {
+  // The sample due now is the one for the clock time `latency_` ago. Sample by sample the
+  // device's own rate keeps the time; a device that drifts or stalls far from the clock is
+  // caught up with in one jump.
+  const Counts heard = counts_between(epoch_, HostClock::now()) - latency_;
+  const std::int64_t due = heard * sample_rate / timer_hz;
+  const std::lock_guard lock(mutex_);
+  if (!next_sample_ || std::llabs(*next_sample_ - due) > resync_samples_) next_sample_ = due;
+  synth_.render(timeline_.entries(), *next_sample_, out);
+  *next_sample_ += static_cast<std::int64_t>(out.size());
+  timeline_.prune(*next_sample_ * timer_hz / sample_rate);
+}
+
+}  // namespace platform

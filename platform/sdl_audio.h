@@ -1,0 +1,62 @@
+#pragma once
+// The speaker through the host's audio device: the tone timeline, and an audio callback that
+// renders it against the back end's clock, a fixed latency behind, so that every entry is known
+// before its first sample is due.
+#include <SDL.h>
+
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/sdl_clock.h"
+#include "platform/speaker.h"
+
+namespace platform {
+
+// The entries still to be played, in start order, never overlapping.
+class ToneTimeline {
+ public:
+  // A new entry cuts short any entry still sounding at its start.
+  void add(const ToneEntry& entry);
+  // Silence from `at` on: an entry sounding then ends at `at`, later ones are dropped.
+  void stop(Counts at);
+  // Forgets the entries that ended before `before`.
+  void prune(Counts before);
+  std::span<const ToneEntry> entries() const { return entries_; }
+
+ private:
+  std::vector<ToneEntry> entries_;
+};
+
+class SdlAudio {
+ public:
+  static constexpr int sample_rate = 48000;
+
+  // Opens the default device. Without one the speaker is silent; that is said once on
+  // standard error and nothing else changes.
+  explicit SdlAudio(HostClock::time_point epoch);
+  ~SdlAudio();
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+
+  bool sound_on() const { return device_ != 0; }
+  void start_tone(const ToneEntry& entry);
+  void stop_tones(Counts at);
+
+ private:
+  static void SDLCALL callback(void* self, Uint8* stream, int bytes);
+  void fill(std::span<float> out);
+
+  HostClock::time_point epoch_;
+  bool subsystem_ = false;
+  SDL_AudioDeviceID device_ = 0;
+  Counts latency_ = 0;             // how far the rendered sound runs behind the clock
+  std::int64_t resync_samples_ = 0;  // a callback this far off its expected time starts afresh
+  std::mutex mutex_;               // guards what follows: the callback runs on its own thread
+  ToneTimeline timeline_;
+  SpeakerSynth synth_{sample_rate};
+  std::optional<std::int64_t> next_sample_;
+};
+
+}  // namespace platform

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/render.h"
+#include "platform/sdl_platform.h"
+
+namespace {
+
+using platform::Counts;
+using platform::Frame;
+using platform::KeyEvent;
+using platform::SdlPlatform;
+
+constexpr const char* title = "Window back end test";
+
+class SdlPlatformTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  // The window the back end opened, found by its title.
+  static SDL_Window* window() {
+    for (Uint32 id = 1; id < 64; ++id) {
+      SDL_Window* w = SDL_GetWindowFromID(id);
+      if (w != nullptr && std::strcmp(SDL_GetWindowTitle(w), title) == 0) return w;
+    }
+    return nullptr;
+  }
+
+  // A key press as the host sends it: the press, the text it types (if any), the release.
+  static void push_key(SDL_Keycode sym, Uint16 mod = KMOD_NONE, const char* text = nullptr) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+    if (text != nullptr) push_text(text);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+  }
+
+  static void push_text(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, utf8, sizeof(e.text.text) - 1);
+    SDL_PushEvent(&e);
+  }
+
+  static void push_quit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+  }
+
+  static std::vector<KeyEvent> take_all(SdlPlatform& p) {
+    std::vector<KeyEvent> keys;
+    while (auto k = p.take_key()) keys.push_back(*k);
+    return keys;
+  }
+
+  static Counts ms(int n) { return platform::counts_from_ms(n); }
+
+  static double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
+};
+
+// The colour of the window's pixel at (x, y) as last shown.
+std::uint32_t shown_pixel(SDL_Window* w, int x, int y) {
+  SDL_Surface* s = SDL_GetWindowSurface(w);
+  if (s == nullptr || x >= s->w || y >= s->h) return 0xFFFFFFFFu;
+  const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+  Uint32 value = 0;
+  std::memcpy(&value, row + x * s->format->BytesPerPixel, s->format->BytesPerPixel);
+  Uint8 r = 0, g = 0, b = 0;
+  SDL_GetRGB(value, s->format, &r, &g, &b);
+  return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
+}
+
+TEST_F(SdlPlatformTest, ShowsEveryModeAsAFourByThreePicture) {
+  SdlPlatform p(title);
+  SDL_Window* w = window();
+  ASSERT_NE(w, nullptr);
+
+  struct Mode {
+    int mode;
+    int text_width;
+  };
+  std::uint64_t version = 1;
+  for (const Mode m : {Mode{1, 40}, Mode{2, 80}, Mode{0, 40}, Mode{0, 80}}) {
+    SCOPED_TRACE(m.mode * 100 + m.text_width);
+    Frame f;
+    f.mode = m.mode;
+    f.text_width = m.text_width;
+    f.palette = {1, 2, 4, 14};
+    f.pixels.fill(m.mode == 1 ? 3 : 1);
+    for (std::size_t i = 0; i < f.text.size(); i += 2) {
+      f.text[i] = 219;       // the full block
+      f.text[i + 1] = 0x0E;  // yellow on black
+    }
+    f.version = ++version;
+    p.present(f);
+    p.sleep_until(p.now() + ms(40));
+
+    std::vector<std::uint32_t> expected(static_cast<std::size_t>(f.native_width()) * platform::frame_height);
+    platform::render_rgb(f, true, expected);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    EXPECT_EQ(width * 3, height * 4);
+    EXPECT_EQ(shown_pixel(w, width / 2, height / 2), expected[100 * static_cast<std::size_t>(f.native_width()) + 4]);
+  }
+
+  // A wide window puts black bars beside the picture.
+  SDL_SetWindowSize(w, 1000, 600);
+  p.sleep_until(p.now() + ms(40));
+  EXPECT_EQ(shown_pixel(w, 40, 300), 0u);
+  EXPECT_EQ(shown_pixel(w, 960, 300), 0u);
+  EXPECT_EQ(shown_pixel(w, 500, 300), platform::cga_rgb(14));
+}
+
+TEST_F(SdlPlatformTest, SleepsToTheDeadlineWithoutSpinning) {
+  SdlPlatform p(title);
+  Counts worst = 0;
+  Counts total = 0;
+  int count = 0;
+  const double cpu_before = cpu_seconds();
+  const auto wall_before = std::chrono::steady_clock::now();
+  for (int round = 0; round < 3; ++round) {
+    for (const Counts wait : {ms(1), ms(2), ms(3), ms(5), ms(8), ms(13), ms(21), ms(34), Counts{700}, Counts{2048}}) {
+      const Counts deadline = p.now() + wait;
+      p.sleep_until(deadline);
+      const Counts late = p.now() - deadline;
+      EXPECT_GE(late, 0);
+      worst = std::max(worst, late);
+      total += late;
+      ++count;
+    }
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+  const double cpu = cpu_seconds() - cpu_before;
+  EXPECT_LT(total / count, platform::counts_from_us(500)) << "mean lateness in counts";
+  EXPECT_LT(worst, ms(3)) << "worst lateness in counts";
+  EXPECT_LT(cpu, wall * 0.4) << "CPU time " << cpu << " s in " << wall << " s of sleeping";
+
+  // The clock keeps the host's time.
+  const Counts start = p.now();
+  const auto host_start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto host_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - host_start).count();
+  EXPECT_NEAR(static_cast<double>(p.now() - start) * 1000.0 / platform::timer_hz, host_ms, 0.5);
+}
+
+TEST_F(SdlPlatformTest, TurnsHostKeysIntoPcKeys) {
+  SdlPlatform p(title);
+  struct Case {
+    const char* name;
+    void (*push)();
+    std::vector<KeyEvent> expected;
+  };
+  using K = KeyEvent;
+  const std::vector<Case> cases = {
+      {"letter", [] { push_key(SDLK_a, KMOD_NONE, "a"); }, {K::character('a')}},
+      {"accented letters in the code page", [] { push_text("\xC3\xA9\xC3\x9C"); }, {K::character(0x82), K::character(0x9A)}},
+      {"a character the code page lacks", [] { push_text("\xE2\x82\xAC"); }, {}},
+      {"Enter", [] { push_key(SDLK_RETURN); }, {K::character(13)}},
+      {"keypad Enter", [] { push_key(SDLK_KP_ENTER); }, {K::character(13)}},
+      {"Backspace, Tab, Esc", [] { push_key(SDLK_BACKSPACE); push_key(SDLK_TAB); push_key(SDLK_ESCAPE); },
+       {K::character(8), K::character(9), K::character(27)}},
+      {"cursor keys", [] { push_key(SDLK_UP); push_key(SDLK_DOWN); push_key(SDLK_LEFT); push_key(SDLK_RIGHT); },
+       {K::extended(72), K::extended(80), K::extended(75), K::extended(77)}},
+      {"Home End PgUp PgDn Ins Del",
+       [] {
+         for (SDL_Keycode k : {SDLK_HOME, SDLK_END, SDLK_PAGEUP, SDLK_PAGEDOWN, SDLK_INSERT, SDLK_DELETE}) push_key(k);
+       },
+       {K::extended(71), K::extended(79), K::extended(73), K::extended(81), K::extended(82), K::extended(83)}},
+      {"function keys", [] { push_key(SDLK_F1); push_key(SDLK_F10); }, {K::extended(59), K::extended(68)}},
+      {"Ctrl with cursor keys",
+       [] {
+         for (SDL_Keycode k : {SDLK_LEFT, SDLK_RIGHT, SDLK_END, SDLK_HOME}) push_key(k, KMOD_LCTRL);
+       },
+       {K::extended(115), K::extended(116), K::extended(117), K::extended(119)}},
+      {"Ctrl+A and the text it brings", [] { push_key(SDLK_a, KMOD_LCTRL, "a"); }, {K::character(1)}},
+      {"Ctrl+Z", [] { push_key(SDLK_z, KMOD_RCTRL); }, {K::character(26)}},
+      {"Ctrl+C", [] { push_key(SDLK_c, KMOD_LCTRL); }, {K::break_key()}},
+      {"Ctrl+Break", [] { push_key(SDLK_PAUSE, KMOD_LCTRL); }, {K::break_key()}},
+      {"AltGr is typing", [] { push_key(SDLK_q, KMOD_LCTRL | KMOD_RALT, "@"); }, {K::character('@')}},
+      {"Alt+Enter belongs to the window", [] { push_key(SDLK_RETURN, KMOD_LALT); }, {}},
+      {"keypad without Num Lock", [] { push_key(SDLK_KP_4); push_key(SDLK_KP_9); }, {K::extended(75), K::extended(73)}},
+      {"keypad with Num Lock", [] { push_key(SDLK_KP_4, KMOD_NUM, "4"); }, {K::character('4')}},
+      {"a letter after a control key", [] { push_key(SDLK_RETURN); push_key(SDLK_b, KMOD_NONE, "b"); },
+       {K::character(13), K::character('b')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.push();
+    const auto keys = take_all(p);
+    ASSERT_EQ(keys.size(), c.expected.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(static_cast<int>(keys[i].kind), static_cast<int>(c.expected[i].kind)) << i;
+      EXPECT_EQ(keys[i].code, c.expected[i].code) << i;
+    }
+  }
+  // Alt+Enter went to the window.
+  EXPECT_NE(SDL_GetWindowFlags(window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+}
+
+TEST_F(SdlPlatformTest, WaitForKeyReturnsWhenAKeyArrives) {
+  SdlPlatform p(title);
+  const Counts start = p.now();
+  std::thread typist([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    push_text("x");
+  });
+  p.wait_for_key();
+  typist.join();
+  const Counts waited = p.now() - start;
+  EXPECT_GE(waited, ms(55));
+  EXPECT_LT(waited, ms(160));
+  EXPECT_EQ(p.take_key(), KeyEvent::character('x'));
+
+  // A key waiting already ends the wait at once; an idle poll does not take it.
+  push_text("y");
+  p.idle();
+  const Counts before = p.now();
+  p.wait_for_key();
+  EXPECT_LT(p.now() - before, ms(5));
+  EXPECT_EQ(p.take_key(), KeyEvent::character('y'));
+}
+
+TEST_F(SdlPlatformTest, ClosingTheWindowStopsTheProgramFromAnyWait) {
+  const auto window_close = [] {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    e.window.windowID = SDL_GetWindowID(window());
+    SDL_PushEvent(&e);
+  };
+  const auto expect_stop = [](auto&& call) {
+    try {
+      call();
+      ADD_FAILURE() << "no stop";
+    } catch (const platform::Stop& stop) {
+      EXPECT_EQ(stop.status, 0);
+      EXPECT_EQ(stop.reason, "window closed");
+    }
+  };
+  {
+    SdlPlatform p(title);
+    push_quit();
+    const Counts start = p.now();
+    expect_stop([&] { p.sleep_until(p.now() + ms(2000)); });
+    EXPECT_LT(p.now() - start, ms(50));
+    // It stays closed for every later call.
+    expect_stop([&] { p.take_key(); });
+    expect_stop([&] { p.present(Frame{}); });
+    expect_stop([&] { p.idle(); });
+  }
+  {
+    SdlPlatform p(title);
+    std::thread closer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      window_close();
+    });
+    const Counts start = p.now();
+    expect_stop([&] { p.wait_for_key(); });
+    closer.join();
+    EXPECT_LT(p.now() - start, ms(150));
+  }
+  {
+    SdlPlatform p(title);
+    window_close();
+    expect_stop([&] { p.take_key(); });
+  }
+}
+
+TEST_F(SdlPlatformTest, HoldsThePictureAfterAnErrorUntilAKeyOrTheClose) {
+  {
+    SdlPlatform p(title);
+    push_text("k");  // typed before the error: does not end the hold
+    std::thread typist([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+      push_key(SDLK_SPACE, KMOD_NONE, " ");
+    });
+    const Counts start = p.now();
+    p.hold_after_error();
+    typist.join();
+    EXPECT_GE(p.now() - start, ms(75));
+  }
+  {
+    SdlPlatform p(title);
+    push_quit();
+    EXPECT_NO_THROW(p.hold_after_error());
+  }
+}
+
+TEST_F(SdlPlatformTest, WithoutAnAudioDeviceOnlyTheSoundIsOff) {
+  const auto play_a_while = [](SdlPlatform& p) {
+    const Counts start = p.now();
+    const Counts length = 16 * platform::counts_per_subtick;
+    for (int i = 0; i < 6; ++i) {
+      p.start_tone({start + i * 2 * length, length, 440 + 100 * i});
+      p.start_tone({start + (i * 2 + 1) * length, length, 32767});
+    }
+    p.stop_tones(start + 6 * length);
+    p.sleep_until(start + 12 * length);
+    EXPECT_LT(p.now() - (start + 12 * length), ms(3));
+  };
+
+  testing::internal::CaptureStderr();
+  {
+    SdlPlatform p(title);
+    play_a_while(p);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  setenv("SDL_AUDIODRIVER", "no-such-sound-driver", 1);
+  testing::internal::CaptureStderr();
+  {
+    SdlPlatform p(title);
+    play_a_while(p);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(said.rfind("Sound is off: ", 0), 0u) << said;
+  EXPECT_EQ(said.find("Sound is off", 1), std::string::npos) << said;
+  EXPECT_EQ(said.back(), '\n');
+}
+
+}  // namespace
