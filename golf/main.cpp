@@ -1,1 +1,16 @@
+// minigolf in a window.
+#include <cstdio>
+#include <exception>
 
+#include "golf/flow.h"
+#include "platform/sdl_platform.h"
+
+int main() {
+  try {
+    platform::SdlPlatform platform("Minigolf");
+    return golf::minigolf_main(platform);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "minigolf: %s\n", e.what());
+    return 1;
+  }
+}

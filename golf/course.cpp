@@ -1,0 +1,194 @@
+// Hole files and the cell grid. Every cell painted on the course is also recorded in course_map,
+// the model the rolling ball consults; only the 40 x 40 grid of cells is ever painted or recorded,
+// whatever a hole file says, so a bad file cannot paint over the message area or reach outside
+// the map.
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "golf/course.h"
+#include "golf/state.h"
+#include "services/error.h"
+#include "services/files.h"
+#include "services/graphics.h"
+#include "services/numbers.h"
+#include "services/screen.h"
+
+namespace golf {
+
+namespace {
+
+constexpr int hole_file_number = 1;
+constexpr int cell_width = 8;   // pixels
+constexpr int cell_height = 4;  // pixels
+constexpr int course_right = grid_size * cell_width - 1;    // 319
+constexpr int course_bottom = grid_size * cell_height - 1;  // 159
+constexpr int message_first_row = 21;
+constexpr int message_last_row = 24;
+constexpr int message_blanks = 39;  // column 40 of the message rows is left alone
+constexpr int max_diagonal_cells = grid_size * grid_size;
+
+struct HoleHeader {
+  float reference_number = 0;
+  float par = 0;
+  float cup_col = 0;
+  float cup_row = 0;
+  float tee_span = 0;
+  float tee_first_col = 0;
+  float tee_start_row = 0;
+};
+
+// The hole file stays open only while it is drawn; a fatal error on the way must not leave the
+// file number taken for the next hole or the boss key's redraw.
+class OpenHoleFile {
+ public:
+  explicit OpenHoleFile(const std::string& name) { services::open_input(hole_file_number, name); }
+  ~OpenHoleFile() {
+    try {
+      services::close_file(hole_file_number);
+    } catch (...) {
+    }
+  }
+  OpenHoleFile(const OpenHoleFile&) = delete;
+  OpenHoleFile& operator=(const OpenHoleFile&) = delete;
+};
+
+std::int16_t colour_now() { return services::round_to_int(state.draw_colour); }
+
+// Paints a box of pixels, cut to the course area; nothing when it lies wholly outside.
+void fill_course_box(int x1, int y1, int x2, int y2) {
+  if (x2 < 0 || x1 > course_right || y2 < 0 || y1 > course_bottom) return;
+  services::fill_box(std::max(x1, 0), std::max(y1, 0), std::min(x2, course_right),
+                     std::min(y2, course_bottom), colour_now());
+}
+
+bool on_grid(double col, double row) {
+  return col >= 0 && col < grid_size && row >= 0 && row < grid_size;
+}
+
+[[noreturn]] void bad_diagonal(const std::string& file) {
+  services::fatal("Bad diagonal in " + file, "draw_layout");
+}
+
+// One "D" record: a counted loop over the column whose limit and step are fixed at its start.
+// A step that can never carry the floored column towards the limit would loop for ever, and a
+// longer run than the grid has cells can only come from a broken file: both stop the program.
+void draw_diagonal(const std::string& file, float first, float last, float step, float row,
+                   float row_step) {
+  if (step == 0) bad_diagonal(file);
+  float k = first;
+  float previous_col = 0;
+  int cells = 0;
+  while (step > 0 ? k <= last : k >= last) {
+    if (cells > 0 && static_cast<float>(services::floor_value(k)) == previous_col) {
+      bad_diagonal(file);
+    }
+    if (++cells > max_diagonal_cells) bad_diagonal(file);
+    row = row + row_step;
+    draw_d_cell(k, row);
+    previous_col = k;
+    k = k + step;
+  }
+}
+
+HoleHeader read_layout(const std::string& name, bool store_par) {
+  OpenHoleFile file(name);
+  HoleHeader h;
+  services::read_fields(hole_file_number, {&h.reference_number, &h.par, &h.cup_col, &h.cup_row,
+                                           &h.tee_span, &h.tee_first_col, &h.tee_start_row});
+  state.reference_number = h.reference_number;
+  state.tee_span = h.tee_span;
+  state.tee_first_col = h.tee_first_col;
+  state.tee_start_row = h.tee_start_row;
+  if (store_par) {
+    const int position = services::round_to_int(state.current_hole);
+    if (position >= 0 && position <= holes_per_game) {
+      state.par_table[static_cast<std::size_t>(position)] = services::round_to_int(h.par);
+    }
+  }
+  state.draw_colour = 3;
+  while (!services::at_end(hole_file_number)) {
+    std::string type;
+    services::read_fields(hole_file_number, {&type});
+    if (type == "H" || type == "V") {
+      float a = 0, b = 0, line = 0;
+      services::read_fields(hole_file_number, {&a, &b, &line});
+      if (type == "H") {
+        draw_h_wall(a, b, line);
+      } else {
+        draw_v_wall(a, b, line);
+      }
+    } else if (type == "D") {
+      float first = 0, last = 0, step = 0, row = 0, row_step = 0;
+      services::read_fields(hole_file_number, {&first, &last, &step, &row, &row_step});
+      draw_diagonal(name, first, last, step, row, row_step);
+    } else if (!type.empty()) {
+      // An empty type field carries no record: it is what a blank line after the last record
+      // reads as, and it is passed over. Any other unknown type is a broken file.
+      services::fatal("Bad record type in " + name, "draw_layout");
+    }
+  }
+  return h;
+}
+
+}  // namespace
+
+void load_hole(int n) {
+  const std::string digits = services::number_to_text(n);
+  state.layout_file_name =
+      "HOLE" + services::last_chars(digits, static_cast<int>(digits.size()) - 1) + ".DAT";
+  const HoleHeader h = read_layout(state.layout_file_name, true);
+  state.current_par = h.par;
+  state.cup_col = h.cup_col;
+  state.cup_row = h.cup_row;
+}
+
+void draw_layout(const std::string& name) { read_layout(name, false); }
+
+void draw_cell(float col, float row) {
+  const double c = services::floor_value(col);
+  const double r = services::floor_value(row);
+  if (!on_grid(c, r)) return;
+  const int x = static_cast<int>(c) * cell_width;
+  const int y = static_cast<int>(r) * cell_height;
+  services::fill_box_offset(x, y, cell_width - 1, cell_height - 1, colour_now());
+  set_map(static_cast<float>(c), static_cast<float>(r), colour_now());
+}
+
+void draw_h_wall(float a, float b, float r) {
+  if (a > b) std::swap(a, b);
+  fill_course_box(services::round_to_int(8.0 * a), services::round_to_int(4.0 * r),
+                  services::round_to_int(8.0 * b + 7), services::round_to_int(4.0 * r + 3));
+  for (float c = a; c <= b; c = c + 1) set_map(c, r, colour_now());
+}
+
+void draw_v_wall(float a, float b, float c) {
+  if (a > b) std::swap(a, b);
+  fill_course_box(services::round_to_int(8.0 * c), services::round_to_int(4.0 * a),
+                  services::round_to_int(8.0 * c + 7), services::round_to_int(4.0 * b + 3));
+  for (float k = a; k <= b; k = k + 1) set_map(c, k, colour_now());
+}
+
+void draw_d_cell(float& col, float& row) {
+  col = static_cast<float>(services::floor_value(col));
+  row = static_cast<float>(services::floor_value(row));
+  draw_cell(col, row);
+}
+
+void clear_message_area() {
+  for (int t = message_first_row; t <= message_last_row; ++t) {
+    services::locate(t, 1);
+    services::print_spaces(message_blanks);
+  }
+  services::locate(message_first_row, 1);
+}
+
+void clear_course_map() {
+  for (int c = 1; c < grid_size; ++c) {
+    for (int r = 1; r < grid_size; ++r) {
+      state.course_map[static_cast<std::size_t>(r * grid_size + c)] = 0;
+    }
+  }
+}
+
+}  // namespace golf
