@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "platform/headless.h"
+#include "services/error.h"
+#include "services/files.h"
+#include "services/keyboard.h"
+#include "services/machine.h"
+#include "services/numbers.h"
+#include "services/screen.h"
+#include "services/session.h"
+#include "services_machine_fixture.h"
+#include "support/test_support.h"
+
+namespace {
+
+using services_test::row_trimmed;
+
+// Runs `body` as a whole program and keeps what it wrote to standard error.
+struct Ended {
+  int status = -1;
+  std::string error_output;
+};
+
+template <typename Body>
+Ended run(platform::HeadlessPlatform& host, Body body) {
+  Ended result;
+  testing::internal::CaptureStderr();
+  result.status = services::run_program(host, body);
+  result.error_output = testing::internal::GetCapturedStderr();
+  return result;
+}
+
+TEST(RunProgram, ANormalEndEndsOneMoreLineAndShowsTheCursor) {
+  for (const bool by_end_program : {true, false}) {
+    platform::HeadlessPlatform host;
+    const Ended r = run(host, [by_end_program] {
+      services::print_text("bye");
+      if (by_end_program) services::end_program();
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.error_output, "");
+    const auto& shown = host.last_frame();
+    EXPECT_EQ(shown.version, services::frame().version);  // the final picture was handed over
+    EXPECT_EQ(row_trimmed(1), "bye");
+    EXPECT_TRUE(shown.cursor.shown);
+    EXPECT_EQ(shown.cursor.row, 2);
+    EXPECT_EQ(shown.cursor.column, 1);
+  }
+}
+
+TEST(RunProgram, ANormalEndRestoresTheStartingTextMode) {
+  platform::HeadlessPlatform host;
+  const Ended r = run(host, [] {
+    services::set_screen_mode(1);
+    services::print_text("in graphics");
+    services::end_program();
+  });
+  EXPECT_EQ(r.status, 0);
+  const auto& shown = host.last_frame();
+  EXPECT_EQ(shown.mode, 0);
+  EXPECT_EQ(shown.text_width, 80);
+  EXPECT_TRUE(shown.colour);
+  EXPECT_EQ(row_trimmed(1), "");
+  EXPECT_TRUE(shown.cursor.shown);
+  EXPECT_EQ(shown.cursor.row, 1);
+}
+
+TEST(RunProgram, AFatalErrorPrintsItsMessageAndKeepsTheScreen) {
+  platform::HeadlessPlatform host;
+  const Ended r = run(host, [] {
+    services::print_text("abc");
+    services::locate(30);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(row_trimmed(1), "abc");
+  EXPECT_EQ(row_trimmed(2), "Illegal function call in locate");
+  EXPECT_EQ(services::cursor_row(), 3);
+  EXPECT_EQ(services::cursor_column(), 1);
+  EXPECT_EQ(r.error_output, "Illegal function call in locate\n");
+  EXPECT_EQ(host.last_frame().version, services::frame().version);
+  EXPECT_FALSE(host.last_frame().cursor.shown);
+}
+
+TEST(RunProgram, AFatalErrorLeavesAGraphicsModeInPlace) {
+  platform::HeadlessPlatform host;
+  const Ended r = run(host, [] {
+    services::set_screen_mode(1);
+    services::round_to_int(1e6);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(host.last_frame().mode, 1);
+  EXPECT_EQ(r.error_output, "Overflow in round_to_int\n");
+}
+
+TEST(RunProgram, AMessageWithoutLocationIsPrintedAlone) {
+  platform::HeadlessPlatform host;
+  const Ended r = run(host, [] { services::fatal("File not found", ""); });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(row_trimmed(2), "File not found");
+  EXPECT_EQ(r.error_output, "File not found\n");
+}
+
+TEST(RunProgram, AStopFromTheBackEndGivesItsStatus) {
+  platform::HeadlessPlatform script_over;
+  EXPECT_EQ(run(script_over, [] { services::wait_keys(1); }).status, 0);
+
+  platform::HeadlessPlatform time_limit;
+  time_limit.set_limit(platform::counts_from_ms(500));
+  const Ended r = run(time_limit, [] {
+    services::set_screen_mode(1);
+    services::pause_ms(1000);
+  });
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.error_output, "");
+  EXPECT_EQ(time_limit.last_frame().mode, 1);
+}
+
+TEST(RunProgram, EveryEndClosesTheFiles) {
+  test_support::ScratchDir dir;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  platform::HeadlessPlatform host;
+  const Ended r = run(host, [] {
+    services::open_output(1, "OUT.DAT");
+    services::write_fields(1, {"kept"}, true);
+    services::locate(0);
+  });
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(test_support::read_file(dir.path() / "OUT.DAT").find("kept"), std::string::npos);
+}
+
+TEST(Session, BindsTheMachineToOneBackEndAtATime) {
+  platform::HeadlessPlatform host;
+  {
+    services::Session session(host);
+    EXPECT_EQ(&services::machine::host(), &host);
+    platform::HeadlessPlatform other;
+    EXPECT_THROW(services::Session second(other), std::logic_error);
+  }
+  EXPECT_THROW(services::machine::host(), std::logic_error);
+}
+
+}  // namespace
