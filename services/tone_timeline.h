@@ -1,0 +1,20 @@
+#pragma once
+// Inside the service layer only: the speaker's timeline shared by tones and music. Entries are
+// laid end to end in sub-ticks; `tone_end` is where the last one stops sounding.
+namespace services::timeline {
+
+enum class Mode { foreground, background };
+
+// Adds an entry of `subticks` (> 0) at the end of the timeline; `frequency` 0 is a rest. In the
+// foreground the call waits until the entry starts; in the background it waits only while the
+// queue is full.
+void queue_tone(int frequency, int subticks, Mode mode);
+// Silent time at the end of the timeline with no entry of its own.
+void leave_gap(int subticks);
+// Stops whatever sounds now and drops everything queued.
+void stop();
+
+// The music state back to its start values (music.cpp).
+void reset_music();
+
+}  // namespace services::timeline
