@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "golf/flow.h"
 #include "golf/scoring.h"
 #include "golf/state.h"
 #include "platform/headless.h"
@@ -22,6 +23,7 @@
 #include "services/screen.h"
 #include "services/session.h"
 #include "support/test_support.h"
+#include "tools/replay_lib.h"
 #include "unit/golf_scoring_support.h"
 
 namespace {
@@ -283,6 +285,46 @@ TEST_F(GolfHallOfFame, FailedSaveLeavesTheOldBoardWhole) {
   // Without the limit the same game saves.
   ASSERT_TRUE(finish_game({{"CAT", -4}}));
   EXPECT_EQ(board_text().rfind("CAT,-4 \r\nANN,-3 \r\n", 0), 0u);
+}
+
+// A whole game for one player, from the title to the play-again prompt, on 18 copies of a hole
+// where the first stroke straight up drops the ball: the board the game leaves behind.
+TEST(GolfWholeGame, OnePlayerFromTheTitleToPlayAgainSavesTheBoard) {
+  test_support::ScratchDir game_dir;
+  const std::string hole =
+      test_support::read_file(std::filesystem::path(TEST_SOURCE_DIR) / "fixtures/fame/straight_hole.DAT");
+  for (int n = 1; n <= 18; ++n) {
+    test_support::write_file(game_dir.path() / ("HOLE" + std::to_string(n) + ".DAT"), hole);
+  }
+  std::string script =
+      "key space\nwait 100\n"           // ends the title
+      "type N\nkey enter\nwait 100\n"   // no sound
+      "type 1\nkey enter\nwait 100\n"   // the first course
+      "type 1\nkey enter\nwait 100\n"   // one player
+      "type ann\nkey enter\nwait 2000\n";
+  for (int n = 1; n <= 18; ++n) {
+    script += "type 1\nwait 3000\n";  // the stroke, then time for the roll and the hole pause
+    script += "type x\nwait 3000\n";  // past the score card
+  }
+  script += "type x\nwait 3000\n";  // past the hall of fame
+  tools::ReplayOptions options;
+  options.script = script;
+  options.dir = game_dir.path();
+  const tools::ReplayResult result = tools::run_replay(&golf::minigolf_main, options);
+
+  EXPECT_EQ(result.reason, "script over");
+  const std::string& screens = result.screens;
+  EXPECT_NE(screens.find("ANN   │ 1│ 1│ 1│ 1│ 1│ 1│ 1│ 1│ 1│ 9│ 1│ 1│ 1│ 1│ 1│ 1│ 1│ 1│ 1│  9│  18│-18│"),
+            std::string::npos)
+      << "the last score card";
+  EXPECT_NE(screens.find(board_line(1, "ANN", " 18 UNDER PAR")), std::string::npos)
+      << "the board";
+  const std::size_t end_block = screens.rfind("--- end");
+  ASSERT_NE(end_block, std::string::npos);
+  EXPECT_NE(screens.find("Do You Want To Play Again? (Y/N)", end_block), std::string::npos);
+
+  const std::string bytes = test_support::read_file(game_dir.path() / "ZARIZ18.DAT");
+  EXPECT_EQ(bytes, "ANN,-18 \r\n" + repeat(empty_record, 12) + "\x1A");
 }
 
 }  // namespace
