@@ -24,8 +24,12 @@ using std::chrono::milliseconds;
 constexpr auto blink_half_period = duration_cast<HostClock::duration>(std::chrono::microseconds(266667));
 // The last stretch before a deadline is slept precisely instead of waiting for events, whose
 // timeout is only good to a millisecond.
-constexpr auto precise_sleep = milliseconds(2);
-constexpr auto precise_sleep_longest = milliseconds(3);
+constexpr auto precise_sleep = milliseconds(4);
+constexpr auto precise_sleep_longest = milliseconds(5);
+// Outside a wait the picture is drawn only if that is quick: a wait with a deadline may follow.
+constexpr auto quick_draw = milliseconds(1);
+// No picture waits longer than this for the program to leave it time to be drawn.
+constexpr auto longest_picture_delay = milliseconds(100);
 // A poll that found no key gives the host this long before the program looks again.
 constexpr auto idle_tick = milliseconds(1);
 
@@ -69,7 +73,8 @@ struct SdlPlatform::Impl {
   bool blink_on(HostClock::time_point t) const { return (t - epoch) / blink_half_period % 2 == 0; }
   // The time of the next picture to show, if one is waiting or a blink is due.
   std::optional<HostClock::time_point> next_draw(HostClock::time_point t) const;
-  void draw_if_due(HostClock::time_point t);
+  // Draws the picture if one is due and drawing it is expected to be done by `must_end`.
+  void draw_if_due(HostClock::time_point t, HostClock::time_point must_end = HostClock::time_point::max());
   // Shows pictures and takes events until `deadline`, until a key has arrived (`for_key`) or
   // until the window closes, whichever comes first.
   void wait(std::optional<HostClock::time_point> deadline, bool for_key);
@@ -88,6 +93,7 @@ struct SdlPlatform::Impl {
   bool dirty = false;
   bool drawn_blink = true;
   HostClock::time_point last_draw{};
+  HostClock::duration draw_cost{};
 };
 
 void SdlPlatform::Impl::handle(const SDL_Event& event) {
@@ -160,13 +166,19 @@ std::optional<HostClock::time_point> SdlPlatform::Impl::next_draw(HostClock::tim
   return next;
 }
 
-void SdlPlatform::Impl::draw_if_due(HostClock::time_point t) {
+void SdlPlatform::Impl::draw_if_due(HostClock::time_point t, HostClock::time_point must_end) {
   if (have_frame && blinks && blink_on(t) != drawn_blink) dirty = true;
   if (!dirty || t < last_draw + refresh_period) return;
+  // A picture that would hold the program past its deadline waits for the next chance, unless
+  // it has waited long already.
+  if (t + draw_cost > must_end && t < last_draw + longest_picture_delay) return;
   drawn_blink = blink_on(t);
   video.show(have_frame ? &frame : nullptr, drawn_blink);
   dirty = false;
   last_draw = t;
+  // The cost is remembered at its recent worst, so that one quick draw does not mislead.
+  const auto cost = HostClock::now() - t;
+  draw_cost = cost > draw_cost ? cost : (draw_cost * 15 + cost) / 16;
 }
 
 void SdlPlatform::Impl::wait(std::optional<HostClock::time_point> deadline, bool for_key) {
@@ -174,25 +186,25 @@ void SdlPlatform::Impl::wait(std::optional<HostClock::time_point> deadline, bool
     drain_events();
     if (closed || (for_key && !keys.empty())) return;
     auto t = HostClock::now();
-    draw_if_due(t);
+    draw_if_due(t, deadline.value_or(HostClock::time_point::max()));
     t = HostClock::now();
     if (deadline && t >= *deadline) return;
-    const auto draw = next_draw(t);
-    SDL_Event event;
-    int got = 0;
-    if (deadline && (!draw || *deadline <= *draw)) {
-      const auto remaining = *deadline - t;
-      if (remaining <= precise_sleep_longest) {
-        std::this_thread::sleep_until(*deadline);
-        continue;
-      }
-      got = SDL_WaitEventTimeout(&event, static_cast<int>(duration_cast<milliseconds>(remaining - precise_sleep).count()));
-    } else if (draw) {
-      const auto until_draw = duration_cast<milliseconds>(*draw - t + milliseconds(1) - HostClock::duration(1));
-      got = SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(1, until_draw.count())));
-    } else {
-      got = SDL_WaitEvent(&event);
+    if (deadline && *deadline - t <= precise_sleep_longest) {
+      // The last stretch: a picture falling due in it is drawn after the deadline.
+      std::this_thread::sleep_until(*deadline);
+      continue;
     }
+    std::optional<std::int64_t> timeout_ms;
+    if (const auto draw = next_draw(t); draw && *draw > t) {
+      timeout_ms = duration_cast<milliseconds>(*draw - t + milliseconds(1) - HostClock::duration(1)).count();
+    }
+    if (deadline) {
+      const std::int64_t to_deadline = duration_cast<milliseconds>(*deadline - t - precise_sleep).count();
+      timeout_ms = std::min(timeout_ms.value_or(to_deadline), to_deadline);
+    }
+    SDL_Event event;
+    const int got = timeout_ms ? SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(1, *timeout_ms)))
+                               : SDL_WaitEvent(&event);
     if (got != 0) handle(event);
   }
 }
@@ -222,14 +234,16 @@ void SdlPlatform::present(const Frame& frame) {
     p.blinks = frame_blinks(frame);
     p.dirty = true;
   }
-  p.draw_if_due(HostClock::now());
+  const auto t = HostClock::now();
+  p.draw_if_due(t, t + quick_draw);
 }
 
 std::optional<KeyEvent> SdlPlatform::take_key() {
   Impl& p = *impl_;
   p.drain_events();
   p.check_open();
-  p.draw_if_due(HostClock::now());
+  const auto t = HostClock::now();
+  p.draw_if_due(t, t + quick_draw);
   if (p.keys.empty()) return std::nullopt;
   const KeyEvent key = p.keys.front();
   p.keys.pop_front();
