@@ -6,8 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "busjump/game.h"
@@ -32,6 +34,32 @@ inline Pixels screen_pixels(const platform::Frame& frame = services::frame()) {
   const std::size_t size = static_cast<std::size_t>(screen_width * screen_height);
   return Pixels(frame.pixels.begin(), frame.pixels.begin() + static_cast<std::ptrdiff_t>(size));
 }
+
+// A back end that passes everything on to another and shows the caller every picture handed
+// over, so that a figure drawn and erased within one step can be seen.
+class Watcher final : public platform::Platform {
+ public:
+  using Hook = std::function<void(const platform::Frame&)>;
+  Watcher(platform::Platform& host, Hook hook) : host_(host), hook_(std::move(hook)) {}
+  platform::Counts now() override { return host_.now(); }
+  platform::TimeOfDay time_of_day() override { return host_.time_of_day(); }
+  void present(const platform::Frame& frame) override {
+    if (hook_) hook_(frame);
+    host_.present(frame);
+  }
+  std::optional<platform::KeyEvent> take_key() override { return host_.take_key(); }
+  void sleep_until(platform::Counts deadline) override { host_.sleep_until(deadline); }
+  void wait_for_key() override { host_.wait_for_key(); }
+  void idle() override { host_.idle(); }
+  void start_tone(const platform::ToneEntry& entry) override { host_.start_tone(entry); }
+  void stop_tones(platform::Counts at) override { host_.stop_tones(at); }
+  void hold_after_error() override { host_.hold_after_error(); }
+  void set_hook(Hook hook) { hook_ = std::move(hook); }
+
+ private:
+  platform::Platform& host_;
+  Hook hook_;
+};
 
 // What a ride from the left end of the bottom lane came to.
 struct RideResult {
@@ -100,7 +128,8 @@ class BusMachine : public ::testing::Test {
   }
 
   platform::HeadlessPlatform host;
-  services::Session session{host};
+  Watcher watcher{host, nullptr};
+  services::Session session{watcher};
 };
 
 }  // namespace busjump_test

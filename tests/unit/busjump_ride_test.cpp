@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "busjump/pictures.h"
 #include "services/error.h"
 #include "services/graphics.h"
 #include "services/screen.h"
@@ -83,12 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
         JumpCase{"t20_over_four_buses", 3, 20, RunEnd::off_bottom_lane, 1, 250, 4, 221},
         // So slow that the descent comes down on bus 0's outline.
         JumpCase{"t2_onto_bus", 0, 2, RunEnd::crash, 133, 154, 0, std::nullopt},
+        // Coming down behind bus 1 onto its wheels: a lights-and-wheels pixel, not the outline.
+        JumpCase{"t3_onto_bus_1_wheel", 1, 3, RunEnd::crash, 148, 166, 1, std::nullopt},
         // First position in the take-off zone is 65: the front wheel meets the ramp's foot.
         JumpCase{"t8_into_ramp", 0, 8, RunEnd::crash, 65, 170, 0, std::nullopt},
         JumpCase{"t16_into_ramp", 0, 16, RunEnd::crash, 65, 170, 0, std::nullopt},
         JumpCase{"t40_off_screen", 8, 40, RunEnd::crash, 321, 170, 8, std::nullopt},
         // 51 then 101: the zone is stepped over and there is no jump.
-        JumpCase{"t50_over_the_zone", 0, 50, RunEnd::off_bottom_lane, 1, 250, 0, std::nullopt}),
+        JumpCase{"t50_over_the_zone", 0, 50, RunEnd::off_bottom_lane, 1, 250, 0, std::nullopt},
+        // The zone's edges: 60 is in it (and the flight ends far out), 100 is past it.
+        JumpCase{"t59_from_the_zone_start", 0, 59, RunEnd::crash, 296, 170, 0, std::nullopt},
+        JumpCase{"t99_just_past_the_zone", 0, 99, RunEnd::off_bottom_lane, 1, 250, 0, std::nullopt}),
     [](const ::testing::TestParamInfo<JumpCase>& p) { return std::string(p.param.name); });
 
 struct KeyCase {
@@ -122,6 +129,68 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"closed_then_open", "46", 1, 42},
                       KeyCase{"other_keys_do_nothing", "6x5 6", 2, 44}),
     [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
+
+struct PoseCase {
+  int throttle;
+  std::span<const std::string_view> picture;
+};
+
+class PoseTest : public RideTest, public ::testing::WithParamInterface<PoseCase> {};
+
+// The 20x21 area at (x, y) as picture text.
+std::vector<std::string> area_rows(const platform::Frame& frame, int x, int y) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < 21; ++r) {
+    std::string row;
+    for (int c = 0; c < 20; ++c) {
+      const int p = frame.pixels[static_cast<std::size_t>((y + r) * screen_width + x + c)];
+      row += p == 0 ? '.' : static_cast<char>('0' + p);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::string> padded(std::span<const std::string_view> picture) {
+  std::vector<std::string> rows(21, std::string(20, '.'));
+  for (std::size_t r = 0; r < picture.size(); ++r) rows[r].replace(0, picture[r].size(), picture[r]);
+  return rows;
+}
+
+TEST_P(PoseTest, TheBikeShownOnTheRoadRidesOnItsBackWheelFromThrottle20) {
+  const PoseCase& c = GetParam();
+  set_up_scene(0);
+  state.throttle = c.throttle;
+  state.tone_frequency = 40 + 2 * c.throttle;
+  const int x = state.bike_x + c.throttle;
+  std::vector<std::vector<std::string>> shown;
+  watcher.set_hook([&](const platform::Frame& f) {
+    std::vector<std::string> rows = area_rows(f, x, state.bike_y);
+    if (rows != padded({})) shown.push_back(std::move(rows));
+  });
+  ASSERT_FALSE(busjump::ride_step().has_value());
+  watcher.set_hook(nullptr);
+  ASSERT_FALSE(shown.empty());
+  for (const auto& rows : shown) EXPECT_EQ(rows, padded(c.picture));
+  // Erased again at the end of the step.
+  EXPECT_EQ(area_rows(services::frame(), x, state.bike_y)[0], std::string(20, '.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, PoseTest,
+                         ::testing::Values(PoseCase{19, busjump::bike_picture},
+                                           PoseCase{20, busjump::wheelie_picture}));
+
+TEST_F(RideTest, ClosedThrottleAtALaneStartSwapsBetweenTheLaneEnds) {
+  set_up_scene(0);
+  state.bike_x = 1;
+  state.bike_y = 90;
+  ASSERT_FALSE(busjump::ride_step().has_value());
+  EXPECT_EQ(state.bike_x, 300);
+  EXPECT_EQ(state.bike_y, 10);
+  ASSERT_FALSE(busjump::ride_step().has_value());
+  EXPECT_EQ(state.bike_x, 1);
+  EXPECT_EQ(state.bike_y, 90);
+}
 
 TEST_F(RideTest, AKeyIsReadOncePerStep) {
   set_up_scene(0);
