@@ -1,0 +1,51 @@
+#include "services/dos_names.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "services/error.h"
+
+namespace services::dos {
+namespace {
+
+char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_letters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return folded(x) == folded(y);
+         });
+}
+
+bool acceptable(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+// The first name, in byte order, that matches without regard to case, so that the choice
+// among several such files does not depend on the directory's order.
+std::optional<std::string> case_blind_match(std::string_view name) {
+  std::error_code ec;
+  std::optional<std::string> best;
+  for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+    std::string candidate = it->path().filename().string();
+    if (same_letters(candidate, name) && (!best || candidate < *best)) best = std::move(candidate);
+  }
+  return best;
+}
+
+}  // namespace
+
+bool present(const std::string& host) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(host, ec));
+}
+
+std::string host_name(std::string_view name, const char* operation) {
+  if (!acceptable(name)) fatal("Bad file name", operation);
+  std::string exact(name);
+  if (present(exact)) return exact;
+  return case_blind_match(name).value_or(exact);
+}
+
+}  // namespace services::dos
