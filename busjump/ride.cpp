@@ -33,6 +33,8 @@ constexpr int flight_top_y = 130;
 constexpr int top_steps = 2;
 
 constexpr int wheelie_throttle = 20;
+constexpr int plain_pose = 1;
+constexpr int wheelie_pose = 2;
 constexpr int idle_frequency = 40;
 constexpr int frequency_per_notch = 2;
 constexpr int silent_frequency = 32767;
@@ -60,7 +62,7 @@ constexpr int bus_outline_colour = 2;
 constexpr int bus_lights_colour = 3;
 
 const services::Sprite& riding_sprite() {
-  return state.bike_pose == 2 ? state.wheelie_sprite : state.bike_sprite;
+  return state.bike_pose == wheelie_pose ? state.wheelie_sprite : state.bike_sprite;
 }
 
 void throttle_keys() {
@@ -73,9 +75,10 @@ void throttle_keys() {
   if (state.tone_frequency <= idle_frequency) state.tone_frequency = idle_frequency;
 }
 
-// Steps 6-9 of a ride step: pose, draw, throttle keys, erase. A good landing resumes here.
+// The second half of a ride step: pose, draw, throttle keys, erase. A good landing goes on
+// from here, without a move first.
 void show_and_steer() {
-  state.bike_pose = state.throttle >= wheelie_throttle ? 2 : 1;
+  state.bike_pose = state.throttle >= wheelie_throttle ? wheelie_pose : plain_pose;
   const services::Sprite& sprite = riding_sprite();
   show_bike(sprite);
   throttle_keys();
@@ -117,7 +120,7 @@ void show_bike(const services::Sprite& sprite) {
   services::play_tone(silent_frequency, gap_ticks);
 }
 
-// The counting loops of the original machine, as fixed waits in the same 2 : 5 proportion.
+// The game's pauses, empty loops counting to 2000 or 5000, as fixed waits in that proportion.
 void pause(int n) {
   services::pause_ms(n == long_pause_count ? long_pause_ms : short_pause_ms);
 }
