@@ -16,7 +16,7 @@ namespace golf {
 namespace {
 
 // How long each step shows the drawn ball. The machine ran the roll as fast as it could; a
-// picture is shown only while the program waits, so every step waits once with the ball drawn.
+// picture is shown only while the program waits, so every step waits with the ball drawn.
 constexpr int step_show_ms = 3;
 
 struct TitleLine {
@@ -84,10 +84,19 @@ void roll_until_key() {
   ball.x = 4 * static_cast<int>(services::floor_value(100.0 * services::random_unit()));
   ball.y = title::lane_top;
   ball.direction = title::down_right;
-  while (services::poll_key().empty()) {
+  // The key is polled while the ball is drawn: an empty poll yields, and the picture handed over
+  // then shows the ball. The ball is erased before any other wait, so no picture without it is
+  // shown while it rolls, and none with it after the key.
+  for (;;) {
     services::put_block(ball.x, ball.y, state.ball_sprite);
-    services::pause_ms(step_show_ms);
+    const bool key_pressed = !services::poll_key().empty();
+    if (!key_pressed) {
+      services::pause_ms(step_show_ms);
+    }
     services::put_block(ball.x, ball.y, state.ball_sprite);
+    if (key_pressed) {
+      return;
+    }
     ball = title::step(ball);
   }
 }

@@ -235,6 +235,17 @@ TEST(GolfTitle, EveryStepShowsTheBallOnItsPathUntilAKey) {
   }
 }
 
+TEST(GolfTitle, KeyWaitingBeforeTheRollEndsItWithoutShowingTheBall) {
+  golf::state = golf::GolfState{};
+  const platform::Frame page = page_with_key_waiting();
+  WatchingPlatform host(&page, 0);
+  {
+    services::Session session(host);
+    golf::show_title();
+  }
+  EXPECT_TRUE(host.drawn.empty());
+}
+
 TEST(GolfTitle, ExtendedKeyEndsTheRollAndIsConsumedWhole) {
   platform::HeadlessPlatform host;
   services::Session session(host);
