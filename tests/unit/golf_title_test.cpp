@@ -100,6 +100,7 @@ class WatchingPlatform final : public platform::Platform {
 
   std::vector<std::pair<int, int>> drawn;  // top-left corners of the drawn ball, in order
   bool odd_difference = false;
+  int shown_without_ball = 0;  // pictures without the ball between the first step and the key
 
   platform::Counts now() override { return now_; }
   platform::TimeOfDay time_of_day() override { return {12, 0, 0, 0}; }
@@ -119,7 +120,10 @@ class WatchingPlatform final : public platform::Platform {
         }
       }
     }
-    if (count == 0) return;
+    if (count == 0) {
+      if (!drawn.empty() && !key_given_) ++shown_without_ball;
+      return;
+    }
     // The ball: 10 + 14 + 14 + 10 pixels in a box of 14 x 4 starting 2 pixels into its block.
     if (count != 48 || max_x - min_x != 13 || max_y - min_y != 3) odd_difference = true;
     drawn.emplace_back(min_x - 2, min_y);
@@ -227,6 +231,7 @@ TEST(GolfTitle, EveryStepShowsTheBallOnItsPathUntilAKey) {
         << "the ball is erased and passing over the page leaves it as it was";
   }
   EXPECT_FALSE(host.odd_difference);
+  EXPECT_EQ(host.shown_without_ball, 0) << "a window drawing at its own rate would show flicker";
   ASSERT_EQ(host.drawn.size(), steps);
   Ball ball{64, 1, title::down_right};
   for (std::size_t i = 0; i < steps; ++i) {
