@@ -11,6 +11,7 @@ namespace {
 constexpr int buffer_samples = 512;
 constexpr int latency_buffers = 2;
 constexpr int resync_buffers = 8;
+constexpr std::size_t rendering_reserve = 256;  // entries: the callback should not allocate
 
 }  // namespace
 
@@ -35,6 +36,7 @@ void ToneTimeline::prune(Counts before) {
 }
 
 SdlAudio::SdlAudio(HostClock::time_point epoch) : epoch_(epoch) {
+  rendering_.reserve(rendering_reserve);
   subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (subsystem_) {
     SDL_AudioSpec want{};
@@ -85,11 +87,17 @@ void SdlAudio::fill(std::span<float> out) {
   // caught up with in one jump.
   const Counts heard = counts_between(epoch_, HostClock::now()) - latency_;
   const std::int64_t due = heard * sample_rate / timer_hz;
-  const std::lock_guard lock(mutex_);
   if (!next_sample_ || std::llabs(*next_sample_ - due) > resync_samples_) next_sample_ = due;
-  synth_.render(timeline_.entries(), *next_sample_, out);
+  {
+    // Only the copy is made under the lock, so that a program adding a tone never waits for
+    // a whole buffer to be rendered.
+    const std::lock_guard lock(mutex_);
+    timeline_.prune(*next_sample_ * timer_hz / sample_rate);
+    const auto entries = timeline_.entries();
+    rendering_.assign(entries.begin(), entries.end());
+  }
+  synth_.render(rendering_, *next_sample_, out);
   *next_sample_ += static_cast<std::int64_t>(out.size());
-  timeline_.prune(*next_sample_ * timer_hz / sample_rate);
 }
 
 }  // namespace platform

@@ -51,10 +51,12 @@ class SdlAudio {
   HostClock::time_point epoch_;
   bool subsystem_ = false;
   SDL_AudioDeviceID device_ = 0;
-  Counts latency_ = 0;             // how far the rendered sound runs behind the clock
+  Counts latency_ = 0;               // how far the rendered sound runs behind the clock
   std::int64_t resync_samples_ = 0;  // a callback this far off its expected time starts afresh
-  std::mutex mutex_;               // guards what follows: the callback runs on its own thread
+  std::mutex mutex_;  // guards the timeline: the callback runs on its own thread
   ToneTimeline timeline_;
+  // The callback's own: the entries it renders from, the synthesiser, the next sample due.
+  std::vector<ToneEntry> rendering_;
   SpeakerSynth synth_{sample_rate};
   std::optional<std::int64_t> next_sample_;
 };
