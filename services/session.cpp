@@ -57,7 +57,11 @@ int end_after_error(platform::Platform& host, const std::string& message, bool p
 int end_after_stop(platform::Platform& host, const platform::Stop& stop) {
   close_files_after_error();
   machine::silence();
-  host.present(the_adapter);
+  try {
+    host.present(the_adapter);
+  } catch (const platform::Stop&) {
+    // The back end is already gone (a closed window): there is nobody left to show it to.
+  }
   return stop.status;
 }
 
