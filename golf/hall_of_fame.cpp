@@ -46,8 +46,12 @@ bool is_end_of_list(const services::TextField& name) {
 // quote; one that reads as the end-of-list record) is written in double quotes. The format
 // has no way to write a double quote inside quotes, so such a name's double quotes become
 // single quotes. Spaces around the name stay outside the quotes, where the reader drops them,
-// as it does for every other name.
-std::string record_name_text(const std::string& name) {
+// as it does for every other name. A byte 26, which the line editor stores like any other
+// character, would mark the end of the file's text and cut the board there at every later
+// reading: it is written as a space.
+std::string record_name_text(const std::string& entered) {
+  std::string name = entered;
+  std::replace(name.begin(), name.end(), '\x1A', ' ');
   const std::size_t first = name.find_first_not_of(' ');
   if (first == std::string::npos) {
     return name;

@@ -205,6 +205,8 @@ TEST_F(GolfHallOfFame, NamesComeBackAsEnteredAtTheNextGame) {
       // A double quote cannot stand inside quotes; it becomes a single quote.
       {"O\"NEIL, PAT", "\"O'NEIL, PAT\",-1 \r\n", "O'NEIL, PAT"},
       {"\"QUOTED", "\"'QUOTED\",-1 \r\n", "'QUOTED"},
+      // The end-of-text byte would cut the board at the next reading.
+      {"AB\x1A" "C", "AB C,-1 \r\n", "AB C"},
       // Nothing to mend: written as entered.
       {"O\"NEIL", "O\"NEIL,-1 \r\n", "O\"NEIL"},
       {"  AL  ", "  AL  ,-1 \r\n", "AL"},
