@@ -16,15 +16,22 @@ constexpr double default_refresh_hz = 60.0;
 constexpr int min_window_w = 320;
 constexpr int min_window_h = 240;
 
-// The largest of the usual sizes that fits on the display with room for the window's frame.
+// Room left on the display for the window's frame and the desktop's panels.
+constexpr int frame_margin_w = 32;
+constexpr int frame_margin_h = 64;
+
+// 1280x960 or 960x720 when the display has room, else the largest 4:3 window that fits.
 SDL_Point default_window_size() {
-  constexpr std::array<SDL_Point, 3> sizes{{{1280, 960}, {960, 720}, {640, 480}}};
+  constexpr std::array<SDL_Point, 2> sizes{{{1280, 960}, {960, 720}}};
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return sizes[1];
+  const int room_w = usable.w - frame_margin_w;
+  const int room_h = usable.h - frame_margin_h;
   for (const SDL_Point size : sizes) {
-    if (size.x <= usable.w * 9 / 10 && size.y <= usable.h * 9 / 10) return size;
+    if (size.x <= room_w && size.y <= room_h) return size;
   }
-  return sizes.back();
+  const int h = std::max(min_window_h, std::min(room_h, room_w * aspect_h / aspect_w)) / aspect_h * aspect_h;
+  return {h * aspect_w / aspect_h, h};
 }
 
 }  // namespace
@@ -127,6 +134,8 @@ void SdlVideo::show(const Frame* frame, bool blink_on) {
 void SdlVideo::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // The mouse has no use in the games; on the full screen its pointer would only be in the way.
+  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
 }
 
 double SdlVideo::refresh_hz() const {

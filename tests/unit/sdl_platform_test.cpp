@@ -136,6 +136,28 @@ TEST_F(SdlPlatformTest, ShowsEveryModeAsAFourByThreePicture) {
   EXPECT_EQ(shown_pixel(w, 500, 300), platform::cga_rgb(14));
 }
 
+TEST_F(SdlPlatformTest, EnlargesByWholeDotsBeforeTheSmoothStretch) {
+  SdlPlatform p(title);
+  SDL_Window* w = window();
+  ASSERT_NE(w, nullptr);
+  SDL_SetWindowSize(w, 960, 720);  // three screen pixels a dot across, 3.6 down
+  Frame f;
+  f.mode = 1;
+  f.palette = {0, 2, 4, 14};
+  for (int y = 0; y < platform::frame_height; ++y) {
+    for (int x = 0; x < 320; ++x) f.pixels[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>(x % 2 == 0 ? 1 : 3);
+  }
+  f.version = 7;
+  p.present(f);
+  p.sleep_until(p.now() + ms(40));
+  // Across, every dot is exactly three pixels of its own colour: no blur between the columns.
+  const std::uint32_t even = platform::cga_rgb(2);
+  const std::uint32_t odd = platform::cga_rgb(14);
+  for (int x = 0; x < 960; ++x) {
+    ASSERT_EQ(shown_pixel(w, x, 361), (x / 3) % 2 == 0 ? even : odd) << "x " << x;
+  }
+}
+
 TEST_F(SdlPlatformTest, SleepsToTheDeadlineWithoutSpinning) {
   SdlPlatform p(title);
   std::vector<Counts> lateness;
