@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "platform/render.h"
 #include "platform/sdl_platform.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -328,6 +330,63 @@ TEST_F(SdlPlatformTest, HoldsThePictureAfterAnErrorUntilAKeyOrTheClose) {
     push_quit();
     EXPECT_NO_THROW(p.hold_after_error());
   }
+}
+
+// Stretches of sound in a recording: [first, last] sample above a small level, where gaps
+// shorter than a few ms (a wave's own zero crossings) do not split a stretch.
+std::vector<std::pair<std::size_t, std::size_t>> sounding_stretches(const std::vector<float>& s) {
+  constexpr float level = 0.02f;
+  constexpr std::size_t bridge = 48 * 4;
+  std::vector<std::pair<std::size_t, std::size_t>> stretches;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (std::fabs(s[i]) < level) continue;
+    if (!stretches.empty() && i - stretches.back().second <= bridge) {
+      stretches.back().second = i;
+    } else {
+      stretches.emplace_back(i, i);
+    }
+  }
+  return stretches;
+}
+
+TEST_F(SdlPlatformTest, TheAudioDevicePlaysTheTimelineSampleAccurately) {
+  // SDL's disk driver records what the device was given.
+  test_support::ScratchDir dir;
+  const auto file = dir.path() / "speaker.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  {
+    SdlPlatform p(title);
+    const Counts t0 = p.now();
+    p.start_tone({t0 + ms(100), ms(100), 1000});
+    p.start_tone({t0 + ms(200), ms(100), 32767});
+    p.start_tone({t0 + ms(300), ms(200), 500});
+    p.stop_tones(t0 + ms(350));
+    p.sleep_until(t0 + ms(600));
+  }
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::string bytes = test_support::read_file(file);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  ASSERT_GT(samples.size(), 48u * 450);
+
+  const auto stretches = sounding_stretches(samples);
+  ASSERT_EQ(stretches.size(), 2u);
+  const auto ms_of = [](std::size_t n) { return static_cast<double>(n) / 48.0; };
+  // The sound runs a fixed latency behind the clock.
+  EXPECT_GT(ms_of(stretches[0].first), 80.0);
+  EXPECT_LT(ms_of(stretches[0].first), 160.0);
+  // Lengths and the silent gap as the timeline has them (the fade and the speaker's filter
+  // smear each end by about a ms).
+  EXPECT_NEAR(ms_of(stretches[0].second - stretches[0].first), 100.0, 2.5);
+  EXPECT_NEAR(ms_of(stretches[1].first - stretches[0].first), 200.0, 1.0);
+  EXPECT_NEAR(ms_of(stretches[1].second - stretches[1].first), 50.0, 2.5);
+  // The first tone is 1000 Hz: count its rising zero crossings over 80 ms.
+  int crossings = 0;
+  for (std::size_t i = stretches[0].first + 480; i < stretches[0].first + 480 + 48 * 80; ++i) {
+    if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) ++crossings;
+  }
+  EXPECT_NEAR(crossings, 80, 1);
 }
 
 TEST_F(SdlPlatformTest, WithoutAnAudioDeviceOnlyTheSoundIsOff) {
