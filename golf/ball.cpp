@@ -1,0 +1,166 @@
+// Aiming and the rolling ball: the putter's sixteen positions and the step loop that carries the
+// ball cell by cell until the stroke ends.
+#include "golf/ball.h"
+
+#include <array>
+#include <cmath>
+
+#include "golf/course.h"
+#include "golf/state.h"
+#include "services/graphics.h"
+#include "services/numbers.h"
+
+namespace golf {
+
+namespace {
+
+struct PutterOffset {
+  int cols;
+  int rows;
+};
+
+// Putter cell relative to the ball for directions 1-16, counter-clockwise from straight below.
+// The ball always leaves directly away from the putter, at half the offset per step.
+constexpr std::array<PutterOffset, 16> putter_offsets{{
+    {0, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 0}, {2, -1}, {2, -2}, {1, -2},          // below, right
+    {0, -2}, {-1, -2}, {-2, -2}, {-2, -1}, {-2, 0}, {-2, 1}, {-2, 2}, {-1, 2},  // above, left
+}};
+
+// While the ball rolls, ball_in_play holds this mark; every end of the stroke replaces it with
+// 1 (at rest) or 0 (holed), so the loop can tell when a rebound has sent the ball to the tee.
+constexpr float rolling = -1;
+
+float sign_of(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
+
+// Whether a step component moves the ball a cell in this step; a half component moves on every
+// second step, which the phase counts.
+bool moves_this_step(float component, float phase) {
+  const float size = std::fabs(component);
+  return size == 1.0f || (size == 0.5f && phase == 1.0f);
+}
+
+bool off_course(float col, float row) { return col < 1 || col > 39 || row < 1 || row > 39; }
+
+void send_to_tee() {
+  state.ball_col = state.tee_col;
+  state.ball_row = state.tee_row;
+  state.ball_in_play = 1;
+}
+
+void lift_ball(float col, float row) {
+  set_map(col, row, 0);
+  put_cell_sprite(col, row, state.blank_sprite);
+}
+
+void place_ball(float col, float row) {
+  set_map(col, row, 3);
+  put_cell_sprite(col, row, state.ball_sprite);
+}
+
+bool on_cup() { return state.ball_col == state.cup_col && state.ball_row == state.cup_row; }
+
+enum class After { next_step, stroke_over, go_on };
+
+// A half-move has met a wall: the rebound either ends the stroke or hands back for the next step.
+After after_rebound() {
+  rebound_ball();
+  return state.ball_in_play == rolling ? After::next_step : After::stroke_over;
+}
+
+// The ball has just been drawn on its new cell: the cup may take it.
+After after_arrival() {
+  state.dropped = 0;
+  if (on_cup()) check_cup();
+  if (state.dropped != 0) {
+    hole_ball();
+    return After::stroke_over;
+  }
+  return After::go_on;
+}
+
+// One step of the roll: a horizontal and then a vertical half-move.
+After roll_step() {
+  GolfState& s = state;
+  s.next_col = s.ball_col;
+  s.next_row = s.ball_row;
+  lift_ball(s.ball_col, s.ball_row);
+  s.draw_colour = 1;
+  draw_cell(s.cup_col, s.cup_row);
+
+  if (moves_this_step(s.step_col, s.half_phase_col)) {
+    s.next_col = s.ball_col + sign_of(s.step_col);
+    s.half_phase_col = 0;
+  } else {
+    s.half_phase_col = 1;
+  }
+  s.bump_count += 1;
+  if (s.bump_count > 4) {
+    s.ball_in_play = 1;  // boxed in: it stays where it is, undrawn until the next stroke
+    return After::stroke_over;
+  }
+  // The current row is tested too, so a ball a corner bounce left on row 0 or 40 goes home.
+  if (off_course(s.next_col, s.ball_row)) {
+    send_to_tee();
+    return After::stroke_over;
+  }
+  if (map_at(s.next_col, s.ball_row) == 3) return after_rebound();
+  place_ball(s.next_col, s.ball_row);
+  s.ball_col = s.next_col;
+  if (After a = after_arrival(); a != After::go_on) return a;
+
+  lift_ball(s.ball_col, s.ball_row);
+  if (moves_this_step(s.step_row, s.half_phase_row)) {
+    s.next_row = s.ball_row + sign_of(s.step_row);
+    s.half_phase_row = 0;
+    if (off_course(s.ball_col, s.next_row)) {
+      send_to_tee();
+      return After::stroke_over;
+    }
+  } else {
+    s.half_phase_row = 1;
+  }
+  if (map_at(s.ball_col, s.next_row) == 3) return after_rebound();
+  place_ball(s.ball_col, s.next_row);
+  s.ball_row = s.next_row;
+  if (After a = after_arrival(); a != After::go_on) return a;
+
+  s.bump_count = 0;
+  s.shot_power -= 1;
+  step_pause();
+  if (s.shot_power < 0) {
+    s.ball_in_play = 1;
+    return After::stroke_over;
+  }
+  return After::next_step;
+}
+
+}  // namespace
+
+void put_cell_sprite(float col, float row, const services::Sprite& sprite) {
+  // A corner bounce can leave the ball in row or column 40, outside the grid and, for column 40,
+  // past the right edge of the screen; nothing was ever drawn there, so nothing is put.
+  if (col < 0 || col >= grid_size || row < 0 || row >= grid_size) return;
+  services::put_block(services::round_to_int(8 * col), services::round_to_int(4 * row), sprite,
+                      services::PutAction::copy);
+}
+
+void place_putter() {
+  GolfState& s = state;
+  // Directions are 1-16; anything else is brought into that range rather than read past the table.
+  const int index = ((services::round_to_int(s.putter_direction) - 1) % 16 + 16) % 16;
+  const PutterOffset& offset = putter_offsets[static_cast<std::size_t>(index)];
+  s.putter_col = s.ball_col + static_cast<float>(offset.cols);
+  s.putter_row = s.ball_row + static_cast<float>(offset.rows);
+  s.step_col = -static_cast<float>(offset.cols) / 2;
+  s.step_row = -static_cast<float>(offset.rows) / 2;
+}
+
+void roll_ball() {
+  state.ball_in_play = rolling;
+  while (roll_step() == After::next_step) {
+  }
+}
+
+void step_pause() { services::pause_ms(step_pause_ms); }
+
+}  // namespace golf

@@ -1,0 +1,99 @@
+// The cup: a slow ball drops, a fast one usually pops out; a dropped ball completes the hole,
+// which is scored, sounded and announced below the course.
+#include <cmath>
+#include <cstddef>
+
+#include "golf/ball.h"
+#include "golf/course.h"
+#include "golf/state.h"
+#include "services/numbers.h"
+#include "services/screen.h"
+#include "services/sound.h"
+
+namespace golf {
+
+namespace {
+
+constexpr float drop_threshold = 22;
+constexpr int holing_top_hz = 1000;
+constexpr int holing_bottom_hz = 510;
+constexpr int holing_step_hz = 35;
+constexpr double holing_ticks = 0.2;
+constexpr const char* hole_in_one_tune = "O2 L8 CCDDFD L4 GGAFG";
+
+// A random whole number 0 .. n-1, drawn as the game always drew it, in single precision.
+float random_whole(float n) {
+  const float product = services::random_unit() * n;
+  return static_cast<float>(services::floor_value(product));
+}
+
+std::size_t player_index() {
+  return static_cast<std::size_t>(services::round_to_int(state.current_player));
+}
+
+}  // namespace
+
+void check_cup() {
+  GolfState& s = state;
+  if (s.shot_power < drop_threshold) {
+    s.dropped = 1;
+    return;
+  }
+  s.shot_power -= random_whole(s.shot_power - 1);
+  // Six outcomes half a cell apart from -1 to +1.5; the last one is a lucky drop after all.
+  s.step_col = random_whole(6) * 0.5f - 1;
+  if (s.step_col > 1) {
+    s.dropped = 1;
+    return;
+  }
+  play_click();
+  if (std::fabs(s.step_col) > 0.51f) {
+    s.step_row = random_whole(5) * 0.5f - 1;
+  } else {
+    s.step_row = random_whole(2) * 2 - 1;
+  }
+  s.dropped = 0;
+}
+
+void hole_ball() {
+  GolfState& s = state;
+  float& total = s.player_total.at(player_index());
+  total = total - s.current_par + s.stroke_count;
+  s.ball_in_play = 0;
+  finish_hole();
+}
+
+void finish_hole() {
+  GolfState& s = state;
+  put_cell_sprite(s.ball_col, s.ball_row, s.ball_sprite);
+  if (s.sound_on == 1) {
+    for (int hz = holing_top_hz; hz >= holing_bottom_hz; hz -= holing_step_hz) {
+      services::play_tone(hz, holing_ticks);
+    }
+  }
+  if (s.sound_on == 1) services::play_tone(holing_top_hz, holing_ticks);
+  clear_message_area();
+  s.strokes_table.at(player_index())
+      .at(static_cast<std::size_t>(services::round_to_int(s.current_hole))) =
+      services::round_to_int(s.stroke_count);
+  if (s.stroke_count == 1) {
+    services::end_line();
+    services::print_text("A HOLE IN ONE!!!", true);
+    hole_pause();
+    if (s.sound_on == 1) {
+      services::play_music(hole_in_one_tune);
+      hole_pause();
+    }
+    return;
+  }
+  services::print_text("THAT TOOK YOU");
+  services::print_number(s.stroke_count);
+  services::print_text("STROKES", true);
+  services::end_line();
+  services::end_line();
+  hole_pause();
+}
+
+void hole_pause() { services::pause_ms(hole_pause_ms); }
+
+}  // namespace golf
