@@ -178,7 +178,10 @@ TEST_P(PoseTest, TheBikeShownOnTheRoadRidesOnItsBackWheelFromThrottle20) {
 
 INSTANTIATE_TEST_SUITE_P(Poses, PoseTest,
                          ::testing::Values(PoseCase{19, busjump::bike_picture},
-                                           PoseCase{20, busjump::wheelie_picture}));
+                                           PoseCase{20, busjump::wheelie_picture}),
+                         [](const ::testing::TestParamInfo<PoseCase>& param_info) {
+                           return "throttle" + std::to_string(param_info.param.throttle);
+                         });
 
 TEST_F(RideTest, ClosedThrottleAtALaneStartSwapsBetweenTheLaneEnds) {
   set_up_scene(0);
