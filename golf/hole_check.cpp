@@ -517,12 +517,17 @@ std::vector<std::filesystem::path> hole_files_in(const std::filesystem::path& di
   return files;
 }
 
-int check_files(std::span<const std::filesystem::path> files, std::ostream& out) {
+std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files) {
   SearchHost host;
   services::Session session(host);
+  std::vector<HoleReport> reports;
+  for (const auto& file : files) reports.push_back(check_hole(file));
+  return reports;
+}
+
+int check_files(std::span<const std::filesystem::path> files, std::ostream& out) {
   int status = 0;
-  for (const auto& file : files) {
-    const HoleReport report = check_hole(file);
+  for (const HoleReport& report : check_all(files)) {
     out << report_line(report) << '\n';
     if (!report.ok()) status = 1;
   }

@@ -50,6 +50,9 @@ std::string report_line(const HoleReport& report);
 // The files a "--dir DIR" run checks: HOLE1.DAT ... HOLE36.DAT in DIR.
 std::vector<std::filesystem::path> hole_files_in(const std::filesystem::path& dir);
 
+// Checks the files on a headless machine of its own, one report per file.
+std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files);
+
 // The whole tool: checks the files on a headless machine of its own, prints one line per file
 // to `out` and returns 0 when every file is good, 1 otherwise.
 int check_files(std::span<const std::filesystem::path> files, std::ostream& out);

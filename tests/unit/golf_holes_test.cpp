@@ -1,0 +1,128 @@
+// The shipped hole files, checked as the game will meet them; and the checker itself, on files
+// with one fault each.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "golf/hole_check.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using golf::hole_check::HoleReport;
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) text += l + "\r\n";
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& problems) {
+  std::string all;
+  for (const auto& p : problems) all += p + "; ";
+  return all;
+}
+
+TEST(GolfHoles, EveryShippedHoleLoadsAndCanBeHoledWithinPar) {
+  const auto files = golf::hole_check::hole_files_in(DATA_DIR);
+  const std::vector<HoleReport> reports = golf::hole_check::check_all(files);
+  ASSERT_EQ(reports.size(), 36u);
+  std::set<int> references;
+  std::set<std::string> layouts;
+  int course_par[2] = {0, 0};
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    const HoleReport& r = reports[i];
+    EXPECT_TRUE(r.ok()) << golf::hole_check::report_line(r);
+    EXPECT_GE(r.fewest, 1) << r.name;
+    EXPECT_LE(r.fewest, r.par) << r.name;
+    EXPECT_TRUE(references.insert(r.reference).second) << r.name << " repeats reference " << r.reference;
+    // Everything after the header line: no two holes share a layout.
+    const std::string text = test_support::read_file(files[i]);
+    EXPECT_TRUE(layouts.insert(text.substr(text.find('\n'))).second) << r.name << " repeats a layout";
+    course_par[i < 18 ? 0 : 1] += r.par;
+  }
+  EXPECT_LT(course_par[0], course_par[1]) << "the second course is the harder one";
+}
+
+TEST(GolfHoles, TheTextCheckNamesEachFault) {
+  const std::string header = "101,2,20,8,1,20,34";
+  struct Case {
+    std::string text, problem;
+  };
+  const std::vector<Case> cases = {
+      {header + "\nH,1,39,1\n", "CR LF"},
+      {crlf({header, "H,1,39,1"}) + "\r\n", "blank"},
+      {crlf({header}) + "H,1,39,1", "no CR LF"},
+      {crlf({"101,2.5,20,8,1,20,34"}), "\"2.5\" is not a whole number"},
+      {crlf({"101,2,20,8,1,20"}), "header has 6"},
+      {crlf({header, "X,1,2,3"}), "\"X\" is not a record type"},
+      {crlf({header, "h,1,2,3"}), "\"h\" is not a record type"},
+      {crlf({header, "H,1,2"}), "cut short"},
+      {crlf({header, "V,1,1.5,3"}), "\"1.5\" is not a whole number"},
+      {crlf({header, "H,30,45,3"}), "off the grid"},
+      {crlf({header, "D,36,41,1,30,1"}), "off the grid"},
+      {crlf({header, "D,1,5,0,3,1"}), "column step"},
+      {crlf({header, "D,1,5,1,3,2"}), "row step"},
+  };
+  for (const Case& c : cases) {
+    const auto problems = golf::hole_check::check_text(c.text);
+    EXPECT_NE(joined(problems).find(c.problem), std::string::npos) << c.text << " gave: " << joined(problems);
+  }
+  EXPECT_TRUE(golf::hole_check::check_text(crlf({header, "H,1,39,1", "D,14,10,-1,20,-1"})).empty());
+  // Whatever follows an end-of-text mark is never read.
+  EXPECT_TRUE(golf::hole_check::check_text(crlf({header, "V,1,39,1"}) + "\x1a\x1a junk").empty());
+}
+
+TEST(GolfHoles, TheLoadedHoleIsCheckedForItsCellsItsParAndAWayIn) {
+  test_support::ScratchDir dir;
+  // A small walled room round the tee, with the cup in it unless a case moves it.
+  const std::vector<std::string> room = {"H,10,30,28", "H,10,30,38", "V,28,38,10", "V,28,38,30"};
+  auto hole = [&room](const std::string& header, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> lines{header};
+    lines.insert(lines.end(), room.begin(), room.end());
+    lines.insert(lines.end(), more.begin(), more.end());
+    return crlf(lines);
+  };
+  std::string labyrinth = test_support::read_file(fs::path(DATA_DIR) / "HOLE33.DAT");
+  ASSERT_TRUE(labyrinth.starts_with("215,5,"));
+  struct Case {
+    std::string text, problem;
+  };
+  const std::vector<Case> cases = {
+      {hole("101,2,20,31,3,19,35"), ""},
+      {hole("101,6,20,31,3,19,35"), "par 6 is not 2 to 5"},
+      {hole("101,2,20,31,3,19,35", {"H,20,20,35"}), "tee cell (20,35) is not open"},
+      {hole("101,2,20,31,3,19,35", {"H,18,22,31"}), "cup (20,31) is on a wall"},
+      {hole("101,2,20,40,1,20,35"), "cup (20,40) is outside"},
+      {hole("101,2,20,31,1,0,35"), "tee cell (0,35) is outside"},
+      // The cup shut in a box of its own.
+      {hole("101,3,20,8,3,19,35", {"H,19,21,7", "H,19,21,9", "V,7,9,19", "V,7,9,21"}), "not holed"},
+      // The labyrinth of the second course, which takes four strokes, given par 2.
+      {labyrinth.replace(0, labyrinth.find(',', 4), "215,2"), "needs 4 strokes, above par"},
+      {"101,2,20,31\r\n", "header has 4"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const fs::path file = dir.path() / ("case" + std::to_string(i) + ".dat");
+    test_support::write_file(file, cases[i].text);
+    const std::vector<fs::path> files{file};
+    const HoleReport r = golf::hole_check::check_all(files).front();
+    if (cases[i].problem.empty()) {
+      EXPECT_TRUE(r.ok()) << golf::hole_check::report_line(r);
+      EXPECT_GE(r.fewest, 1);
+    } else {
+      EXPECT_NE(joined(r.problems).find(cases[i].problem), std::string::npos)
+          << cases[i].text << " gave: " << golf::hole_check::report_line(r);
+    }
+  }
+  const std::vector<fs::path> missing{dir.path() / "HOLE99.DAT"};
+  std::ostringstream out;
+  EXPECT_EQ(golf::hole_check::check_files(missing, out), 1);
+  EXPECT_NE(out.str().find("cannot be read"), std::string::npos);
+}
+
+}  // namespace
