@@ -50,7 +50,8 @@ class GolfBall : public golf_test::GolfMachine {
     state.half_phase_row = 0;
     const platform::Counts before = host_.now();
     golf::roll_ball();
-    return static_cast<int>((host_.now() - before) / pause_length());
+    const platform::Counts rolled = host_.now() - before;
+    return static_cast<int>(rolled / pause_length());
   }
   platform::Counts pause_length() {
     const platform::Counts before = host_.now();
