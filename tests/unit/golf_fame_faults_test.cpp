@@ -143,8 +143,8 @@ TEST_F(GolfFameFaults, KilledDuringSavesLeavesAWholeBoard) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     const std::string bytes = test_support::read_file(board());
     ASSERT_TRUE(is_whole_board(bytes)) << "round " << round << ":\n" << bytes;
-    // The next game reads the board the kill left and saves it again.
-    ASSERT_EQ(finish_game_program(-1e5f - static_cast<float>(round)), 0);
+    // The next game reads the board the kill left (and, not beating it, only adds its mark).
+    ASSERT_EQ(finish_game_program(1000), 0);
   }
 }
 
