@@ -88,8 +88,8 @@ TEST(GolfHoles, TheLoadedHoleIsCheckedForItsCellsItsParAndAWayIn) {
     lines.insert(lines.end(), more.begin(), more.end());
     return crlf(lines);
   };
-  std::string labyrinth = test_support::read_file(fs::path(DATA_DIR) / "HOLE33.DAT");
-  ASSERT_TRUE(labyrinth.starts_with("215,5,"));
+  std::string diamonds = test_support::read_file(fs::path(DATA_DIR) / "HOLE33.DAT");
+  ASSERT_TRUE(diamonds.starts_with("215,5,"));
   struct Case {
     std::string text, problem;
   };
@@ -102,8 +102,8 @@ TEST(GolfHoles, TheLoadedHoleIsCheckedForItsCellsItsParAndAWayIn) {
       {hole("101,2,20,31,1,0,35"), "tee cell (0,35) is outside"},
       // The cup shut in a box of its own.
       {hole("101,3,20,8,3,19,35", {"H,19,21,7", "H,19,21,9", "V,7,9,19", "V,7,9,21"}), "not holed"},
-      // The labyrinth of the second course, which takes four strokes, given par 2.
-      {labyrinth.replace(0, labyrinth.find(',', 4), "215,2"), "needs 4 strokes, above par"},
+      // The nested diamonds of the second course, which take four strokes, given par 2.
+      {diamonds.replace(0, diamonds.find(',', 4), "215,2"), "needs 4 strokes, above par"},
       {"101,2,20,31\r\n", "header has 4"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
