@@ -8,9 +8,14 @@ namespace platform {
 
 namespace {
 
-constexpr int buffer_samples = 512;
-constexpr int latency_buffers = 2;
+// Each buffer wakes the audio thread once, silence or not: a buffer of 21 ms keeps an idle
+// program's wake-ups few.
+constexpr int buffer_samples = 1024;
+// The sound runs a buffer and this margin behind the clock, so that every entry the program
+// adds up to now is known before the callback renders its first sample.
+constexpr int latency_margin_samples = 512;
 constexpr int resync_buffers = 8;
+constexpr std::int64_t settled_samples = SdlAudio::sample_rate / 2;
 constexpr std::size_t rendering_reserve = 256;  // entries: the callback should not allocate
 
 }  // namespace
@@ -50,7 +55,7 @@ SdlAudio::SdlAudio(HostClock::time_point epoch) : epoch_(epoch) {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ != 0) {
       const std::int64_t buffer = std::max<int>(have.samples, buffer_samples);
-      latency_ = latency_buffers * buffer * timer_hz / sample_rate;
+      latency_ = (buffer + latency_margin_samples) * timer_hz / sample_rate;
       resync_samples_ = resync_buffers * buffer;
       SDL_PauseAudioDevice(device_, 0);
       return;
@@ -96,7 +101,14 @@ void SdlAudio::fill(std::span<float> out) {
     const auto entries = timeline_.entries();
     rendering_.assign(entries.begin(), entries.end());
   }
-  synth_.render(rendering_, *next_sample_, out);
+  // Long after the last tone the speaker's filter has settled to nothing: silence is written
+  // as it is, and the synthesiser starts afresh with the next tone.
+  if (rendering_.empty() && silent_samples_ >= settled_samples) {
+    std::fill(out.begin(), out.end(), 0.0f);
+  } else {
+    synth_.render(rendering_, *next_sample_, out);
+  }
+  silent_samples_ = rendering_.empty() ? silent_samples_ + static_cast<std::int64_t>(out.size()) : 0;
   *next_sample_ += static_cast<std::int64_t>(out.size());
 }
 

@@ -59,6 +59,7 @@ class SdlAudio {
   std::vector<ToneEntry> rendering_;
   SpeakerSynth synth_{sample_rate};
   std::optional<std::int64_t> next_sample_;
+  std::int64_t silent_samples_ = 0;  // rendered since the timeline last had an entry
 };
 
 }  // namespace platform

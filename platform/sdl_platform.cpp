@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -97,6 +98,8 @@ struct SdlPlatform::Impl {
   bool drawn_blink = true;
   HostClock::time_point last_draw{};
   HostClock::duration draw_cost{};
+  mutable std::mutex stats_mutex;  // the stats are read by whoever measures, on any thread
+  DrawStats stats;
 };
 
 void SdlPlatform::Impl::handle(const SDL_Event& event) {
@@ -117,6 +120,7 @@ void SdlPlatform::Impl::handle(const SDL_Event& event) {
           break;
         default:
           // A resize, an uncovering or a restore: the picture has to be drawn again.
+          video.redraw_all();
           dirty = true;
           break;
       }
@@ -179,9 +183,18 @@ void SdlPlatform::Impl::draw_if_due(HostClock::time_point t, HostClock::time_poi
   video.show(have_frame ? &frame : nullptr, drawn_blink);
   dirty = false;
   last_draw = t;
+  const auto shown = HostClock::now();
   // The cost is remembered at its recent worst, so that one quick draw does not mislead.
-  const auto cost = HostClock::now() - t;
+  const auto cost = shown - t;
   draw_cost = cost > draw_cost ? cost : (draw_cost * 15 + cost) / 16;
+  if (have_frame) {
+    const std::lock_guard lock(stats_mutex);
+    if (stats.frames == 0) stats.first_present = shown;
+    ++stats.frames;
+    stats.version = frame.version;
+    stats.last_present = shown;
+    stats.drawing += cost;
+  }
 }
 
 void SdlPlatform::Impl::wait(std::optional<HostClock::time_point> deadline, bool for_key) {
@@ -271,6 +284,11 @@ void SdlPlatform::idle() {
 void SdlPlatform::start_tone(const ToneEntry& entry) { impl_->audio.start_tone(entry); }
 
 void SdlPlatform::stop_tones(Counts at) { impl_->audio.stop_tones(at); }
+
+SdlPlatform::DrawStats SdlPlatform::draw_stats() const {
+  const std::lock_guard lock(impl_->stats_mutex);
+  return impl_->stats;
+}
 
 void SdlPlatform::hold_after_error() {
   Impl& p = *impl_;

@@ -1,9 +1,11 @@
 #pragma once
 // The back end for play: a real window with the adapter's picture, the keyboard and the speaker.
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/sdl_clock.h"
 
 namespace platform {
 
@@ -26,6 +28,17 @@ class SdlPlatform final : public Platform {
   void start_tone(const ToneEntry& entry) override;
   void stop_tones(Counts at) override;
   void hold_after_error() override;
+
+  // What the window has shown of the program's pictures, for measuring the back end.
+  struct DrawStats {
+    std::uint64_t frames = 0;             // pictures presented (the black before the first not counted)
+    std::uint64_t version = 0;            // the frame version the last one showed
+    HostClock::time_point first_present;  // when the first was presented
+    HostClock::time_point last_present;   // when the last was
+    HostClock::duration drawing{};        // time spent drawing and presenting them, in all
+  };
+  // May be read from any thread while the program runs.
+  DrawStats draw_stats() const;
 
  private:
   struct Impl;

@@ -1,8 +1,12 @@
 #include "platform/sdl_video.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/render.h"
 
@@ -34,6 +38,23 @@ SDL_Point default_window_size() {
   return {h * aspect_w / aspect_h, h};
 }
 
+// Whether the machine has a graphics device to draw with. Without one, the host's OpenGL is a
+// software rasteriser that spends a dozen threads and tens of megabytes on each picture, and
+// even SDL's own software renderer enlarges and sends the whole window every time.
+bool has_graphics_device() {
+#ifdef __linux__
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD") && access(entry.path().c_str(), R_OK | W_OK) == 0) {
+      return true;
+    }
+  }
+  return false;
+#else
+  return true;
+#endif
+}
+
 }  // namespace
 
 PictureLayout picture_layout(int output_w, int output_h, int native_w) {
@@ -57,6 +78,14 @@ SdlVideo::SdlVideo(const std::string& title) {
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) throw std::runtime_error(std::string("Cannot open the window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window_, min_window_w, min_window_h);
+  // With no graphics device the picture is drawn on the window's own pixels, unless the user
+  // has asked SDL for a renderer.
+  if (!has_graphics_device() && SDL_getenv("SDL_RENDER_DRIVER") == nullptr) {
+    // Otherwise SDL would keep the window's pixels in an OpenGL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(window_) != nullptr) return;
+    // A display that lends no pixels of its own: SDL's renderer after all.
+  }
   // No vertical sync: a present must never hold the program past a deadline.
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -69,11 +98,14 @@ SdlVideo::SdlVideo(const std::string& title) {
 
 SdlVideo::~SdlVideo() {
   drop_textures();
-  SDL_DestroyRenderer(renderer_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
 }
 
+void SdlVideo::redraw_all() { surface_picture_.redraw_all(); }
+
 void SdlVideo::drop_textures() {
+  surface_picture_.redraw_all();
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
   if (native_ != nullptr) SDL_DestroyTexture(native_);
   scaled_ = nullptr;
@@ -104,6 +136,10 @@ bool SdlVideo::ensure_textures(int native_w, int scaled_w, int scaled_h) {
 }
 
 void SdlVideo::show(const Frame* frame, bool blink_on) {
+  if (renderer_ == nullptr) {
+    surface_picture_.show(window_, frame, blink_on);
+    return;
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (frame != nullptr) {

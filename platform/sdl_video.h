@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/frame.h"
+#include "platform/sdl_surface_picture.h"
 
 namespace platform {
 
@@ -34,6 +35,8 @@ class SdlVideo {
   void toggle_fullscreen();
   // The textures' contents were lost (a reset of the graphics device): make them anew.
   void drop_textures();
+  // The window's contents may have been lost (uncovered, resized): the next show draws it all.
+  void redraw_all();
   // The refresh rate of the display the window is on.
   double refresh_hz() const;
   std::uint32_t window_id() const { return SDL_GetWindowID(window_); }
@@ -42,7 +45,8 @@ class SdlVideo {
   bool ensure_textures(int native_w, int scaled_w, int scaled_h);
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // none when the picture is drawn on the window's pixels
+  SurfacePicture surface_picture_;
   SDL_Texture* native_ = nullptr;  // the frame at one pixel per dot
   SDL_Texture* scaled_ = nullptr;  // the frame enlarged by whole factors
   int native_w_ = 0;

@@ -1,0 +1,48 @@
+#pragma once
+// The picture drawn by the processor straight into the window's own pixels, for a machine with
+// no graphics device: the same enlargement as the renderer's (whole factors, then a linear
+// stretch for the remainder), but only the part of the window that shows a changed dot is
+// drawn and handed to the display. A blinking cursor or a typed letter costs a few hundred
+// pixels instead of the whole window.
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/frame.h"
+
+namespace platform {
+
+class SurfacePicture {
+ public:
+  // Draws `frame` (black before the first) into the window and shows what changed.
+  void show(SDL_Window* window, const Frame* frame, bool blink_on);
+  // The window's pixels may have been lost (uncovered, resized): the next show draws them all.
+  void redraw_all() { whole_ = true; }
+
+ private:
+  // For one output column or row: the two dots it lies between and the weight of the second,
+  // in 256ths.
+  struct Tap {
+    int first = 0;
+    int second = 0;
+    std::uint32_t weight = 0;
+  };
+  void plan(int output_w, int output_h, int native_w);
+  void draw_rows(SDL_Surface* surface, int x0, int x1, int y0, int y1);
+
+  bool whole_ = true;
+  SDL_Surface* surface_ = nullptr;  // the window's pixels as last drawn
+  int surface_w_ = 0;
+  int surface_h_ = 0;
+  int native_w_ = 0;
+  SDL_Rect picture_{};
+  std::vector<Tap> columns_;  // one per column of the picture
+  std::vector<Tap> rows_;     // one per row of the picture
+  std::vector<std::uint32_t> dots_;        // the frame at one pixel per dot, 0xRRGGBB
+  std::vector<std::uint32_t> shown_dots_;  // the dots the window shows
+  std::vector<std::uint32_t> line_;        // one dot row stretched across the picture
+  std::vector<std::uint32_t> next_line_;   // the row below it, when a picture row blends two
+};
+
+}  // namespace platform
