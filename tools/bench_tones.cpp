@@ -1,11 +1,15 @@
 // Measures the pacing that the bus game's speed rests on, on the window back end's real clock:
 // an engine tone of half a tick and a silent gap of one tick, so each pair of tone requests
-// should return 48 sub-ticks after the previous pair.
+// should return 48 sub-ticks after the previous pair. Then plain sleeps of the host are timed:
+// how late the host wakes a thread is the floor under any single period's precision. The
+// "RESULT name value" lines are for scripts.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <thread>
 #include <vector>
 
 #include "platform/sdl_platform.h"
@@ -21,6 +25,24 @@ constexpr int gap_frequency = 32767;
 constexpr platform::Counts expected_period = 48 * platform::counts_per_subtick;
 
 double ms_of(double counts) { return counts * 1000.0 / static_cast<double>(platform::timer_hz); }
+
+// How late the host wakes a thread from a plain sleep: the floor under any period's precision.
+void measure_host_sleep() {
+  using Clock = std::chrono::steady_clock;
+  constexpr int sleeps = 1000;
+  constexpr auto length = std::chrono::milliseconds(5);
+  std::vector<double> late_ms;
+  for (int i = 0; i < sleeps; ++i) {
+    const auto deadline = Clock::now() + length;
+    std::this_thread::sleep_until(deadline);
+    late_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - deadline).count());
+  }
+  std::sort(late_ms.begin(), late_ms.end());
+  std::printf("plain 5 ms sleeps of the host wake late by %.3f ms (median), %.3f ms (99th percentile), %.3f ms (worst)\n",
+              late_ms[sleeps / 2], late_ms[sleeps * 99 / 100], late_ms.back());
+  std::printf("RESULT host_sleep_late_p99_ms %.3f\n", late_ms[sleeps * 99 / 100]);
+  std::printf("RESULT host_sleep_late_worst_ms %.3f\n", late_ms.back());
+}
 
 }  // namespace
 
@@ -55,6 +77,10 @@ int main() {
     std::printf("worst period  off by %.3f ms (goal below 2 ms)\n", ms_of(worst));
     const bool good = std::fabs(error) < 0.001 && ms_of(worst) < 2.0;
     std::printf("%s\n", good ? "within the goals" : "OUTSIDE the goals");
+    std::printf("RESULT mean_period_subticks %.4f\n", mean / platform::counts_per_subtick);
+    std::printf("RESULT mean_period_error_percent %.4f\n", error * 100.0);
+    std::printf("RESULT worst_period_off_ms %.3f\n", ms_of(worst));
+    measure_host_sleep();
     return good ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_tones: %s\n", e.what());
