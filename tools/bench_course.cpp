@@ -1,0 +1,229 @@
+// Finds a key script that plays minigolf's course 1 to the end: one player, no sound, every
+// hole played out on the hole files of a folder, then the hall of fame and "N" to the
+// play-again question. ./bench times the script through replay.
+//   bench_course HOLE_DIR SCRIPT
+// Stroke by stroke, the game runs through the replay engine up to its next shot prompt; from
+// where the ball lies there, every direction and key is tried with the game's own roll on the
+// loaded hole, breadth first over the places the ball comes to rest, and the first stroke of a
+// shortest way into the cup is added to the script. Trying the strokes draws no random numbers
+// of the game's, so a pop-out can end otherwise in the game than in the search: each stroke is
+// chosen afresh from where the game really left the ball.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "golf/ball.h"
+#include "golf/course.h"
+#include "golf/flow.h"
+#include "golf/state.h"
+#include "services/graphics.h"
+#include "services/screen.h"
+#include "services/session.h"
+#include "tools/replay_lib.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using golf::state;
+
+constexpr int directions = 16;
+constexpr int keys = 10;
+constexpr int power_per_key = 13;
+constexpr int most_strokes_searched = 12;
+constexpr int most_strokes_played = 30;  // on one hole, before the search gives up
+constexpr int cells = golf::grid_size * golf::grid_size;
+constexpr std::int16_t map_ball = 3;
+
+// Game time for a roll and the hole's end to be over before the next keys: the longest roll
+// lasts under 3 s, a holed ball adds the hole pause.
+constexpr int after_stroke_ms = 6000;
+constexpr int between_keys_ms = 100;  // the shot prompt empties the keyboard before each key
+
+using Map = std::array<std::int16_t, cells>;
+
+// The machine the strokes are tried on: time passes only on its clock and nothing is shown.
+class TrialHost final : public platform::Platform {
+ public:
+  platform::Counts now() override { return now_; }
+  platform::TimeOfDay time_of_day() override { return {12, 0, 0, 0}; }
+  void present(const platform::Frame&) override {}
+  std::optional<platform::KeyEvent> take_key() override { return std::nullopt; }
+  void sleep_until(platform::Counts deadline) override { now_ = std::max(now_, deadline); }
+  void wait_for_key() override { throw platform::Stop{3, "no keys are typed while strokes are tried"}; }
+  void idle() override { now_ += platform::counts_per_subtick; }
+  void start_tone(const platform::ToneEntry&) override {}
+  void stop_tones(platform::Counts) override {}
+  void hold_after_error() override {}
+
+ private:
+  platform::Counts now_ = 0;
+};
+
+// Where the game waits for the next stroke, as the replay left it.
+struct Lie {
+  int hole = 0;
+  bool in_play = false;
+  int ball = 0;  // cell
+  float tee_col = 0;
+  float tee_row = 0;
+  Map walls{};  // the course without the ball and the putter
+};
+
+int cell_of(float col, float row) { return static_cast<int>(row) * golf::grid_size + static_cast<int>(col); }
+
+Lie lie_of_game() {
+  Lie lie;
+  lie.hole = static_cast<int>(state.current_hole);
+  lie.in_play = state.ball_in_play != 0;
+  lie.ball = cell_of(state.ball_col, state.ball_row);
+  lie.tee_col = state.tee_col;
+  lie.tee_row = state.tee_row;
+  lie.walls = state.course_map;
+  lie.walls[static_cast<std::size_t>(lie.ball)] = 0;
+  const int putter = cell_of(state.putter_col, state.putter_row);
+  if (putter >= 0 && putter < cells) lie.walls[static_cast<std::size_t>(putter)] = static_cast<std::int16_t>(state.putter_saved_cell);
+  return lie;
+}
+
+// One stroke as the shot prompt plays it: the aim shown, the putter taken away, the roll.
+// Returns the cell the ball rests on, or -1 when it dropped.
+int strike(const Lie& lie, int from, int direction, int key) {
+  auto& s = state;
+  s.course_map = lie.walls;
+  s.ball_col = static_cast<float>(from % golf::grid_size);
+  s.ball_row = static_cast<float>(from / golf::grid_size);
+  s.tee_col = lie.tee_col;
+  s.tee_row = lie.tee_row;
+  s.putter_direction = static_cast<float>(direction);
+  golf::place_putter();
+  golf::show_aim();
+  s.draw_colour = s.putter_saved_cell;
+  golf::draw_cell(s.putter_col, s.putter_row);
+  s.shot_power = static_cast<float>(key * power_per_key);
+  s.half_phase_col = 0;
+  s.half_phase_row = 0;
+  s.bump_count = 0;
+  golf::roll_ball();
+  if (s.ball_in_play == 0) return -1;
+  if (s.ball_col < 0 || s.ball_col >= golf::grid_size || s.ball_row < 0 || s.ball_row >= golf::grid_size) return from;
+  return cell_of(s.ball_col, s.ball_row);
+}
+
+struct Stroke {
+  int direction = 1;
+  int key = 1;
+};
+
+// The first stroke of a shortest way from the lie into the cup.
+std::optional<Stroke> first_of_shortest(const Lie& lie) {
+  struct Reached {
+    int parent = -1;
+    Stroke by;
+  };
+  std::vector<std::optional<Reached>> reached(cells);
+  std::vector<int> frontier{lie.ball};
+  reached[static_cast<std::size_t>(lie.ball)] = Reached{};
+  const auto first_stroke = [&](int place, Stroke last) {
+    while (place != lie.ball) {
+      last = reached[static_cast<std::size_t>(place)]->by;
+      place = reached[static_cast<std::size_t>(place)]->parent;
+    }
+    return last;
+  };
+  for (int round = 0; round < most_strokes_searched && !frontier.empty(); ++round) {
+    std::vector<int> next;
+    for (const int place : frontier) {
+      for (int key = 1; key <= keys; ++key) {
+        for (int direction = 1; direction <= directions; ++direction) {
+          const Stroke stroke{direction, key};
+          const int rest = strike(lie, place, direction, key);
+          if (rest < 0) return first_stroke(place, stroke);
+          if (!reached[static_cast<std::size_t>(rest)]) {
+            reached[static_cast<std::size_t>(rest)] = Reached{place, stroke};
+            next.push_back(rest);
+          }
+        }
+      }
+    }
+    frontier = std::move(next);
+  }
+  return std::nullopt;
+}
+
+std::string keys_for(Stroke stroke) {
+  // The putter starts every stroke in direction 1; "." turns it one way, "," the other.
+  const int right = stroke.direction - 1;
+  const int left = directions - right;
+  std::string out;
+  const auto press = [&out](const std::string& key) {
+    out += "type " + key + "\nwait " + std::to_string(between_keys_ms) + "\n";
+  };
+  for (int i = 0; i < std::min(right, left); ++i) press(right <= left ? "." : ",");
+  out += "type " + std::string(1, static_cast<char>(stroke.key == 10 ? '0' : '0' + stroke.key)) + "\n";
+  out += "wait " + std::to_string(after_stroke_ms) + "\n";
+  return out;
+}
+
+Lie play(const fs::path& dir, const std::string& script) {
+  tools::ReplayOptions options;
+  options.dir = dir;
+  options.script = script;
+  const auto result = tools::run_replay(golf::minigolf_main, options);
+  if (result.status != 0) throw std::runtime_error("the game stopped: " + result.reason);
+  return lie_of_game();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: bench_course HOLE_DIR SCRIPT\n");
+    return 2;
+  }
+  try {
+    const fs::path dir = argv[1];
+    std::string script =
+        "# minigolf's course 1 played to the end by one player, without sound: every stroke the\n"
+        "# first of a shortest way into the cup from where the ball lies, then the hall of fame\n"
+        "# and N to the play-again question. Made by: bench_course HOLE_DIR SCRIPT, HOLE_DIR\n"
+        "# holding a copy of data/HOLE1.DAT ... HOLE18.DAT.\n"
+        "key space\nwait 500\ntype N\nkey enter\ntype 1\nkey enter\ntype 1\nkey enter\ntype ANN\nkey enter\n"
+        "wait 3000\n";
+    int strokes = 0;
+    for (int hole = 1; hole <= golf::holes_per_game; ++hole) {
+      script += "# hole " + std::to_string(hole) + "\n";
+      for (int played = 0;; ++played) {
+        const Lie lie = play(dir, script);
+        // The ball still counts as holed from the hole before until the first stroke is played.
+        if (lie.hole != hole || (played > 0 && !lie.in_play)) break;
+        if (played == most_strokes_played) throw std::runtime_error("hole " + std::to_string(hole) + " is never holed");
+        std::optional<Stroke> stroke;
+        {
+          TrialHost host;
+          services::Session session(host);
+          services::set_screen_mode(1, 0);
+          stroke = first_of_shortest(lie);
+        }
+        if (!stroke) throw std::runtime_error("no way into the cup on hole " + std::to_string(hole));
+        script += keys_for(*stroke);
+        ++strokes;
+      }
+      // The score card after the hole, ended by a key.
+      script += "key space\nwait 3000\n";
+    }
+    script += "# the hall of fame, then the play-again question\nkey space\nwait 2000\ntype N\nkey enter\nwait 2000\n";
+    std::ofstream(argv[2], std::ios::binary) << script;
+    std::printf("%d strokes for the 18 holes\n", strokes);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_course: %s\n", e.what());
+    return 1;
+  }
+}
