@@ -18,6 +18,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// AddressSanitizer keeps freed memory in quarantine, so resident memory grows under it whatever
+// the program does; leaks are its LeakSanitizer's to find there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memory_is_measurable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool memory_is_measurable = false;
+#else
+constexpr bool memory_is_measurable = true;
+#endif
+#else
+constexpr bool memory_is_measurable = true;
+#endif
+
 // Resident memory of this process now, in kB.
 long resident_kb() {
   std::ifstream status("/proc/self/status");
@@ -27,6 +41,9 @@ long resident_kb() {
   }
   return -1;
 }
+
+// How much resident memory of this process grew since `before` (kB), 0 where it cannot be told.
+long growth_kb(long before) { return memory_is_measurable ? resident_kb() - before : 0; }
 
 // A script of `count` keys drawn from every key the golf game reads at its prompts, at the shot
 // keys and on the boss screen, with the editing keys of the line editor, spaced 20-400 ms apart.
@@ -95,7 +112,7 @@ TEST_F(Soak, ThousandsOfRandomKeysIntoMinigolf) {
     if (seed == 1) after_first = resident_kb();
   }
   EXPECT_GE(keys, 3000);
-  EXPECT_LT(resident_kb() - after_first, 4096) << "memory grew from run to run";
+  EXPECT_LT(growth_kb(after_first), 4096) << "memory grew from run to run";
 }
 
 TEST_F(Soak, AnHourOfBusjumpWithRandomThrottle) {
@@ -117,7 +134,7 @@ TEST_F(Soak, AnHourOfBusjumpWithRandomThrottle) {
     if (seed == 1) after_first = resident_kb();
   }
   EXPECT_GE(total_seconds, 3600);
-  EXPECT_LT(resident_kb() - after_first, 4096) << "memory grew from run to run";
+  EXPECT_LT(growth_kb(after_first), 4096) << "memory grew from run to run";
 }
 
 }  // namespace
