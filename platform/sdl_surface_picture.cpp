@@ -72,7 +72,7 @@ void SurfacePicture::draw_rows(SDL_Surface* surface, int x0, int x1, int y0, int
   const int width = x1 - x0 + 1;
   line_.resize(static_cast<std::size_t>(width));
   next_line_.resize(static_cast<std::size_t>(width));
-  std::vector<std::uint32_t> blended(static_cast<std::size_t>(width));
+  blended_.resize(static_cast<std::size_t>(width));
   const auto stretch = [&](int dot_row, std::vector<std::uint32_t>& out) {
     const std::uint32_t* dots = &dots_[static_cast<std::size_t>(dot_row * native_w_)];
     for (int x = x0; x <= x1; ++x) {
@@ -100,8 +100,8 @@ void SurfacePicture::draw_rows(SDL_Surface* surface, int x0, int x1, int y0, int
         stretch(t.second, next_line_);
         next_row = t.second;
       }
-      for (std::size_t i = 0; i < blended.size(); ++i) blended[i] = mix(line_[i], next_line_[i], t.weight);
-      colours = blended.data();
+      for (std::size_t i = 0; i < blended_.size(); ++i) blended_[i] = mix(line_[i], next_line_[i], t.weight);
+      colours = blended_.data();
     }
     auto* at = static_cast<std::uint8_t*>(surface->pixels) + (picture_.y + y) * surface->pitch +
                (picture_.x + x0) * format.BytesPerPixel;

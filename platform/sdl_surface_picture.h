@@ -43,6 +43,7 @@ class SurfacePicture {
   std::vector<std::uint32_t> shown_dots_;  // the dots the window shows
   std::vector<std::uint32_t> line_;        // one dot row stretched across the picture
   std::vector<std::uint32_t> next_line_;   // the row below it, when a picture row blends two
+  std::vector<std::uint32_t> blended_;     // the two mixed
 };
 
 }  // namespace platform
