@@ -135,10 +135,10 @@ std::string generate(const ConsoleFont& font) {
       rows = font.glyphs[found->second];
     } else if (const auto own = hand_glyph(code)) {
       rows = *own;
-      drawn += " " + hex_byte(code) + " (" + hex_char(u) + ")";
+      drawn.append(" ").append(hex_byte(code)).append(" (").append(hex_char(u)).append(")");
     } else {
       rows = missing_glyph;
-      missing += " " + hex_byte(code) + " (" + hex_char(u) + ")";
+      missing.append(" ").append(hex_byte(code)).append(" (").append(hex_char(u)).append(")");
     }
     out << "    {{";
     for (std::size_t r = 0; r < glyph_rows; ++r) out << (r ? ", " : "") << hex_byte(rows[r]);
