@@ -3,7 +3,7 @@
 # corpus. Any crash, sanitizer report, leak or input slower than a second fails the run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$top/build-fuzz}
+build=$(realpath -m "${1:-$top/build-fuzz}")
 seconds=${FUZZ_SECONDS:-30}
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DFUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
