@@ -18,6 +18,7 @@
 #include "golf/flow.h"
 #include "golf/state.h"
 #include "platform/platform.h"
+#include "platform/quiet.h"
 #include "services/error.h"
 #include "services/files.h"
 #include "services/numbers.h"
@@ -366,27 +367,6 @@ void prepare_search() {
   services::seed_random(search_seed);
 }
 
-// The machine the checker plays on. The search strikes the ball hundreds of thousands of times
-// and every step's pause hands the picture over; keeping a copy of each, as the headless back
-// end does for its snapshots, would cost far more than the play itself. Here the picture is
-// dropped, time passes only on the clock, and nothing is ever typed.
-class SearchHost final : public platform::Platform {
- public:
-  platform::Counts now() override { return now_; }
-  platform::TimeOfDay time_of_day() override { return {12, 0, 0, 0}; }
-  void present(const platform::Frame&) override {}
-  std::optional<platform::KeyEvent> take_key() override { return std::nullopt; }
-  void sleep_until(platform::Counts deadline) override { now_ = std::max(now_, deadline); }
-  void wait_for_key() override { throw platform::Stop{3, "the hole checker has no keys to give"}; }
-  void idle() override { now_ += platform::counts_per_subtick; }
-  void start_tone(const platform::ToneEntry&) override {}
-  void stop_tones(platform::Counts) override {}
-  void hold_after_error() override {}
-
- private:
-  platform::Counts now_ = 0;
-};
-
 }  // namespace
 
 std::vector<std::string> check_text(std::string_view bytes) {
@@ -518,7 +498,7 @@ std::vector<std::filesystem::path> hole_files_in(const std::filesystem::path& di
 }
 
 std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files) {
-  SearchHost host;
+  platform::QuietPlatform host("the hole checker has no keys to give");
   services::Session session(host);
   std::vector<HoleReport> reports;
   for (const auto& file : files) reports.push_back(check_hole(file));

@@ -23,6 +23,7 @@
 #include "golf/course.h"
 #include "golf/flow.h"
 #include "golf/state.h"
+#include "platform/quiet.h"
 #include "services/graphics.h"
 #include "services/screen.h"
 #include "services/session.h"
@@ -47,24 +48,6 @@ constexpr int after_stroke_ms = 6000;
 constexpr int between_keys_ms = 100;  // the shot prompt empties the keyboard before each key
 
 using Map = std::array<std::int16_t, cells>;
-
-// The machine the strokes are tried on: time passes only on its clock and nothing is shown.
-class TrialHost final : public platform::Platform {
- public:
-  platform::Counts now() override { return now_; }
-  platform::TimeOfDay time_of_day() override { return {12, 0, 0, 0}; }
-  void present(const platform::Frame&) override {}
-  std::optional<platform::KeyEvent> take_key() override { return std::nullopt; }
-  void sleep_until(platform::Counts deadline) override { now_ = std::max(now_, deadline); }
-  void wait_for_key() override { throw platform::Stop{3, "no keys are typed while strokes are tried"}; }
-  void idle() override { now_ += platform::counts_per_subtick; }
-  void start_tone(const platform::ToneEntry&) override {}
-  void stop_tones(platform::Counts) override {}
-  void hold_after_error() override {}
-
- private:
-  platform::Counts now_ = 0;
-};
 
 // Where the game waits for the next stroke, as the replay left it.
 struct Lie {
@@ -206,7 +189,7 @@ int main(int argc, char** argv) {
         if (played == most_strokes_played) throw std::runtime_error("hole " + std::to_string(hole) + " is never holed");
         std::optional<Stroke> stroke;
         {
-          TrialHost host;
+          platform::QuietPlatform host("no keys are typed while strokes are tried");
           services::Session session(host);
           services::set_screen_mode(1, 0);
           stroke = first_of_shortest(lie);
