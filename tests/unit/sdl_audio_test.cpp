@@ -11,26 +11,11 @@
 
 #include "platform/sdl_platform.h"
 #include "support/test_support.h"
+#include "unit/sdl_recording.h"
 
 namespace {
 
 using platform::Counts;
-
-// Where the recorded sound is louder than a whisper: [first, last] sample of each stretch.
-std::vector<std::pair<std::size_t, std::size_t>> loud_stretches(const std::vector<float>& s) {
-  constexpr float level = 0.02f;
-  constexpr std::size_t bridge = 48 * 4;  // 4 ms: the quiet between a square wave's edges
-  std::vector<std::pair<std::size_t, std::size_t>> stretches;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (std::fabs(s[i]) < level) continue;
-    if (!stretches.empty() && i - stretches.back().second <= bridge) {
-      stretches.back().second = i;
-    } else {
-      stretches.emplace_back(i, i);
-    }
-  }
-  return stretches;
-}
 
 int rising_crossings(const std::vector<float>& s, std::size_t from, std::size_t count) {
   int crossings = 0;
@@ -63,7 +48,7 @@ TEST(SdlAudio, AToneAfterALongSilenceComesWholeAtItsTime) {
   std::vector<float> samples(bytes.size() / sizeof(float));
   std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
 
-  const auto stretches = loud_stretches(samples);
+  const auto stretches = sdl_test::loud_stretches(samples);
   ASSERT_EQ(stretches.size(), 2u);
   const auto ms_of = [](std::size_t n) { return static_cast<double>(n) / 48.0; };
   EXPECT_NEAR(ms_of(stretches[1].first - stretches[0].first), static_cast<double>(platform::ns_from_counts(gap)) / 1e6, 1.0);

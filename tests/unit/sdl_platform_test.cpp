@@ -14,6 +14,7 @@
 #include "platform/render.h"
 #include "platform/sdl_platform.h"
 #include "support/test_support.h"
+#include "unit/sdl_recording.h"
 
 namespace {
 
@@ -332,23 +333,6 @@ TEST_F(SdlPlatformTest, HoldsThePictureAfterAnErrorUntilAKeyOrTheClose) {
   }
 }
 
-// Stretches of sound in a recording: [first, last] sample above a small level, where gaps
-// shorter than a few ms (a wave's own zero crossings) do not split a stretch.
-std::vector<std::pair<std::size_t, std::size_t>> sounding_stretches(const std::vector<float>& s) {
-  constexpr float level = 0.02f;
-  constexpr std::size_t bridge = 48 * 4;
-  std::vector<std::pair<std::size_t, std::size_t>> stretches;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (std::fabs(s[i]) < level) continue;
-    if (!stretches.empty() && i - stretches.back().second <= bridge) {
-      stretches.back().second = i;
-    } else {
-      stretches.emplace_back(i, i);
-    }
-  }
-  return stretches;
-}
-
 TEST_F(SdlPlatformTest, TheAudioDevicePlaysTheTimelineSampleAccurately) {
   // SDL's disk driver records what the device was given.
   test_support::ScratchDir dir;
@@ -370,7 +354,7 @@ TEST_F(SdlPlatformTest, TheAudioDevicePlaysTheTimelineSampleAccurately) {
   std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
   ASSERT_GT(samples.size(), 48u * 450);
 
-  const auto stretches = sounding_stretches(samples);
+  const auto stretches = sdl_test::loud_stretches(samples);
   ASSERT_EQ(stretches.size(), 2u);
   const auto ms_of = [](std::size_t n) { return static_cast<double>(n) / 48.0; };
   // The sound runs a fixed latency behind the clock.
