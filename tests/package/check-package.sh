@@ -13,7 +13,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "check-package: $*" >&2; exit 1; }
 
-rm -f "$build"/*.deb
+rm -f "$build"/*.deb "$build"/*.tar.gz
 "$src/packaging/build-deb.sh" "$build" >/dev/null
 "$src/packaging/build-deb.sh" "$scratch/again" >/dev/null
 games_deb=$(ls "$build"/cga-games_*.deb)
@@ -113,8 +113,13 @@ done
 
 # The source release holds exactly the files git tracks.
 cmake --build "$build" --target source-tarball >/dev/null
-tarball=$(ls "$build"/cga-games-*.tar.gz)
+tarball=$build/cga-games-$version.tar.gz
 tar -tzf "$tarball" | grep -v '/$' | sed 's|^[^/]*/||' | sort > "$scratch/tar-files"
 git -C "$src" ls-files | sort > "$scratch/git-files"
 diff -u "$scratch/git-files" "$scratch/tar-files" >&2 || fail "the source tarball differs from the tracked files"
+# CPack's source package: the same files, and whatever new files git does not ignore.
+(cd "$build" && cpack --config CPackSourceConfig.cmake >/dev/null)
+tar -tzf "$build/cga-games-$version-Source.tar.gz" | grep -v '/$' | sed 's|^[^/]*/||' | sort > "$scratch/cpack-files"
+(git -C "$src" ls-files; git -C "$src" ls-files --others --exclude-standard) | sort > "$scratch/git-files"
+diff -u "$scratch/git-files" "$scratch/cpack-files" >&2 || fail "CPack's source package differs from git's files"
 echo "package check passed"
