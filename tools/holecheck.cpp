@@ -9,9 +9,22 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/standard_options.h"
 #include "golf/hole_check.h"
 
 int main(int argc, char** argv) {
+  if (auto status = cli::answer_standard_options(
+          cli::arguments(argc, argv),
+          {"holecheck", "usage: holecheck FILE...\n       holecheck --dir DIR\n",
+           "Checks minigolf hole files as the game reads and plays them: the text, the hole's\n"
+           "cells and par, and the fewest strokes from every tee column. One line per file.\n"
+           "  --dir DIR          check HOLE1.DAT ... HOLE36.DAT in DIR\n"
+           "  --help, --version  print this help or the version\n"
+           "Exit status: 0 when every file is good, 1 when any is not, 2 for a command line it\n"
+           "cannot use. See holecheck(1).\n"},
+          std::cout)) {
+    return *status;
+  }
   std::vector<std::filesystem::path> files;
   if (argc == 3 && std::string_view(argv[1]) == "--dir") {
     files = golf::hole_check::hole_files_in(argv[2]);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/standard_options.h"
 #include "tools/replay_core.h"
 #include "tools/replay_lib.h"
 
@@ -43,6 +44,20 @@ std::optional<double> seconds_of(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = cli::answer_standard_options(
+          cli::arguments(argc, argv),
+          {"replay", usage_text,
+           "Runs GAME on the headless back end from the key script SCRIPT and writes screens.txt,\n"
+           "tones.txt and PNG pictures into OUTDIR.\n"
+           "  --dir DIR            run the game in DIR (default: the current directory)\n"
+           "  --clock HH:MM:SS.hh  the time of day the game reads at the start\n"
+           "  --limit SECONDS      stop after this much game time (exit status 3)\n"
+           "  --wav FILE           also write the sound as a WAV file\n"
+           "  --help, --version    print this help or the version\n"
+           "Exit status: the game's, 2 for a command line or script it cannot use. See replay(1).\n"},
+          std::cout)) {
+    return *status;
+  }
   std::vector<std::string> positional;
   tools::ReplayOptions options;
   for (int i = 1; i < argc; ++i) {
