@@ -24,9 +24,7 @@ void boss_screen() {
   services::print_text("    PAR ");
   services::print_number(state.current_par, true);
   services::end_line();
-  services::print_text(state.player_names[static_cast<std::size_t>(state.current_player)] +
-                           "'S TURN",
-                       true);
+  print_turn_line(state.player_names[static_cast<std::size_t>(state.current_player)]);
 }
 
 }  // namespace golf

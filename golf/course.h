@@ -15,6 +15,8 @@ void draw_h_wall(float a, float b, float r);
 void draw_v_wall(float a, float b, float c);
 void draw_d_cell(float& col, float& row);
 void clear_message_area();
+// "NAME'S TURN" at the cursor, cut to the row so that it never moves the course.
+void print_turn_line(const std::string& name);
 void clear_course_map();
 
 // Shot input

@@ -227,7 +227,7 @@ void play_turn() {
   services::print_text("  REFERENCE #");
   services::print_number(state.reference_number, true);
   services::end_line();
-  services::print_text(current_name() + "'S TURN", true);
+  print_turn_line(current_name());
   state.stroke_count = 1;
   state.ball_col = static_cast<float>(
       services::floor_value(static_cast<double>(services::random_unit()) * state.tee_span) +

@@ -1,8 +1,6 @@
 #include "services/files.h"
 
 #include <cerrno>
-#include <cfloat>
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -151,9 +149,7 @@ void read_fields(int number, std::initializer_list<FieldTarget> targets) {
   for (const auto& target : targets) {
     if (file.text.at_end()) fatal("Input past end", operation);
     if (auto* const* number_target = std::get_if<float*>(&target)) {
-      const double value = text_to_number(fields::read_number_text(file.text));
-      if (!(std::fabs(value) <= FLT_MAX)) overflow(operation);
-      **number_target = static_cast<float>(value);
+      **number_target = static_cast<float>(text_to_number(fields::read_number_text(file.text)));
       continue;
     }
     auto field = fields::read_text(file.text);

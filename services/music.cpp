@@ -49,23 +49,22 @@ int frequency_of(int octave, int semitone) {
   return (hz >> shift) + ((hz >> (shift - 1)) & 1);
 }
 
-// The reading point in a music text: upper-case characters, one at a time.
+// The reading point in a music text: upper-case characters, one at a time. Spaces and
+// semicolons may stand between any two items of the notation (a command, its sharp or flat, its
+// number, each dot), so every look at the next item passes over them; only the digits of one
+// number must stand together.
 class MusicText {
  public:
   explicit MusicText(std::string_view text) : text_(text) {}
 
-  // The next command letter, passing over the spaces and semicolons between commands.
-  std::optional<char> next_command() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == ';')) ++pos_;
-    return take();
-  }
-
   std::optional<char> take() {
+    skip_separators();
     if (pos_ >= text_.size()) return std::nullopt;
     return upper(text_[pos_++]);
   }
 
   bool take_if(char c) {
+    skip_separators();
     if (pos_ < text_.size() && upper(text_[pos_]) == c) {
       ++pos_;
       return true;
@@ -75,7 +74,7 @@ class MusicText {
 
   // The number after a command, if digits follow.
   std::optional<int> number() {
-    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
+    skip_separators();
     if (pos_ >= text_.size() || !is_digit(text_[pos_])) return std::nullopt;
     long value = 0;
     while (pos_ < text_.size() && is_digit(text_[pos_])) {
@@ -98,6 +97,9 @@ class MusicText {
   }
 
  private:
+  void skip_separators() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == ';')) ++pos_;
+  }
   static char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
   static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -192,7 +194,7 @@ void reset_music() { music = MusicState{}; }
 
 void play_music(std::string_view text) {
   MusicText reader(text);
-  while (const auto command = reader.next_command()) {
+  while (const auto command = reader.take()) {
     const char c = *command;
     if (c >= 'A' && c <= 'G') {
       letter_note(reader, c);

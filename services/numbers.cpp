@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "services/error.h"
@@ -25,8 +26,10 @@ constexpr float random_scale = 1.0F / static_cast<float>(1U << 24);
 
 std::uint32_t random_state = random_start;
 
-// Beyond these decimal exponents a typed number cannot be held as a number.
+// Beyond these decimal exponents a typed number cannot be held as a number; within them, one
+// above the largest single-precision value cannot be held either.
 constexpr int largest_exponent = 38;
+constexpr double largest_number = std::numeric_limits<float>::max();
 constexpr int smallest_exponent = -55;
 constexpr long exponent_cap = 1000000;
 
@@ -193,6 +196,7 @@ double text_to_number(std::string_view s) {
   const std::string exact = significant + 'e' + std::to_string(scale);
   double value = 0;
   std::from_chars(exact.data(), exact.data() + exact.size(), value);
+  if (value > largest_number) overflow("text_to_number");
   return negative ? -value : value;
 }
 

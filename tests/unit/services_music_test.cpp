@@ -77,6 +77,33 @@ TEST_F(MusicTest, LowerCaseAndSpacesReadLikeTheCommands) {
   EXPECT_EQ(all[0], (std::pair<long, int>{126, 262}));
 }
 
+TEST_F(MusicTest, SeparatorsMayStandBetweenAnyTwoItems) {
+  using Parts = std::vector<std::pair<long, int>>;
+  const struct {
+    const char* separated;
+    const char* together;
+  } cases[] = {
+      {"C8 .", "C8."},          {"T255 C8 .", "T255 C8."}, {"O;2 C", "O2C"},
+      {"L;8 C", "L8C"},         {"M L C", "MLC"},          {"M;S C", "MSC"},
+      {"C ;#", "C#"},           {"D -", "D-"},             {"C;8", "C8"},
+      {"C . ;.", "C.."},        {"N;25 .", "N25."},        {"P ;4 .", "P4."},
+  };
+  // Each text starts from the same state, and a note after it shows what state it left.
+  const auto play = [&](const char* text) {
+    const auto before = host.tones().size();
+    services::play_music("T120 O4 L4 MN");
+    services::play_music(text);
+    services::play_music("C");
+    const auto all = parts();
+    return Parts(all.begin() + static_cast<long>(before), all.end());
+  };
+  for (const auto& c : cases) {
+    Parts separated;
+    EXPECT_EQ(fatal_message([&] { separated = play(c.separated); }), "") << c.separated;
+    EXPECT_EQ(separated, play(c.together)) << c.separated;
+  }
+}
+
 TEST_F(MusicTest, NotesTakeTheirFrequencyFromTheTopOctaveShiftedAndRounded) {
   const struct {
     const char* text;
@@ -164,7 +191,8 @@ TEST_F(MusicTest, TheMusicStateCarriesOverToTheNextText) {
 
 TEST_F(MusicTest, ValuesOutOfRangeAndUnknownCommandsAreRefused) {
   for (const char* text : {"X", "O7", "O", "L0", "L65", "L", "T31", "T256", "P65", "P", "N85",
-                           "N", "C-", "F-", "E#", "B+", "C0", "C65", "M", "MX", "O2 C ! D", ">"}) {
+                           "N", "C-", "F-", "E#", "B+", "C0", "C65", "M", "MX", "O2 C ! D", ">",
+                           "M;", "C ;-", "L1 6"}) {
     EXPECT_EQ(fatal_message([&] { services::play_music(text); }), "Illegal function call") << text;
   }
 }

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/headless.h"
+#include "services/files.h"
 #include "services/numbers.h"
 #include "services/session.h"
 #include "services_machine_fixture.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -98,6 +102,64 @@ TEST(TextToNumber, ReadsTheNumberTheTextBeginsWith) {
 TEST(TextToNumber, DecimalExponentAbove38IsOverflow) {
   for (const char* text : {"1E39", "100E37", "-2.5D39", "1000000000000000000000000000000000000000"}) {
     EXPECT_EQ(fatal_message([text] { services::text_to_number(text); }), "Overflow") << text;
+  }
+}
+
+// Numbers typed at a prompt and numbers read from a file go through one conversion, so both
+// stop at the same limit: the largest single-precision value.
+class NumberLimitTest : public MachineTest {
+ protected:
+  NumberLimitTest() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(scratch_.path());
+  }
+  ~NumberLimitTest() override { std::filesystem::current_path(previous_); }
+  // The number field of a one-line file, as the file reader gives it; the file is closed also
+  // when the reading stops the program.
+  static float read_from_file(const std::string& text) {
+    struct Closer {
+      ~Closer() { services::close_all_files(); }
+    } closer;
+    test_support::write_file("NUMBER.DAT", text + "\r\n");
+    services::open_input(1, "NUMBER.DAT");
+    float n = 0;
+    services::read_fields(1, {&n});
+    return n;
+  }
+
+ private:
+  test_support::ScratchDir scratch_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(NumberLimitTest, TypedAndReadNumbersOverflowAboveTheLargestSinglePrecisionValue) {
+  const double largest = std::numeric_limits<float>::max();
+  const struct {
+    const char* text;
+    bool overflows;
+    double value;
+  } cases[] = {
+      {"9E38", true, 0},
+      {"-9E38", true, 0},
+      {"3.5E38", true, 0},
+      {"3.4028236E38", true, 0},
+      {"1E39", true, 0},
+      {"3.4E38", false, 3.4e38},
+      {"-3.4E38", false, -3.4e38},
+      {"3.402823E+38", false, 3.402823e38},  // the largest value as the screen prints it
+      {"340282346638528859811704183484516925440", false, largest},
+      {"1E38", false, 1e38},
+  };
+  for (const auto& c : cases) {
+    double typed = 0;
+    const std::string typed_stop = fatal_message([&] { typed = services::text_to_number(c.text); });
+    float read = 0;
+    const std::string read_stop = fatal_message([&] { read = read_from_file(c.text); });
+    const std::string expected_stop = c.overflows ? "Overflow" : "";
+    EXPECT_EQ(typed_stop, expected_stop) << c.text;
+    EXPECT_EQ(read_stop, expected_stop) << c.text;
+    if (c.overflows) continue;
+    EXPECT_DOUBLE_EQ(typed, c.value) << c.text;
+    EXPECT_EQ(read, static_cast<float>(c.value)) << c.text;
   }
 }
 
