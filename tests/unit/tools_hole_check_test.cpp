@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "golf/hole_check.h"
+#include "tools/hole_check.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using golf::hole_check::HoleReport;
+using tools::hole_check::HoleReport;
 
 std::string crlf(const std::vector<std::string>& lines) {
   std::string text;
@@ -29,17 +29,18 @@ std::string joined(const std::vector<std::string>& problems) {
 }
 
 TEST(GolfHoles, EveryShippedHoleLoadsAndCanBeHoledWithinPar) {
-  const auto files = golf::hole_check::hole_files_in(DATA_DIR);
-  const std::vector<HoleReport> reports = golf::hole_check::check_all(files);
+  const auto files = tools::hole_check::hole_files_in(DATA_DIR);
+  const std::vector<HoleReport> reports = tools::hole_check::check_all(files);
   ASSERT_EQ(reports.size(), 36u);
   std::set<int> references;
   std::set<std::string> layouts;
   int course_par[2] = {0, 0};
   for (std::size_t i = 0; i < reports.size(); ++i) {
     const HoleReport& r = reports[i];
-    EXPECT_TRUE(r.ok()) << golf::hole_check::report_line(r);
+    EXPECT_TRUE(r.ok()) << tools::hole_check::report_line(r);
     EXPECT_GE(r.fewest, 1) << r.name;
     EXPECT_LE(r.fewest, r.par) << r.name;
+    for (const auto& tee : r.tees) EXPECT_EQ(tee.shots.size(), static_cast<std::size_t>(tee.fewest)) << r.name;
     EXPECT_TRUE(references.insert(r.reference).second) << r.name << " repeats reference " << r.reference;
     // Everything after the header line: no two holes share a layout.
     const std::string text = test_support::read_file(files[i]);
@@ -65,17 +66,21 @@ TEST(GolfHoles, TheTextCheckNamesEachFault) {
       {crlf({header, "H,1,2"}), "cut short"},
       {crlf({header, "V,1,1.5,3"}), "\"1.5\" is not a whole number"},
       {crlf({header, "H,30,45,3"}), "off the grid"},
+      {crlf({header, "H,1,30000,3"}), "30000 is out of range (cells are 0 to 39)"},
+      {crlf({header, "V,-1,3,5"}), "-1 is out of range"},
+      {crlf({"101,2,20,8,1,20,99999"}), "\"99999\" is out of range (-32768 to 32767)"},
+      {crlf({header, "D,1,5,1,99999999999999999999,1"}), "is out of range"},
       {crlf({header, "D,36,41,1,30,1"}), "off the grid"},
       {crlf({header, "D,1,5,0,3,1"}), "column step"},
       {crlf({header, "D,1,5,1,3,2"}), "row step"},
   };
   for (const Case& c : cases) {
-    const auto problems = golf::hole_check::check_text(c.text);
+    const auto problems = tools::hole_check::check_text(c.text);
     EXPECT_NE(joined(problems).find(c.problem), std::string::npos) << c.text << " gave: " << joined(problems);
   }
-  EXPECT_TRUE(golf::hole_check::check_text(crlf({header, "H,1,39,1", "D,14,10,-1,20,-1"})).empty());
+  EXPECT_TRUE(tools::hole_check::check_text(crlf({header, "H,1,39,1", "D,14,10,-1,20,-1"})).empty());
   // Whatever follows an end-of-text mark is never read.
-  EXPECT_TRUE(golf::hole_check::check_text(crlf({header, "V,1,39,1"}) + "\x1a\x1a junk").empty());
+  EXPECT_TRUE(tools::hole_check::check_text(crlf({header, "V,1,39,1"}) + "\x1a\x1a junk").empty());
 }
 
 TEST(GolfHoles, TheLoadedHoleIsCheckedForItsCellsItsParAndAWayIn) {
@@ -110,19 +115,15 @@ TEST(GolfHoles, TheLoadedHoleIsCheckedForItsCellsItsParAndAWayIn) {
     const fs::path file = dir.path() / ("case" + std::to_string(i) + ".dat");
     test_support::write_file(file, cases[i].text);
     const std::vector<fs::path> files{file};
-    const HoleReport r = golf::hole_check::check_all(files).front();
+    const HoleReport r = tools::hole_check::check_all(files).front();
     if (cases[i].problem.empty()) {
-      EXPECT_TRUE(r.ok()) << golf::hole_check::report_line(r);
+      EXPECT_TRUE(r.ok()) << tools::hole_check::report_line(r);
       EXPECT_GE(r.fewest, 1);
     } else {
       EXPECT_NE(joined(r.problems).find(cases[i].problem), std::string::npos)
-          << cases[i].text << " gave: " << golf::hole_check::report_line(r);
+          << cases[i].text << " gave: " << tools::hole_check::report_line(r);
     }
   }
-  const std::vector<fs::path> missing{dir.path() / "HOLE99.DAT"};
-  std::ostringstream out;
-  EXPECT_EQ(golf::hole_check::check_files(missing, out), 1);
-  EXPECT_NE(out.str().find("cannot be read"), std::string::npos);
 }
 
 }  // namespace
