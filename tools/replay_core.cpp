@@ -32,8 +32,7 @@ class CurrentDirectory {
 };
 
 platform::Counts limit_counts(double seconds) {
-  constexpr double longest = 1e9;
-  if (!(seconds >= 0) || seconds > longest) {
+  if (!(seconds >= 0) || seconds > longest_limit_seconds) {
     throw std::invalid_argument("the time limit must be a number of seconds from 0 to 1e9");
   }
   return static_cast<platform::Counts>(std::llround(seconds * static_cast<double>(platform::timer_hz)));
@@ -72,6 +71,7 @@ ReplayResult run_replay(GameEntry entry, const ReplayOptions& options) {
   });
 
   ReplayResult result;
+  if (auto warning = lost_keys_warning(script); !warning.empty()) result.warnings.push_back(std::move(warning));
   {
     const CurrentDirectory in_game_dir(options.dir);
     result.status = entry(*host);

@@ -3,11 +3,13 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/cp437.h"
+#include "services/keyboard.h"
 #include "tools/replay_core.h"
 
 namespace tools {
@@ -50,7 +52,7 @@ class LineError {
  public:
   explicit LineError(std::size_t line) : line_(line) {}
   [[noreturn]] void operator()(const std::string& what) const {
-    throw std::invalid_argument("script line " + std::to_string(line_) + ": " + what);
+    throw ScriptError("script line " + std::to_string(line_) + ": " + what);
   }
 
  private:
@@ -109,6 +111,7 @@ class Parser {
  public:
   void line(std::size_t number, std::string_view text) {
     const LineError fail(number);
+    line_ = number;
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
     if (text.empty() || text.front() == '#') return;
@@ -138,7 +141,10 @@ class Parser {
       if (error != std::errc{} || end != a.data() + a.size() || ms < 0 || ms > longest_wait_ms) {
         fail("\"" + std::string(a) + "\" is not a number of milliseconds");
       }
-      elapsed_ms_ += ms;
+      // Waits add up to at most the end of time, which no run reaches.
+      elapsed_ms_ = ms > std::numeric_limits<std::int64_t>::max() - elapsed_ms_
+                        ? std::numeric_limits<std::int64_t>::max()
+                        : elapsed_ms_ + ms;
     } else if (command == "snap") {
       if (args.size() != 1) fail("snap needs one name");
       const std::string name(args[0]);
@@ -176,12 +182,30 @@ class Parser {
     return std::string(s.size() < 4 ? 4 - s.size() : 0, '0') + s;
   }
 
-  void add_key(KeyEvent key) { script_.events.push_back({at(), key, ""}); }
+  void add_key(KeyEvent key) {
+    const platform::Counts when = at();
+    script_.events.push_back({when, key, ""});
+    // Keys of one moment all arrive together; the type-ahead buffer takes the first ones it has
+    // room for and the rest are lost. A break request never enters it.
+    if (key.kind == KeyEvent::Kind::break_request) return;
+    if (when != moment_) {
+      moment_ = when;
+      keys_at_moment_ = 0;
+    }
+    ++keys_at_moment_;
+    auto& lost = script_.lost_key_lines;
+    if (keys_at_moment_ > services::type_ahead_size && (lost.empty() || lost.back() != line_)) {
+      lost.push_back(line_);
+    }
+  }
   platform::Counts at() const { return platform::counts_from_ms(elapsed_ms_); }
 
   Script script_;
   std::int64_t elapsed_ms_ = 0;
   std::set<std::string> snaps_;
+  std::size_t line_ = 0;
+  platform::Counts moment_ = 0;
+  int keys_at_moment_ = 0;
 };
 
 // Reads a clock field of one or two digits no larger than `most`.
@@ -197,7 +221,29 @@ int clock_field(std::string_view& text, int most, char separator, std::string_vi
   return value;
 }
 
+// "3, 7-9": the numbers in order, runs of consecutive ones as ranges.
+std::string line_list(std::span<const std::size_t> lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size();) {
+    std::size_t j = i;
+    while (j + 1 < lines.size() && lines[j + 1] == lines[j] + 1) ++j;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(lines[i]);
+    if (j > i) out += "-" + std::to_string(lines[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string lost_keys_warning(const Script& script) {
+  const auto& lines = script.lost_key_lines;
+  if (lines.empty()) return "";
+  return std::string("warning: script line") + (lines.size() > 1 ? "s " : " ") + line_list(lines) +
+         (lines.size() > 1 ? " type" : " types") + " more keys at one moment than the " + std::to_string(services::type_ahead_size) +
+         " the type-ahead buffer holds; the game never sees the rest (put a wait between them)";
+}
 
 Script parse_script(std::string_view text) {
   Parser parser;

@@ -5,12 +5,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace tools {
 
 using GameEntry = int (*)(platform::Platform&);
+
+// The longest time limit a run takes, in seconds of game time.
+inline constexpr double longest_limit_seconds = 1e9;
 
 struct ReplayOptions {
   std::string script;                        // the script's text
@@ -27,10 +31,11 @@ struct ReplayResult {
   std::string screens;      // the text of screens.txt
   std::string tones;        // the text of tones.txt
   double game_seconds = 0;  // virtual time at the end
+  std::vector<std::string> warnings;  // about the script, for the user
 };
 
-// Runs `entry` (in replay_core). Throws std::invalid_argument for a script line it cannot read
-// or a bad clock text.
+// Runs `entry` (in replay_core). Throws ScriptError for a script line it cannot read, and
+// std::invalid_argument for a bad clock text or time limit.
 ReplayResult run_replay(GameEntry entry, const ReplayOptions& options);
 
 // "minigolf" or "busjump" (in replay_lib); nullptr for another name.

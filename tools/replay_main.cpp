@@ -4,9 +4,8 @@
 // the pictures into OUTDIR, and exits with the game's status.
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,10 +33,14 @@ int failure(const std::string& problem) {
   return usage_status;
 }
 
+// A time limit the run can count to: "inf", "nan" and negative numbers are not.
 std::optional<double> seconds_of(const std::string& text) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || !(value >= 0)) return std::nullopt;
+  if (error != std::errc{} || end != text.data() + text.size() || !(value >= 0) ||
+      value > tools::longest_limit_seconds) {
+    return std::nullopt;
+  }
   return value;
 }
 
@@ -81,7 +84,7 @@ int main(int argc, char** argv) {
         options.clock = value;
       } else if (arg == "--limit") {
         const auto seconds = seconds_of(value);
-        if (!seconds) return usage("--limit needs a number of seconds, not \"" + value + "\"");
+        if (!seconds) return usage("--limit needs a number of seconds from 0 to 1e9, not \"" + value + "\"");
         options.limit_seconds = *seconds;
       } else if (arg == "--wav") {
         options.wav = value;
@@ -96,19 +99,22 @@ int main(int argc, char** argv) {
   const tools::GameEntry game = tools::game_by_name(positional[0]);
   if (game == nullptr) return usage("no game named \"" + positional[0] + "\" (minigolf or busjump)");
   const std::string& script_path = positional[1];
-  std::ifstream script_file(script_path, std::ios::binary);
-  if (!script_file) return failure("cannot read the script " + script_path);
-  options.script.assign(std::istreambuf_iterator<char>(script_file), std::istreambuf_iterator<char>());
+  try {
+    options.script = tools::read_small_file(script_path, tools::longest_script_bytes, "the script");
+  } catch (const std::exception& e) {
+    return failure(e.what());
+  }
   options.outdir = positional[2];
 
   tools::ReplayResult result;
   try {
     result = tools::run_replay(game, options);
-  } catch (const std::invalid_argument& e) {
+  } catch (const tools::ScriptError& e) {
     return failure(script_path + ": " + e.what());
   } catch (const std::exception& e) {
     return failure(e.what());
   }
+  for (const auto& warning : result.warnings) std::cerr << "replay: " << script_path << ": " << warning << "\n";
   if (result.status == time_limit_status && result.reason.rfind("time limit", 0) == 0) {
     std::cerr << "replay: " << result.reason << "\n";
   }

@@ -2,13 +2,15 @@
 # Builds the fuzz targets with clang's libFuzzer and runs each for a bounded time on its seed
 # corpus. Any crash, sanitizer report, leak or input slower than a second fails the run.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/../.." && pwd)
+# The source tree from the script's own place, whatever the current folder, a link to the
+# script or CDPATH (which makes `cd` print the folder it found).
+top=$(realpath "$(dirname "$(realpath "$0")")/../..")
 build=$(realpath -m "${1:-$top/build-fuzz}")
 seconds=${FUZZ_SECONDS:-30}
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DFUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(fuzz_text_to_number fuzz_read_fields fuzz_hole_file fuzz_hall_of_fame)
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+targets=(fuzz_text_to_number fuzz_read_fields fuzz_hole_file fuzz_hall_of_fame fuzz_replay_script)
+cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
 for t in "${targets[@]}"; do
   name=${t#fuzz_}
   work=$(mktemp -d)

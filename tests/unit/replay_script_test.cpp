@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tools/replay_core.h"
 
@@ -100,10 +103,80 @@ TEST(ReplayScript, BadLinesNameTheirLine) {
     try {
       parse_script(c.script);
       ADD_FAILURE() << "accepted: " << c.script;
-    } catch (const std::invalid_argument& e) {
+    } catch (const tools::ScriptError& e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.line, 0), 0u) << e.what();
     }
   }
+}
+
+std::string repeated(const std::string& line, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += line;
+  return out;
+}
+
+constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+
+TEST(ReplayScript, WaitsAddUpWithoutOverflow) {
+  struct Case {
+    int waits;  // of 1000000000 ms each
+    platform::Counts key_at;
+  };
+  // From 7731 waits on, the milliseconds times the timer's rate no longer fit in 64 bits.
+  const Case cases[] = {
+      {7730, 9'223'281'400'000'000},
+      {7731, 9'224'474'580'000'000},
+      {65536, 78'196'244'480'000'000},  // more than a script of a megabyte holds
+  };
+  for (const auto& c : cases) {
+    const auto s = parse_script(repeated("wait 1000000000\n", c.waits) + "key space\nwait 5\n");
+    ASSERT_EQ(s.events.size(), 1u);
+    EXPECT_EQ(s.events[0].at, c.key_at) << c.waits;
+    EXPECT_GE(s.end, s.events[0].at) << c.waits;
+  }
+}
+
+TEST(ReplayScript, TimeConversionsHoldAtTheEndsOfTheRange) {
+  struct Case {
+    std::int64_t got;
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {platform::counts_from_ms(1000), 1193180},
+      {platform::counts_from_ms(1), 1193},  // cut toward zero, as before
+      {platform::counts_from_ms(-1), -1193},
+      {platform::counts_from_ms(7'730'075'962'432'135), 9'223'372'036'854'774'839},  // the largest that fits
+      {platform::counts_from_ms(7'730'075'962'432'136), most},
+      {platform::counts_from_ms(most), most},
+      {platform::counts_from_ms(least), least},
+      {platform::counts_from_us(1'000'000), 1193180},
+      {platform::counts_from_us(most), most},
+      {platform::ms_from_counts(1193180), 1000},
+      {platform::ms_from_counts(most), 7'730'075'962'432'135},
+      {platform::ns_from_counts(1), 838},
+      {platform::ns_from_counts(1193180LL * 9'000'000'000LL), 9'000'000'000'000'000'000},
+      {platform::ns_from_counts(1193180LL * 10'000'000'000LL), most},
+      {platform::ns_from_counts(least), least},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, cases[i].expected) << "case " << i;
+}
+
+TEST(ReplayScript, KeysPastTheTypeAheadBufferAreFoundByLine) {
+  struct Case {
+    const char* script;
+    std::vector<std::size_t> lines;
+  };
+  const Case cases[] = {
+      {"type 012345678901234\n", {}},
+      {"type 0123456789012345\n", {1}},
+      {"type 0123456789\ntype abcdef\nkey enter\n", {2, 3}},
+      {"type 012345678901234\nkey break ctrl-c\n", {}},  // break requests bypass the buffer
+      {"type 0123456789\nwait 0\nsnap s\ntype abcdef\n", {4}},  // neither moves the time on
+      {"type 0123456789\nwait 1\ntype abcdef\n", {}},
+      {"type 012345678901234\nwait 1\ntype 012345678901234\ntype x\nwait 1\ntype x\n", {4}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_script(c.script).lost_key_lines, c.lines) << c.script;
 }
 
 TEST(ReplayScript, ClockText) {
