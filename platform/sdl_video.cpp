@@ -76,7 +76,7 @@ SdlVideo::SdlVideo(const std::string& title) {
   const SDL_Point size = default_window_size();
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window_ == nullptr) throw std::runtime_error(std::string("Cannot open the window: ") + SDL_GetError());
+  if (window_ == nullptr) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window_, min_window_w, min_window_h);
   // With no graphics device the picture is drawn on the window's own pixels, unless the user
   // has asked SDL for a renderer.
@@ -92,7 +92,7 @@ SdlVideo::SdlVideo(const std::string& title) {
   if (renderer_ == nullptr) {
     const std::string error = SDL_GetError();
     SDL_DestroyWindow(window_);
-    throw std::runtime_error("Cannot draw in the window: " + error);
+    throw std::runtime_error("cannot open a window: no way to draw in it: " + error);
   }
 }
 
