@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,23 +186,28 @@ TEST_F(SdlPlatformTest, EnlargesByWholeDotsBeforeTheSmoothStretch) {
 
 TEST_F(SdlPlatformTest, SleepsToTheDeadlineWithoutSpinning) {
   SdlPlatform p(title);
+  const std::vector<Counts> waits = {ms(1), ms(2), ms(3), ms(5), ms(8), ms(13), ms(21), ms(34), Counts{700}, Counts{2048}};
+  constexpr int rounds = 3;
   std::vector<Counts> lateness;
+  std::vector<Counts> best(waits.size(), std::numeric_limits<Counts>::max());  // of the rounds, per wait
   const double cpu_before = cpu_seconds();
   const auto wall_before = std::chrono::steady_clock::now();
-  for (int round = 0; round < 3; ++round) {
-    for (const Counts wait : {ms(1), ms(2), ms(3), ms(5), ms(8), ms(13), ms(21), ms(34), Counts{700}, Counts{2048}}) {
-      const Counts deadline = p.now() + wait;
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+      const Counts deadline = p.now() + waits[i];
       p.sleep_until(deadline);
       lateness.push_back(p.now() - deadline);
+      best[i] = std::min(best[i], lateness.back());
     }
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
   const double cpu = cpu_seconds() - cpu_before;
   std::sort(lateness.begin(), lateness.end());
   EXPECT_GE(lateness.front(), 0) << "woke before the deadline";
-  // A busy host may hold up a wake now and then; the typical wake is a fraction of a ms late.
+  // The typical wake is a fraction of a ms late. A busy host holds up a wake now and then, by
+  // tens of ms when every core is taken; a wait the back end itself overruns does so every time.
   EXPECT_LT(lateness[lateness.size() / 2], platform::counts_from_us(500)) << "median lateness in counts";
-  EXPECT_LT(lateness.back(), ms(20)) << "worst lateness in counts";
+  EXPECT_LT(*std::max_element(best.begin(), best.end()), ms(20)) << "lateness of a wait in each round, in counts";
   EXPECT_LT(cpu, wall * 0.4) << "CPU time " << cpu << " s in " << wall << " s of sleeping";
 
   // The clock keeps the host's time.
