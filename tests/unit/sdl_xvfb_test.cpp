@@ -19,6 +19,10 @@
 #include "unit/sdl_child.h"
 #include "unit/sdl_recording.h"
 
+// SDL's X driver starts D-Bus, whose library keeps one buffer to the end of the process on
+// purpose; the leak checker of the sanitised build is told to leave that one alone.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 using platform::Frame;
