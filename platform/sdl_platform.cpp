@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <deque>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/sdl_audio.h"
@@ -37,12 +39,47 @@ constexpr auto longest_picture_delay = milliseconds(100);
 // A poll that found no key gives the host this long before the program looks again.
 constexpr auto idle_tick = milliseconds(1);
 
+// Video drivers that show nothing to a player. SDL falls back on them when it reaches no
+// display, and the program would then run on in a window no one sees; they serve only those who
+// ask for them by name (tests and tools, through SDL_VIDEODRIVER).
+constexpr std::array<std::string_view, 3> unseen_video_drivers{"offscreen", "dummy", "evdev"};
+
+// The drivers SDL may choose from when none is asked for, in SDL's order, separated by commas.
+std::string seen_video_drivers() {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view name = SDL_GetVideoDriver(i);
+    if (std::find(unseen_video_drivers.begin(), unseen_video_drivers.end(), name) != unseen_video_drivers.end()) {
+      continue;
+    }
+    if (!list.empty()) list += ',';
+    list += name;
+  }
+  return list;
+}
+
+bool unset(const char* variable) {
+  const char* value = SDL_getenv(variable);
+  return value == nullptr || *value == '\0';
+}
+
+// Why no display was reached, in the player's terms.
+std::string no_display_reason() {
+  if (unset("DISPLAY") && unset("WAYLAND_DISPLAY")) return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+  return SDL_GetError();
+}
+
 // SDL for the life of the back end: initialised first, shut down after everything else.
 struct SdlLibrary {
   SdlLibrary() {
     SDL_SetMainReady();
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+      const std::string drivers = seen_video_drivers();
+      if (drivers.empty()) throw std::runtime_error("cannot open a window: this SDL has no display driver");
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      throw std::runtime_error(std::string("Cannot open the window: ") + SDL_GetError());
+      throw std::runtime_error("cannot open a window: " + no_display_reason());
     }
   }
   ~SdlLibrary() { SDL_Quit(); }

@@ -109,13 +109,16 @@ void SurfacePicture::draw_rows(SDL_Surface* surface, int x0, int x1, int y0, int
   }
 }
 
-void SurfacePicture::show(SDL_Window* window, const Frame* frame, bool blink_on) {
+void SurfacePicture::show(SDL_Window* window, SDL_Point area, const Frame* frame, bool blink_on) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
-  if (surface != surface_ || surface->w != surface_w_ || surface->h != surface_h_) {
+  area = {std::min(area.x, surface->w), std::min(area.y, surface->h)};
+  if (surface != surface_ || surface->w != surface_w_ || surface->h != surface_h_ || area.x != area_.x ||
+      area.y != area_.y) {
     surface_ = surface;
     surface_w_ = surface->w;
     surface_h_ = surface->h;
+    area_ = area;
     whole_ = true;
   }
   const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
@@ -127,7 +130,7 @@ void SurfacePicture::show(SDL_Window* window, const Frame* frame, bool blink_on)
   }
   const int native_w = frame->native_width();
   if (whole_ || native_w != native_w_) {
-    plan(surface->w, surface->h, native_w);
+    plan(area_.x, area_.y, native_w);
     native_w_ = native_w;
     whole_ = true;
   }

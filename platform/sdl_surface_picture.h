@@ -15,8 +15,10 @@ namespace platform {
 
 class SurfacePicture {
  public:
-  // Draws `frame` (black before the first) into the window and shows what changed.
-  void show(SDL_Window* window, const Frame* frame, bool blink_on);
+  // Draws `frame` (black before the first) into the window and shows what changed. The picture
+  // fills `area` at the top left of the window's pixels: the part the window really shows,
+  // which can be smaller than the pixels SDL keeps for it.
+  void show(SDL_Window* window, SDL_Point area, const Frame* frame, bool blink_on);
   // The window's pixels may have been lost (uncovered, resized): the next show draws them all.
   void redraw_all() { whole_ = true; }
 
@@ -35,6 +37,7 @@ class SurfacePicture {
   SDL_Surface* surface_ = nullptr;  // the window's pixels as last drawn
   int surface_w_ = 0;
   int surface_h_ = 0;
+  SDL_Point area_{};
   int native_w_ = 0;
   SDL_Rect picture_{};
   std::vector<Tap> columns_;  // one per column of the picture

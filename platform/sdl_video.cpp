@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/render.h"
+#include "platform/sdl_drawable.h"
 
 namespace platform {
 
@@ -76,8 +77,9 @@ SdlVideo::SdlVideo(const std::string& title) {
   const SDL_Point size = default_window_size();
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window_ == nullptr) throw std::runtime_error(std::string("Cannot open the window: ") + SDL_GetError());
+  if (window_ == nullptr) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window_, min_window_w, min_window_h);
+  drawable_ = drawable_size(window_);
   // With no graphics device the picture is drawn on the window's own pixels, unless the user
   // has asked SDL for a renderer.
   if (!has_graphics_device() && SDL_getenv("SDL_RENDER_DRIVER") == nullptr) {
@@ -92,7 +94,7 @@ SdlVideo::SdlVideo(const std::string& title) {
   if (renderer_ == nullptr) {
     const std::string error = SDL_GetError();
     SDL_DestroyWindow(window_);
-    throw std::runtime_error("Cannot draw in the window: " + error);
+    throw std::runtime_error("cannot open a window: no way to draw in it: " + error);
   }
 }
 
@@ -102,7 +104,10 @@ SdlVideo::~SdlVideo() {
   SDL_DestroyWindow(window_);
 }
 
-void SdlVideo::redraw_all() { surface_picture_.redraw_all(); }
+void SdlVideo::redraw_all() {
+  drawable_ = drawable_size(window_);
+  surface_picture_.redraw_all();
+}
 
 void SdlVideo::drop_textures() {
   surface_picture_.redraw_all();
@@ -137,7 +142,7 @@ bool SdlVideo::ensure_textures(int native_w, int scaled_w, int scaled_h) {
 
 void SdlVideo::show(const Frame* frame, bool blink_on) {
   if (renderer_ == nullptr) {
-    surface_picture_.show(window_, frame, blink_on);
+    surface_picture_.show(window_, drawable_, frame, blink_on);
     return;
   }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -147,6 +152,9 @@ void SdlVideo::show(const Frame* frame, bool blink_on) {
     int output_w = 0;
     int output_h = 0;
     SDL_GetRendererOutputSize(renderer_, &output_w, &output_h);
+    // Only the part of the output that the window really has is seen.
+    output_w = std::min(output_w, drawable_.x);
+    output_h = std::min(output_h, drawable_.y);
     const PictureLayout layout = picture_layout(output_w, output_h, native_w);
     const int scaled_w = native_w * layout.scale_x;
     const int scaled_h = frame_height * layout.scale_y;
@@ -170,6 +178,8 @@ void SdlVideo::show(const Frame* frame, bool blink_on) {
 void SdlVideo::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Whether or not the display carries the change out, the picture follows what it does.
+  redraw_all();
   // The mouse has no use in the games; on the full screen its pointer would only be in the way.
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
 }

@@ -35,7 +35,8 @@ class SdlVideo {
   void toggle_fullscreen();
   // The textures' contents were lost (a reset of the graphics device): make them anew.
   void drop_textures();
-  // The window's contents may have been lost (uncovered, resized): the next show draws it all.
+  // The window's contents may have been lost or its size changed (uncovered, resized, full
+  // screen or back): the next show draws it all, at the size the display now gives the window.
   void redraw_all();
   // The refresh rate of the display the window is on.
   double refresh_hz() const;
@@ -45,6 +46,7 @@ class SdlVideo {
   bool ensure_textures(int native_w, int scaled_w, int scaled_h);
 
   SDL_Window* window_ = nullptr;
+  SDL_Point drawable_{};  // the window's pixels as the display had them at the last size change
   SDL_Renderer* renderer_ = nullptr;  // none when the picture is drawn on the window's pixels
   SurfacePicture surface_picture_;
   SDL_Texture* native_ = nullptr;  // the frame at one pixel per dot

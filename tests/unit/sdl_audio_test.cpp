@@ -42,6 +42,7 @@ TEST(SdlAudio, AToneAfterALongSilenceComesWholeAtItsTime) {
     p.start_tone({second, platform::counts_from_ms(100), 500});
     gap = second - first;
     p.sleep_until(second + platform::counts_from_ms(300));
+    ASSERT_TRUE(sdl_test::recorded_through(p, file, second + platform::counts_from_ms(300)));
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   const std::string bytes = test_support::read_file(file);

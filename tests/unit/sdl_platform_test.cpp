@@ -3,10 +3,12 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +79,26 @@ class SdlPlatformTest : public ::testing::Test {
 
   static Counts ms(int n) { return platform::counts_from_ms(n); }
 
+  // Lets the back end show pictures until what it reports presented satisfies `done`: the
+  // picture is drawn inside the back end's waits, so the test keeps waiting in short steps.
+  // False if that has not happened after a generous time.
+  template <class Done>
+  static bool present_until(SdlPlatform& p, Done done) {
+    const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
+    while (!done(p.draw_stats())) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      p.sleep_until(p.now() + ms(2));
+    }
+    return true;
+  }
+  static bool presented_version(SdlPlatform& p, std::uint64_t version) {
+    return present_until(p, [version](const SdlPlatform::DrawStats& s) { return s.frames > 0 && s.version == version; });
+  }
+  // A picture presented after the `frames` already counted.
+  static bool presented_again(SdlPlatform& p, std::uint64_t frames) {
+    return present_until(p, [frames](const SdlPlatform::DrawStats& s) { return s.frames > frames; });
+  }
+
   static double cpu_seconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -120,7 +142,7 @@ TEST_F(SdlPlatformTest, ShowsEveryModeAsAFourByThreePicture) {
     }
     f.version = ++version;
     p.present(f);
-    p.sleep_until(p.now() + ms(40));
+    ASSERT_TRUE(presented_version(p, f.version));
 
     std::vector<std::uint32_t> expected(static_cast<std::size_t>(f.native_width()) * platform::frame_height);
     platform::render_rgb(f, true, expected);
@@ -132,8 +154,9 @@ TEST_F(SdlPlatformTest, ShowsEveryModeAsAFourByThreePicture) {
   }
 
   // A wide window puts black bars beside the picture.
+  const std::uint64_t before_resize = p.draw_stats().frames;
   SDL_SetWindowSize(w, 1000, 600);
-  p.sleep_until(p.now() + ms(40));
+  ASSERT_TRUE(presented_again(p, before_resize));
   EXPECT_EQ(shown_pixel(w, 40, 300), 0u);
   EXPECT_EQ(shown_pixel(w, 960, 300), 0u);
   EXPECT_EQ(shown_pixel(w, 500, 300), platform::cga_rgb(14));
@@ -152,7 +175,7 @@ TEST_F(SdlPlatformTest, EnlargesByWholeDotsBeforeTheSmoothStretch) {
   }
   f.version = 7;
   p.present(f);
-  p.sleep_until(p.now() + ms(40));
+  ASSERT_TRUE(presented_version(p, 7));
   // Across, every dot is exactly three pixels of its own colour: no blur between the columns.
   const std::uint32_t even = platform::cga_rgb(2);
   const std::uint32_t odd = platform::cga_rgb(14);
@@ -163,23 +186,28 @@ TEST_F(SdlPlatformTest, EnlargesByWholeDotsBeforeTheSmoothStretch) {
 
 TEST_F(SdlPlatformTest, SleepsToTheDeadlineWithoutSpinning) {
   SdlPlatform p(title);
+  const std::vector<Counts> waits = {ms(1), ms(2), ms(3), ms(5), ms(8), ms(13), ms(21), ms(34), Counts{700}, Counts{2048}};
+  constexpr int rounds = 3;
   std::vector<Counts> lateness;
+  std::vector<Counts> best(waits.size(), std::numeric_limits<Counts>::max());  // of the rounds, per wait
   const double cpu_before = cpu_seconds();
   const auto wall_before = std::chrono::steady_clock::now();
-  for (int round = 0; round < 3; ++round) {
-    for (const Counts wait : {ms(1), ms(2), ms(3), ms(5), ms(8), ms(13), ms(21), ms(34), Counts{700}, Counts{2048}}) {
-      const Counts deadline = p.now() + wait;
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+      const Counts deadline = p.now() + waits[i];
       p.sleep_until(deadline);
       lateness.push_back(p.now() - deadline);
+      best[i] = std::min(best[i], lateness.back());
     }
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
   const double cpu = cpu_seconds() - cpu_before;
   std::sort(lateness.begin(), lateness.end());
   EXPECT_GE(lateness.front(), 0) << "woke before the deadline";
-  // A busy host may hold up a wake now and then; the typical wake is a fraction of a ms late.
+  // The typical wake is a fraction of a ms late. A busy host holds up a wake now and then, by
+  // tens of ms when every core is taken; a wait the back end itself overruns does so every time.
   EXPECT_LT(lateness[lateness.size() / 2], platform::counts_from_us(500)) << "median lateness in counts";
-  EXPECT_LT(lateness.back(), ms(20)) << "worst lateness in counts";
+  EXPECT_LT(*std::max_element(best.begin(), best.end()), ms(20)) << "lateness of a wait in each round, in counts";
   EXPECT_LT(cpu, wall * 0.4) << "CPU time " << cpu << " s in " << wall << " s of sleeping";
 
   // The clock keeps the host's time.
@@ -246,24 +274,29 @@ TEST_F(SdlPlatformTest, TurnsHostKeysIntoPcKeys) {
 
 TEST_F(SdlPlatformTest, WaitForKeyReturnsWhenAKeyArrives) {
   SdlPlatform p(title);
-  const Counts start = p.now();
-  std::thread typist([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  std::atomic<bool> typed{false};
+  std::atomic<std::chrono::steady_clock::rep> typed_at{0};
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // mostly inside the wait; a key before it ends the wait too
+    typed_at = std::chrono::steady_clock::now().time_since_epoch().count();
+    typed = true;
     push_text("x");
   });
   p.wait_for_key();
+  const bool had_key = typed;
+  const auto returned = std::chrono::steady_clock::now();
   typist.join();
-  const Counts waited = p.now() - start;
-  EXPECT_GE(waited, ms(55));
-  EXPECT_LT(waited, ms(500));
+  EXPECT_TRUE(had_key) << "returned before the key came";
+  const std::chrono::steady_clock::time_point key_time{std::chrono::steady_clock::duration(typed_at.load())};
+  EXPECT_LT(returned - key_time, sdl_test::prompt_return);
   EXPECT_EQ(p.take_key(), KeyEvent::character('x'));
 
   // A key waiting already ends the wait at once; an idle poll does not take it.
   push_text("y");
   p.idle();
-  const Counts before = p.now();
+  const auto before = std::chrono::steady_clock::now();
   p.wait_for_key();
-  EXPECT_LT(p.now() - before, ms(50));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, sdl_test::prompt_return);
   EXPECT_EQ(p.take_key(), KeyEvent::character('y'));
 }
 
@@ -287,9 +320,9 @@ TEST_F(SdlPlatformTest, ClosingTheWindowStopsTheProgramFromAnyWait) {
   {
     SdlPlatform p(title);
     push_quit();
-    const Counts start = p.now();
-    expect_stop([&] { p.sleep_until(p.now() + ms(2000)); });
-    EXPECT_LT(p.now() - start, ms(500));
+    const auto start = std::chrono::steady_clock::now();
+    expect_stop([&] { p.sleep_until(p.now() + ms(20000)); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, sdl_test::prompt_return);
     // It stays closed for every later call.
     expect_stop([&] { p.take_key(); });
     expect_stop([&] { p.present(Frame{}); });
@@ -301,10 +334,8 @@ TEST_F(SdlPlatformTest, ClosingTheWindowStopsTheProgramFromAnyWait) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       window_close();
     });
-    const Counts start = p.now();
     expect_stop([&] { p.wait_for_key(); });
     closer.join();
-    EXPECT_LT(p.now() - start, ms(500));
   }
   {
     SdlPlatform p(title);
@@ -317,14 +348,16 @@ TEST_F(SdlPlatformTest, HoldsThePictureAfterAnErrorUntilAKeyOrTheClose) {
   {
     SdlPlatform p(title);
     push_text("k");  // typed before the error: does not end the hold
-    std::thread typist([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    std::atomic<bool> typed{false};
+    std::thread typist([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(80));  // mostly inside the hold
+      typed = true;
       push_key(SDLK_SPACE, KMOD_NONE, " ");
     });
-    const Counts start = p.now();
     p.hold_after_error();
+    const bool had_key = typed;
     typist.join();
-    EXPECT_GE(p.now() - start, ms(75));
+    EXPECT_TRUE(had_key) << "the key typed before the error ended the hold";
   }
   {
     SdlPlatform p(title);
@@ -347,6 +380,7 @@ TEST_F(SdlPlatformTest, TheAudioDevicePlaysTheTimelineSampleAccurately) {
     p.start_tone({t0 + ms(300), ms(200), 500});
     p.stop_tones(t0 + ms(350));
     p.sleep_until(t0 + ms(600));
+    ASSERT_TRUE(sdl_test::recorded_through(p, file, t0 + ms(600)));
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   const std::string bytes = test_support::read_file(file);

@@ -54,10 +54,17 @@ class SurfacePictureTest : public ::testing::Test {
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, marker >> 16, (marker >> 8) & 0xFF, marker & 0xFF));
   }
 
+  // The window's pixels as SDL has them, all of which the window shows.
+  SDL_Point whole_window() const {
+    SDL_Point size{};
+    SDL_GetWindowSize(window_, &size.x, &size.y);
+    return size;
+  }
+
   // The window as a picture that draws everything shows `frame`.
   std::vector<std::uint32_t> whole(const Frame& frame, bool blink_on) {
     SurfacePicture fresh;
-    fresh.show(window_, &frame, blink_on);
+    fresh.show(window_, whole_window(), &frame, blink_on);
     return pixels();
   }
 
@@ -113,9 +120,9 @@ TEST_F(SurfacePictureTest, AChangeRedrawsOnlyThePixelsThatShowIt) {
     const std::vector<std::uint32_t> expected = whole(after, c.blink_after);
 
     SurfacePicture picture;
-    picture.show(window_, &c.before, c.blink_before);
+    picture.show(window_, whole_window(), &c.before, c.blink_before);
     fill_with_marker();
-    picture.show(window_, &after, c.blink_after);
+    picture.show(window_, whole_window(), &after, c.blink_after);
     const std::vector<std::uint32_t> shown = pixels();
 
     std::size_t redrawn = 0;
@@ -135,27 +142,47 @@ TEST_F(SurfacePictureTest, AChangeRedrawsOnlyThePixelsThatShowIt) {
 TEST_F(SurfacePictureTest, RedrawAllDrawsTheWholeWindowAgain) {
   const Frame f = graphics(1);
   SurfacePicture picture;
-  picture.show(window_, &f, true);
+  picture.show(window_, whole_window(), &f, true);
   const std::vector<std::uint32_t> first = pixels();
   fill_with_marker();
-  picture.show(window_, &f, true);
+  picture.show(window_, whole_window(), &f, true);
   EXPECT_EQ(pixels()[0], marker) << "an unchanged frame is not drawn again";
   picture.redraw_all();
-  picture.show(window_, &f, true);
+  picture.show(window_, whole_window(), &f, true);
   EXPECT_EQ(pixels(), first);
 }
 
 TEST_F(SurfacePictureTest, ANewWindowSizeDrawsTheWholePictureAtItsNewPlace) {
   const Frame f = graphics(2);
   SurfacePicture picture;
-  picture.show(window_, &f, true);
+  picture.show(window_, whole_window(), &f, true);
   SDL_SetWindowSize(window_, 800, 720);  // taller than 4:3: black bars above and below
   SDL_PumpEvents();
-  picture.show(window_, &f, true);
+  picture.show(window_, whole_window(), &f, true);
   const std::vector<std::uint32_t> resized = pixels();
   ASSERT_EQ(resized.size(), 800u * 720u);
   EXPECT_EQ(resized, whole(f, true));
   EXPECT_EQ(resized[0], 0u) << "the bar above the picture is black";
+}
+
+// SDL may keep more pixels for the window than the display shows of it (a full-screen request
+// that no window manager carried out): the picture fits the part that is shown.
+TEST_F(SurfacePictureTest, ThePictureFitsThePartOfTheWindowTheDisplayShows) {
+  const Frame f = graphics(1);
+  SurfacePicture picture;
+  fill_with_marker();
+  picture.show(window_, {640, 300}, &f, true);
+  const std::vector<std::uint32_t> shown = pixels();
+  const auto at = [&](int x, int y) { return shown[static_cast<std::size_t>(y * 960 + x)]; };
+  // 640 x 300 holds a 400 x 300 picture between bars 120 pixels wide.
+  EXPECT_EQ(at(118, 150), 0u);
+  EXPECT_NE(at(122, 150), 0u);
+  EXPECT_NE(at(517, 299), 0u);
+  EXPECT_EQ(at(522, 150), 0u);
+  EXPECT_EQ(at(700, 500), 0u) << "the pixels the window does not show are black";
+  // Back to the whole window: the whole picture again.
+  picture.show(window_, whole_window(), &f, true);
+  EXPECT_EQ(pixels(), whole(f, true));
 }
 
 }  // namespace

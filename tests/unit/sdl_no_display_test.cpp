@@ -1,0 +1,37 @@
+// The games on a host with no display: they say why there is no window and end, instead of
+// running on unseen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "support/test_support.h"
+#include "unit/sdl_child.h"
+#include "unit/sdl_recording.h"
+
+namespace {
+
+TEST(SdlNoDisplay, EachGameSaysWhyThereIsNoWindowAndEnds) {
+  struct Case {
+    const char* binary;
+    const char* name;
+  };
+  for (const Case c : {Case{MINIGOLF_BINARY, "minigolf"}, Case{BUSJUMP_BINARY, "busjump"}}) {
+    SCOPED_TRACE(c.name);
+    test_support::ScratchDir home;
+    // As a player's terminal with no display has it: no display variables, and no driver asked for.
+    const auto env = sdl_test::environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "HOME"},
+                                           {"HOME=" + home.path().string()});
+    sdl_test::Child game({c.binary}, env, STDERR_FILENO);
+    ASSERT_TRUE(game.started());
+    const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
+    game.read_until("", give_up);
+    const auto status = game.exit_status(give_up);
+    ASSERT_TRUE(status.has_value()) << "still running with no window; standard error: " << game.output();
+    EXPECT_EQ(*status, 1);
+    const std::string said = std::string(c.name) + ": cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n";
+    EXPECT_NE(game.output().find(said), std::string::npos) << game.output();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// The window on a real X display (Xvfb, started here), with and without a window manager: after
+// Alt+Enter and after every change of size the picture fills the window as the display has it.
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/render.h"
+#include "platform/sdl_platform.h"
+#include "platform/sdl_video.h"
+#include "unit/sdl_child.h"
+#include "unit/sdl_recording.h"
+
+// SDL's X driver starts D-Bus, whose library keeps one buffer to the end of the process on
+// purpose; the leak checker of the sanitised build is told to leave that one alone.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+using platform::Frame;
+using platform::SdlPlatform;
+
+constexpr const char* title = "Window on X test";
+constexpr int screen_w = 1280;
+constexpr int screen_h = 1024;
+
+// Set when the display refuses a request, as it does a second window manager.
+bool x_refused = false;
+int note_x_error(Display*, XErrorEvent*) {
+  x_refused = true;
+  return 0;
+}
+
+// A window manager holds the root window's redirection, which the display then refuses anyone else.
+bool window_manager_running(Display* d) {
+  x_refused = false;
+  const auto previous = XSetErrorHandler(note_x_error);
+  XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+  XSync(d, False);
+  XSelectInput(d, DefaultRootWindow(d), NoEventMask);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  return x_refused;
+}
+
+class SdlOnX : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    const auto env = sdl_test::environment({}, {});
+    // Xvfb picks a free display number itself and writes it to descriptor 3 once it takes clients.
+    server_ = std::make_unique<sdl_test::Child>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
+                                 std::to_string(screen_w) + "x" + std::to_string(screen_h) + "x24", "-nolisten", "tcp"},
+        env, 3);
+    if (!server_->started()) GTEST_SKIP() << "Xvfb is not installed";
+    server_->read_until("\n", std::chrono::steady_clock::now() + sdl_test::generous_wait);
+    ASSERT_NE(server_->output().find('\n'), std::string::npos) << "Xvfb did not start";
+    name_ = ":" + server_->output().substr(0, server_->output().find('\n'));
+    display_ = XOpenDisplay(name_.c_str());
+    ASSERT_NE(display_, nullptr);
+    if (const std::string wm = GetParam(); !wm.empty()) {
+      // evilwm needs a font for its window titles: the server's built-in one does.
+      wm_ = std::make_unique<sdl_test::Child>(std::vector<std::string>{wm, "-fn", "fixed"},
+                                              sdl_test::environment({"DISPLAY"}, {"DISPLAY=" + name_}), STDERR_FILENO);
+      if (!wm_->started()) GTEST_SKIP() << wm << " is not installed";
+      const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
+      while (!window_manager_running(display_)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), give_up) << wm << " did not start: " << wm_->output();
+        wm_->read_until("", std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
+      }
+    }
+    setenv("DISPLAY", name_.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+  }
+  void TearDown() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    unsetenv("DISPLAY");
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+
+  // The X window the back end opened.
+  static Window x_window() {
+    for (Uint32 id = 1; id < 64; ++id) {
+      SDL_Window* w = SDL_GetWindowFromID(id);
+      if (w == nullptr || std::strcmp(SDL_GetWindowTitle(w), title) != 0) continue;
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (SDL_GetWindowWMInfo(w, &info) == SDL_TRUE) return info.info.x11.window;
+    }
+    return 0;
+  }
+
+  SDL_Point x_size(Window w) const {
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(display_, w, &root, &x, &y, &width, &height, &border, &depth);
+    return {static_cast<int>(width), static_cast<int>(height)};
+  }
+
+  std::uint32_t x_pixel(Window w, int x, int y) const {
+    XImage* image = XGetImage(display_, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0xFFFFFFFFu;
+    const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+    XDestroyImage(image);
+    return pixel;
+  }
+
+  // Whether the window is `size` on the display and shows the whole picture of `left` and
+  // `right` halves laid out for that size, with black bars around it. Empty if so, else what
+  // is wrong.
+  std::string mismatch(Window w, SDL_Point size, std::uint32_t left, std::uint32_t right) const {
+    const SDL_Point real = x_size(w);
+    if (real.x != size.x || real.y != size.y) {
+      return "the window is " + std::to_string(real.x) + "x" + std::to_string(real.y);
+    }
+    const SDL_Rect p = platform::picture_layout(real.x, real.y, 320).picture;
+    const int mid_x = p.x + p.w / 2;
+    const int mid_y = p.y + p.h / 2;
+    struct Probe {
+      const char* where;
+      int x, y;
+      std::uint32_t colour;
+    };
+    std::vector<Probe> probes = {{"left edge", p.x + 2, mid_y, left},
+                                 {"right edge", p.x + p.w - 3, mid_y, right},
+                                 {"top", mid_x - 4, p.y + 1, left},
+                                 {"bottom", mid_x + 4, p.y + p.h - 2, right}};
+    if (p.x >= 2) {
+      probes.push_back({"left bar", p.x - 2, mid_y, 0});
+      probes.push_back({"right bar", p.x + p.w + 1, mid_y, 0});
+    }
+    if (p.y >= 2) {
+      probes.push_back({"bar above", mid_x, p.y - 2, 0});
+      probes.push_back({"bar below", mid_x, p.y + p.h + 1, 0});
+    }
+    for (const Probe& probe : probes) {
+      if (x_pixel(w, probe.x, probe.y) != probe.colour) return std::string("wrong colour at the picture's ") + probe.where;
+    }
+    return "";
+  }
+
+  std::unique_ptr<sdl_test::Child> server_;
+  std::unique_ptr<sdl_test::Child> wm_;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+void push_alt_enter() {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = SDLK_RETURN;
+  e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+  e.key.keysym.mod = KMOD_LALT;
+  SDL_PushEvent(&e);
+  e.type = SDL_KEYUP;
+  e.key.state = SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+TEST_P(SdlOnX, ThePictureFollowsTheWindowThroughFullScreenAndResizes) {
+  const bool managed = std::strlen(GetParam()) > 0;
+  SdlPlatform p(title);
+  const Window w = x_window();
+  ASSERT_NE(w, 0u);
+
+  // A picture whose halves differ: cut off or misplaced, it shows the wrong colour somewhere.
+  Frame f;
+  f.mode = 1;
+  f.palette = {0, 2, 4, 14};
+  for (int y = 0; y < platform::frame_height; ++y) {
+    for (int x = 0; x < 320; ++x) f.pixels[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>(x < 160 ? 1 : 3);
+  }
+  f.version = 1;
+  std::vector<std::uint32_t> rgb(320u * platform::frame_height);
+  platform::render_rgb(f, true, rgb);
+  const std::uint32_t left = rgb[100 * 320 + 10];
+  const std::uint32_t right = rgb[100 * 320 + 310];
+  p.present(f);
+
+  struct Step {
+    const char* name;
+    void (*act)(Display*, Window);
+    SDL_Point size;          // as the display has the window after it, without a window manager
+    SDL_Point managed_size;  // and with one
+  };
+  const SDL_Point small{640, 300};
+  const SDL_Point full{screen_w, screen_h};
+  const std::vector<Step> steps = {
+      {"a small window", [](Display* d, Window x) { XResizeWindow(d, x, 640, 300); }, small, small},
+      // With no window manager the display never carries the full screen out.
+      {"Alt+Enter", [](Display*, Window) { push_alt_enter(); }, small, full},
+      {"Alt+Enter back", [](Display*, Window) { push_alt_enter(); }, small, small},
+      {"resized by hand", [](Display* d, Window x) { XResizeWindow(d, x, 800, 500); }, {800, 500}, {800, 500}},
+      {"Alt+Enter again", [](Display*, Window) { push_alt_enter(); }, {800, 500}, full},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::uint64_t frames = p.draw_stats().frames;
+    step.act(display_, w);
+    XFlush(display_);
+    const SDL_Point size = managed ? step.managed_size : step.size;
+    // The step is judged on the pictures drawn after it, once the display has settled.
+    const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
+    std::string wrong = "no picture drawn";
+    while (std::chrono::steady_clock::now() < give_up) {
+      p.sleep_until(p.now() + platform::counts_from_ms(5));
+      if (p.draw_stats().frames == frames) continue;
+      wrong = mismatch(w, size, left, right);
+      if (wrong.empty()) break;
+    }
+    EXPECT_EQ(wrong, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SdlOnX, ::testing::Values("", "evilwm"),
+                         [](const auto& test) { return std::strlen(test.param) == 0 ? std::string("NoWindowManager") : std::string(test.param); });
+
+}  // namespace
