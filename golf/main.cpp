@@ -4,8 +4,10 @@
 
 #include "golf/flow.h"
 #include "platform/sdl_platform.h"
+#include "services/session.h"
 
 int main() {
+  services::set_program_name("minigolf");
   try {
     platform::SdlPlatform platform("Minigolf");
     return golf::minigolf_main(platform);
