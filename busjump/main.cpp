@@ -5,6 +5,7 @@
 #include "busjump/game.h"
 #include "cli/standard_options.h"
 #include "platform/sdl_platform.h"
+#include "services/session.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   if (auto status = cli::answer_no_arguments(cli::arguments(argc, argv), program_text, std::cout, std::cerr)) {
     return *status;
   }
+  services::set_program_name("busjump");
   try {
     platform::SdlPlatform platform("Bus-Leaper");
     return busjump::busjump_main(platform);

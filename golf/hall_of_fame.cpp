@@ -1,8 +1,16 @@
 // The hall of fame: the best whole games, kept across runs in the board file. After the last
 // hole the players are merged into the board, the board is shown and the file written anew.
+//
+// Several games may share one board (two finishing together in one folder, or folders whose
+// boards link to one shared file), so every read-merge-save of the board runs under the
+// board's update lock. The lock is never held while the board waits for the player's key:
+// the save takes it again, reads the board afresh and merges this game's players into what
+// is there by then.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,9 +31,17 @@ constexpr int saved_records = 13;
 constexpr int board_file = 1;
 constexpr float empty_score = 99;
 constexpr std::string_view empty_name = " ";
-// The new board is written under this name beside the old one and then put in its place, so
-// that a failed write leaves the old board whole.
-constexpr std::string_view new_board_name = "ZARIZ18.TMP";
+// A board that cannot be read up to an end-of-list record is kept under the first free one of
+// these names, so that nothing of it is lost, and the game goes on with an empty board.
+constexpr std::array<std::string_view, 10> damaged_board_names{
+    "ZARIZ18.BAD", "ZARIZ18.BA1", "ZARIZ18.BA2", "ZARIZ18.BA3", "ZARIZ18.BA4",
+    "ZARIZ18.BA5", "ZARIZ18.BA6", "ZARIZ18.BA7", "ZARIZ18.BA8", "ZARIZ18.BA9"};
+// Another game's update of the board takes a few milliseconds; a wait this long is shown, and
+// one far longer means the other game is stuck, and this one stops rather than overwrite.
+constexpr auto lock_notice_after = std::chrono::seconds(1);
+constexpr auto lock_give_up_after = std::chrono::seconds(5);
+constexpr std::string_view lock_notice = "SCORE BOARD IN USE, PLEASE WAIT...";
+constexpr int message_column = 25;
 
 // The name of the end-of-list record; only an unquoted field of this text ends the list.
 constexpr std::string_view end_of_list_name = "ENDOFSCORE";
@@ -79,22 +95,32 @@ void append_end_record() {
 
 // Reads the records before the first end-of-list record into slots 1, 2, ...; returns the slot
 // after the last record read. Reading stops early when no room would be left for this game's
-// players and the empty slot that follows them.
-int read_board() {
+// players and the empty slot that follows them, and, if `text_end_ends_list`, at the end of
+// the text after a whole record. Nothing when the text runs out within a record or before the
+// list ends, or a score cannot be a number: the board is damaged.
+std::optional<int> read_board(bool text_end_ends_list) {
   const int players = static_cast<int>(state.player_count);
   const int last_free_slot = fame_slots - players;
   services::open_input(board_file, fame_file_name);
   int slot = 1;
-  while (slot < last_free_slot) {
-    services::TextField name;
-    float score = 0;
-    services::read_fields(board_file, {&name, &score});
-    if (is_end_of_list(name)) {
-      break;
+  try {
+    while (slot < last_free_slot) {
+      if (text_end_ends_list && services::at_end(board_file)) {
+        break;
+      }
+      services::TextField name;
+      float score = 0;
+      services::read_fields(board_file, {&name, &score});
+      if (is_end_of_list(name)) {
+        break;
+      }
+      fame_names[slot] = name.text;
+      fame_scores[slot] = score;
+      ++slot;
     }
-    fame_names[slot] = name.text;
-    fame_scores[slot] = score;
-    ++slot;
+  } catch (const services::FatalError&) {
+    services::close_file(board_file);
+    return std::nullopt;
   }
   services::close_file(board_file);
   return slot;
@@ -123,7 +149,64 @@ void sort_slots(int last) {
   }
 }
 
-void show_board() {
+// Moves a damaged board out of the way, whole; returns the name it is kept under.
+std::string_view keep_damaged_board() {
+  for (const std::string_view name : damaged_board_names) {
+    if (services::set_aside(fame_file_name, name)) return name;
+  }
+  services::fatal("File already exists", "keep_damaged_board",
+                  std::string(damaged_board_names.back()));
+}
+
+// The board with this game's players merged in, as far as the sort.
+struct Merged {
+  bool enters = false;           // some player beats the twelfth record, or there are fewer
+  std::string_view kept_damaged;  // where a damaged board went, if there was one
+};
+
+// Appends the end-of-list record, reads the board and, if the game enters, merges and sorts
+// its players in. A damaged board is first looked for as it is, so that it is kept byte for
+// byte, before the end-of-list record is added to it; one that only the added record makes
+// unreadable (its last line cut short) is kept with that record.
+Merged merge_players() {
+  Merged merged;
+  reset_fame_table();
+  if (services::file_exists(fame_file_name) && !read_board(true)) {
+    merged.kept_damaged = keep_damaged_board();
+  }
+  reset_fame_table();
+  append_end_record();
+  std::optional<int> slot = read_board(false);
+  if (!slot) {
+    merged.kept_damaged = keep_damaged_board();
+    reset_fame_table();
+    slot = 1;
+  }
+  if (*slot > board_lines && !any_player_qualifies()) {
+    return merged;
+  }
+  merged.enters = true;
+  sort_slots(enter_players(*slot));
+  zero_empty_slots();
+  return merged;
+}
+
+services::FileLock lock_board(int notice_column) {
+  return services::lock_for_update(
+      fame_file_name, {lock_notice_after, lock_give_up_after, [notice_column] {
+                         services::tab_to(notice_column);
+                         services::print_text(lock_notice, true);
+                       }});
+}
+
+// The line that says where a damaged board was kept, in place of one empty line.
+void print_damaged_notice(std::string_view kept_as) {
+  services::tab_to(message_column);
+  services::print_text("DAMAGED SCORE BOARD KEPT AS ");
+  services::print_text(kept_as, true);
+}
+
+void show_board(std::string_view kept_damaged) {
   services::set_screen_mode(0, 1);
   services::set_text_width(80);
   services::end_line();
@@ -146,35 +229,28 @@ void show_board() {
     }
   }
   services::end_line();
+  if (kept_damaged.empty()) {
+    services::end_line();
+  } else {
+    print_damaged_notice(kept_damaged);
+  }
   services::end_line();
-  services::end_line();
-  services::tab_to(25);
+  services::tab_to(message_column);
   services::print_text("PRESS ANY KEY TO CONTINUE", true);
 }
 
 // Writes slots 1-13 as the new board and puts it in the old one's place. A failure on the way
 // stops the program as any file error does, with the old board untouched and the half-written
-// new one removed.
+// new one dropped.
 void save_board() {
   try {
-    services::open_output(board_file, new_board_name);
+    services::open_replacement(board_file, fame_file_name);
     for (int i = 1; i <= saved_records; ++i) {
       write_record(record_name_text(fame_names[i]), fame_scores[i]);
     }
-    services::close_file(board_file);
-    services::rename_file(new_board_name, fame_file_name);
+    services::commit_replacement(board_file);
   } catch (const services::FatalError&) {
-    // The first error is the one reported; closing the broken file may fail again.
-    try {
-      services::close_file(board_file);
-    } catch (const services::FatalError&) {
-    }
-    try {
-      if (services::file_exists(new_board_name)) {
-        services::delete_file(new_board_name);
-      }
-    } catch (const services::FatalError&) {
-    }
+    services::close_file(board_file);
     throw;
   }
 }
@@ -213,22 +289,35 @@ void zero_empty_slots() {
 }
 
 void show_hall_of_fame() {
-  reset_fame_table();
-  append_end_record();
-  int slot = read_board();
-  if (slot > board_lines && !any_player_qualifies()) {
+  Merged shown;
+  std::optional<std::string> shown_version;
+  {
+    // The play screen is cleared and has 40 columns: the notice starts the line.
+    const services::FileLock lock = lock_board(1);
+    shown = merge_players();
+    shown_version = services::file_version(fame_file_name);
+  }
+  if (!shown.enters) {
     back_to_play_screen();
     return;
   }
-  slot = enter_players(slot);
-  sort_slots(slot);
-  zero_empty_slots();
-  show_board();
+  show_board(shown.kept_damaged);
   services::wait_keys(1);
   services::end_line();
-  services::tab_to(25);
+  services::tab_to(message_column);
   services::print_text("SAVING SCORE BOARD, PLEASE WAIT...", true);
-  save_board();
+  {
+    const services::FileLock lock = lock_board(message_column);
+    // Another game may have changed the board while this one's was shown: then it is read
+    // and merged again, so that both games' players stay on it.
+    bool enters = true;
+    if (services::file_version(fame_file_name) != shown_version) {
+      const Merged saved = merge_players();
+      if (!saved.kept_damaged.empty()) print_damaged_notice(saved.kept_damaged);
+      enters = saved.enters;
+    }
+    if (enters) save_board();
+  }
   reset_fame_table();
   back_to_play_screen();
 }

@@ -6,6 +6,7 @@
 #include "cli/standard_options.h"
 #include "golf/flow.h"
 #include "platform/sdl_platform.h"
+#include "services/session.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   if (auto status = cli::answer_no_arguments(cli::arguments(argc, argv), program_text, std::cout, std::cerr)) {
     return *status;
   }
+  services::set_program_name("minigolf");
   try {
     platform::SdlPlatform platform("Minigolf");
     return golf::minigolf_main(platform);

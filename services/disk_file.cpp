@@ -1,12 +1,19 @@
 #include "services/disk_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <thread>
 #include <utility>
 
 namespace services::disk {
@@ -41,13 +48,147 @@ bool Descriptor::close() {
   return fd < 0 || ::close(fd) == 0 || errno == EINTR;
 }
 
-Descriptor open_for_reading(const std::string& host) {
-  return Descriptor(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+Refusal refusal_from_errno() {
+  switch (errno) {
+    case ENOENT:
+      return Refusal::missing;
+    case ENOSPC:
+    case EDQUOT:
+      return Refusal::no_room;
+    case ENXIO:  // a FIFO with no reader, a device that is not there
+    case ENODEV:
+    case EISDIR:
+      return Refusal::not_a_file;
+    default:
+      return Refusal::denied;
+  }
 }
 
-Descriptor open_for_writing(const std::string& host, bool truncate) {
-  const int flags = (truncate ? O_WRONLY | O_TRUNC : O_RDWR) | O_CREAT | O_CLOEXEC;
-  return Descriptor(::open(host.c_str(), flags, new_file_permissions));
+namespace {
+
+bool is_link(const std::string& host) {
+  struct stat info {};
+  return ::lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool is_dangling_link(const std::string& host) {
+  struct stat info {};
+  return is_link(host) && ::stat(host.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+// Keeps `fd` only if it is a regular file (and, for reading, one of a sensible size).
+Opened checked(int fd, const std::string& host, bool reading) {
+  if (fd < 0) {
+    return {Descriptor(), errno == ENOENT && is_dangling_link(host) ? Refusal::dangling_link
+                                                                    : refusal_from_errno()};
+  }
+  Descriptor file(fd);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return {Descriptor(), refusal_from_errno()};
+  if (!S_ISREG(info.st_mode)) return {Descriptor(), Refusal::not_a_file};
+  if (reading && static_cast<std::uintmax_t>(info.st_size) > largest_text) {
+    return {Descriptor(), Refusal::too_large};
+  }
+  return {std::move(file), Refusal::none};
+}
+
+std::optional<mode_t> permissions_of(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info.st_mode & 07777;
+}
+
+}  // namespace
+
+// O_NONBLOCK only matters while opening: it keeps a FIFO or a device from holding the game up
+// before fstat can refuse it. On a regular file it changes nothing.
+Opened open_for_reading(const std::string& host) {
+  return checked(::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), host, true);
+}
+
+Opened open_for_writing(const std::string& host, bool truncate) {
+  if (is_dangling_link(host)) return {Descriptor(), Refusal::dangling_link};
+  const int flags = (truncate ? O_WRONLY : O_RDWR) | O_CREAT | O_NONBLOCK | O_CLOEXEC;
+  Opened opened = checked(::open(host.c_str(), flags, new_file_permissions), host, false);
+  // Cut only once the file is known to be a regular one.
+  if (opened.file.is_open() && truncate && ::ftruncate(opened.file.get(), 0) != 0) {
+    return {Descriptor(), refusal_from_errno()};
+  }
+  return opened;
+}
+
+std::optional<std::string> final_target(const std::string& host) {
+  if (!is_link(host)) return host;
+  std::error_code ec;
+  const auto target = std::filesystem::canonical(host, ec);
+  if (ec) return std::nullopt;
+  return target.string();
+}
+
+std::string link_text(const std::string& host) {
+  std::error_code ec;
+  return std::filesystem::read_symlink(host, ec).string();
+}
+
+std::string folder_of(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+Refusal replaceable(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errno == ENOENT ? Refusal::none : refusal_from_errno();
+  return S_ISREG(info.st_mode) ? Refusal::none : Refusal::not_a_file;
+}
+
+std::optional<PrivateFile> create_private(const std::string& beside, std::string_view extension) {
+  constexpr int attempts = 100;
+  const std::filesystem::path place(beside);
+  const std::string stem = place.stem().string();
+  const auto permissions = permissions_of(beside);
+  std::random_device random;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    char letters[16];
+    std::snprintf(letters, sizeof letters, "-%06x", random() & 0xFFFFFFu);
+    const std::string path =
+        (place.parent_path() / (stem + letters + std::string(extension))).string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          new_file_permissions);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;
+    }
+    PrivateFile made{Descriptor(fd), path};
+    if (permissions) ::fchmod(made.file.get(), *permissions);
+    return made;
+  }
+  errno = EEXIST;
+  return std::nullopt;
+}
+
+std::optional<Version> version_of(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return Version{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                 static_cast<std::int64_t>(info.st_size),
+                 static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+bool rename_over(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool rename_new(const std::string& from, const std::string& to) {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+bool create_empty(const std::string& path, const std::string& like) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        new_file_permissions);
+  if (fd < 0) return false;
+  const Descriptor made(fd);
+  if (const auto permissions = permissions_of(like)) ::fchmod(made.get(), *permissions);
+  return true;
 }
 
 std::optional<std::string> read_text(const Descriptor& file) {
@@ -72,8 +213,7 @@ std::optional<std::string> read_text(const Descriptor& file) {
 bool position_for_append(const Descriptor& file) {
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return false;
-  // A device has no records to look into: writing simply goes on.
-  if (!S_ISREG(info.st_mode) || info.st_size == 0) return true;
+  if (info.st_size == 0) return true;
   const off_t last_record = (info.st_size - 1) / record_size * record_size;
   std::array<char, record_size> record{};
   const auto wanted = static_cast<std::size_t>(info.st_size - last_record);
@@ -109,9 +249,42 @@ bool sync(const Descriptor& file) {
   return ::fsync(file.get()) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
 }
 
-void sync_directory() {
-  Descriptor dir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void sync_directory(const std::string& folder) {
+  const Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.is_open()) ::fsync(dir.get());
+}
+
+Opened open_lock_file(const std::string& path) {
+  constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, new_file_permissions);
+  // A lock file made by another user, or in a folder that takes no new files, still locks:
+  // the lock needs no right to write.
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    const int refused = errno;
+    fd = ::open(path.c_str(), O_RDONLY | flags);
+    if (fd < 0 && errno == ENOENT) errno = refused;  // it was the making that failed
+  }
+  return checked(fd, path, false);
+}
+
+LockResult wait_for_lock(const Descriptor& lock, std::chrono::milliseconds notice_after,
+                         std::chrono::milliseconds give_up_after,
+                         const std::function<void()>& on_long_wait) {
+  // Short enough that a game rarely waits much longer than the holder's save.
+  constexpr auto retry_every = std::chrono::milliseconds(5);
+  const auto start = std::chrono::steady_clock::now();
+  bool noticed = false;
+  for (;;) {
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) return LockResult::taken;
+    if (errno != EWOULDBLOCK && errno != EINTR) return LockResult::failed;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= give_up_after) return LockResult::timed_out;
+    if (!noticed && waited >= notice_after) {
+      noticed = true;
+      if (on_long_wait) on_long_wait();
+    }
+    std::this_thread::sleep_for(retry_every);
+  }
 }
 
 }  // namespace services::disk

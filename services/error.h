@@ -9,12 +9,14 @@ namespace services {
 struct FatalError {
   std::string message;   // the machine's own words
   std::string location;  // the operation that failed, shown after the message
+  std::string file;      // the file it was about, if any: named on standard error only
 };
 
 // The games' normal end of the program.
 struct ProgramEnd {};
 
 [[noreturn]] void fatal(std::string message, std::string location);
+[[noreturn]] void fatal(std::string message, std::string location, std::string file);
 [[noreturn]] void illegal_function_call(std::string location);
 [[noreturn]] void overflow(std::string location);
 [[noreturn]] void end_program();

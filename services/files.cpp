@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,15 +30,22 @@ constexpr std::size_t write_piece = 512;
 constexpr const char* file_not_found = "File not found";
 constexpr const char* access_error = "Path/File access error";
 constexpr const char* disk_full = "Disk full";
+constexpr const char* path_not_found = "Path not found";
+constexpr const char* too_large = "File too large";
+constexpr std::string_view private_extension = ".TMP";
+constexpr std::string_view lock_extension = ".LCK";
 
-enum class FileMode { input, output, append };
+enum class FileMode { input, output, append, replacement };
 
 struct OpenFile {
   FileMode mode = FileMode::input;
+  std::string name;  // as the program gave it, for the error line
   std::string host;
   fields::TextCursor text;  // input
-  disk::Descriptor disk;    // output and append
+  disk::Descriptor disk;    // output, append and replacement
   std::string pending;      // written but not yet handed to the system
+  std::string temporary;    // replacement: the new text's private file
+  std::string target;       // replacement: the file it replaces
 };
 
 std::map<int, OpenFile> open_files;
@@ -50,38 +58,68 @@ OpenFile& file_numbered(int number, const char* operation) {
   return it->second;
 }
 
-// Opening checks shared by the three modes; returns the host name of the file.
+// Opening checks shared by the modes; returns the host name of the file.
 std::string check_opening(int number, std::string_view name, FileMode mode, const char* operation) {
   if (number < lowest_file_number || number > highest_file_number) fatal("Bad file number", operation);
-  if (open_files.contains(number)) fatal("File already open", operation);
+  if (open_files.contains(number)) fatal("File already open", operation, std::string(name));
   std::string host = dos::host_name(name, operation);
   for (const auto& [other, file] : open_files) {
     if (file.host == host && (writing(file) || mode != FileMode::input)) {
-      fatal("File already open", operation);
+      fatal("File already open", operation, std::string(name));
     }
   }
   return host;
 }
 
-[[noreturn]] void refused(const char* operation) {
-  fatal(errno == ENOSPC || errno == EDQUOT ? disk_full : access_error, operation);
+[[noreturn]] void refused(disk::Refusal why, const char* operation, std::string_view name,
+                          const std::string& host) {
+  std::string file(name);
+  switch (why) {
+    case disk::Refusal::missing:
+      fatal(file_not_found, operation, file);
+    case disk::Refusal::dangling_link:
+      fatal(path_not_found, operation, file + " (a link to " + disk::link_text(host) + ", which is missing)");
+    case disk::Refusal::not_a_file:
+      fatal(access_error, operation, file + " (not a plain file)");
+    case disk::Refusal::too_large:
+      fatal(too_large, operation, file);
+    case disk::Refusal::no_room:
+      fatal(disk_full, operation, file);
+    case disk::Refusal::none:
+    case disk::Refusal::denied:
+      break;
+  }
+  fatal(access_error, operation, file);
+}
+
+[[noreturn]] void refused_now(const char* operation, std::string_view name, const std::string& host) {
+  refused(disk::refusal_from_errno(), operation, name, host);
+}
+
+// Where writing to `host` lands; a dangling link is refused rather than made anew elsewhere.
+std::string target_of(const char* operation, std::string_view name, const std::string& host) {
+  auto target = disk::final_target(host);
+  if (!target) refused(disk::Refusal::dangling_link, operation, name, host);
+  return std::move(*target);
 }
 
 void hand_over(OpenFile& file, const char* operation) {
   if (!disk::write_all(file.disk, file.pending)) {
     file.pending.clear();
-    fatal(disk_full, operation);
+    fatal(disk_full, operation, file.name);
   }
   file.pending.clear();
 }
 
-void open_for_writing(int number, std::string host, FileMode mode, bool truncate,
-                      const char* operation) {
+void open_for_writing(int number, std::string_view name, std::string host, FileMode mode,
+                      bool truncate, const char* operation) {
   OpenFile file;
   file.mode = mode;
-  file.disk = disk::open_for_writing(host, truncate);
-  if (!file.disk.is_open()) refused(operation);
-  if (!truncate && !disk::position_for_append(file.disk)) refused(operation);
+  auto opened = disk::open_for_writing(host, truncate);
+  if (!opened.file.is_open()) refused(opened.refusal, operation, name, host);
+  file.disk = std::move(opened.file);
+  if (!truncate && !disk::position_for_append(file.disk)) refused_now(operation, name, host);
+  file.name = std::string(name);
   file.host = std::move(host);
   open_files.emplace(number, std::move(file));
 }
@@ -92,7 +130,13 @@ void finish(OpenFile& file) {
   constexpr const char* operation = "close_file";
   file.pending += end_mark;
   hand_over(file, operation);
-  if (!disk::sync(file.disk) || !file.disk.close()) fatal(disk_full, operation);
+  if (!disk::sync(file.disk) || !file.disk.close()) fatal(disk_full, operation, file.name);
+}
+
+// A replacement closed before its commit: its private file goes, the old file stays.
+void drop(OpenFile& file) {
+  file.disk.close();
+  ::unlink(file.temporary.c_str());
 }
 
 bool open_anywhere(const std::string& host) {
@@ -100,6 +144,24 @@ bool open_anywhere(const std::string& host) {
     if (file.host == host) return true;
   }
   return false;
+}
+
+void read_into(OpenFile& file, std::initializer_list<FieldTarget> targets, const char* operation) {
+  for (const auto& target : targets) {
+    if (file.text.at_end()) fatal("Input past end", operation, file.name);
+    if (auto* const* number_target = std::get_if<float*>(&target)) {
+      **number_target = static_cast<float>(text_to_number(fields::read_number_text(file.text)));
+      continue;
+    }
+    auto field = fields::read_text(file.text);
+    if (auto* const* text_target = std::get_if<std::string*>(&target)) {
+      **text_target = std::move(field.text);
+    } else {
+      auto* const text_field = std::get<TextField*>(target);
+      text_field->text = std::move(field.text);
+      text_field->quoted = field.quoted;
+    }
+  }
 }
 
 }  // namespace
@@ -119,12 +181,13 @@ void reset_files() {
 void open_input(int number, std::string_view name) {
   constexpr const char* operation = "open_input";
   std::string host = check_opening(number, name, FileMode::input, operation);
-  const auto disk = disk::open_for_reading(host);
-  if (!disk.is_open()) fatal(errno == ENOENT ? file_not_found : access_error, operation);
-  auto text = disk::read_text(disk);
-  if (!text) fatal(access_error, operation);
+  const auto opened = disk::open_for_reading(host);
+  if (!opened.file.is_open()) refused(opened.refusal, operation, name, host);
+  auto text = disk::read_text(opened.file);
+  if (!text) refused_now(operation, name, host);
   OpenFile file;
   file.mode = FileMode::input;
+  file.name = std::string(name);
   file.host = std::move(host);
   file.text = fields::TextCursor(std::move(*text));
   open_files.emplace(number, std::move(file));
@@ -133,40 +196,138 @@ void open_input(int number, std::string_view name) {
 void open_output(int number, std::string_view name) {
   constexpr const char* operation = "open_output";
   std::string host = check_opening(number, name, FileMode::output, operation);
-  open_for_writing(number, std::move(host), FileMode::output, true, operation);
+  open_for_writing(number, name, std::move(host), FileMode::output, true, operation);
 }
 
 void open_append(int number, std::string_view name) {
   constexpr const char* operation = "open_append";
   std::string host = check_opening(number, name, FileMode::append, operation);
-  open_for_writing(number, std::move(host), FileMode::append, false, operation);
+  open_for_writing(number, name, std::move(host), FileMode::append, false, operation);
+}
+
+void open_replacement(int number, std::string_view name) {
+  constexpr const char* operation = "open_replacement";
+  std::string host = check_opening(number, name, FileMode::replacement, operation);
+  std::string target = target_of(operation, name, host);
+  if (const auto refusal = disk::replaceable(target); refusal != disk::Refusal::none) {
+    refused(refusal, operation, name, host);
+  }
+  auto made = disk::create_private(target, private_extension);
+  if (!made) refused_now(operation, name, host);
+  OpenFile file;
+  file.mode = FileMode::replacement;
+  file.name = std::string(name);
+  file.host = std::move(host);
+  file.disk = std::move(made->file);
+  file.temporary = std::move(made->path);
+  file.target = std::move(target);
+  open_files.emplace(number, std::move(file));
+}
+
+void commit_replacement(int number) {
+  constexpr const char* operation = "commit_replacement";
+  auto& numbered = file_numbered(number, operation);
+  if (numbered.mode != FileMode::replacement) fatal("Bad file mode", operation, numbered.name);
+  OpenFile file = std::move(numbered);
+  open_files.erase(number);
+  try {
+    finish(file);
+  } catch (const FatalError&) {
+    drop(file);
+    throw;
+  }
+  if (!disk::rename_over(file.temporary, file.target)) {
+    const int error = errno;
+    ::unlink(file.temporary.c_str());
+    errno = error;
+    refused_now(operation, file.name, file.host);
+  }
+  disk::sync_directory(disk::folder_of(file.target));
+}
+
+bool set_aside(std::string_view name, std::string_view new_name) {
+  constexpr const char* operation = "set_aside";
+  const std::string host = dos::host_name(name, operation);
+  dos::host_name(new_name, operation);  // the same rules for the new name
+  if (open_anywhere(host)) fatal("File already open", operation, std::string(name));
+  const std::string target = target_of(operation, name, host);
+  const std::string folder = disk::folder_of(target);
+  const std::string aside = (std::filesystem::path(folder) / new_name).string();
+  if (!disk::rename_new(target, aside)) {
+    if (errno == EEXIST) return false;
+    refused_now(operation, name, host);
+  }
+  if (!disk::create_empty(target, aside)) refused_now(operation, name, host);
+  disk::sync_directory(folder);
+  return true;
+}
+
+std::optional<std::string> file_version(std::string_view name) {
+  constexpr const char* operation = "file_version";
+  const auto target = disk::final_target(dos::host_name(name, operation));
+  if (!target) return std::nullopt;
+  const auto version = disk::version_of(*target);
+  if (!version) return std::nullopt;
+  return std::to_string(version->device) + ":" + std::to_string(version->inode) + ":" +
+         std::to_string(version->size) + ":" + std::to_string(version->changed_ns);
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+FileLock lock_for_update(std::string_view name, const LockWait& wait) {
+  constexpr const char* operation = "lock_file";
+  const std::string host = dos::host_name(name, operation);
+  const std::filesystem::path target = target_of(operation, name, host);
+  const std::string lock_path =
+      (target.parent_path() / (target.stem().string() + std::string(lock_extension))).string();
+  auto opened = disk::open_lock_file(lock_path);
+  if (!opened.file.is_open()) refused(opened.refusal, operation, name, host);
+  const auto shown_notice = [&wait] {
+    if (!wait.notice) return;
+    wait.notice();
+    machine::host().present(machine::adapter());
+  };
+  switch (disk::wait_for_lock(opened.file, wait.notice_after, wait.give_up_after, shown_notice)) {
+    case disk::LockResult::taken:
+      break;
+    case disk::LockResult::timed_out:
+      fatal("Permission denied", operation, std::string(name) + " (another game kept it busy)");
+    case disk::LockResult::failed:
+      refused_now(operation, name, host);
+  }
+  // The lock lasts as long as its descriptor is open: the FileLock owns it from here.
+  return FileLock(opened.file.release());
 }
 
 void read_fields(int number, std::initializer_list<FieldTarget> targets) {
   constexpr const char* operation = "read_fields";
   auto& file = file_numbered(number, operation);
-  if (writing(file)) fatal("Bad file mode", operation);
-  for (const auto& target : targets) {
-    if (file.text.at_end()) fatal("Input past end", operation);
-    if (auto* const* number_target = std::get_if<float*>(&target)) {
-      **number_target = static_cast<float>(text_to_number(fields::read_number_text(file.text)));
-      continue;
-    }
-    auto field = fields::read_text(file.text);
-    if (auto* const* text_target = std::get_if<std::string*>(&target)) {
-      **text_target = std::move(field.text);
-    } else {
-      auto* const text_field = std::get<TextField*>(target);
-      text_field->text = std::move(field.text);
-      text_field->quoted = field.quoted;
-    }
+  if (writing(file)) fatal("Bad file mode", operation, file.name);
+  try {
+    read_into(file, targets, operation);
+  } catch (FatalError& error) {
+    // A number's text may overflow in the conversion, which knows nothing of files.
+    if (error.file.empty()) error.file = file.name;
+    throw;
   }
 }
 
 void write_fields(int number, std::initializer_list<PrintItem> items, bool ends_line) {
   constexpr const char* operation = "write_fields";
   auto& file = file_numbered(number, operation);
-  if (!writing(file)) fatal("Bad file mode", operation);
+  if (!writing(file)) fatal("Bad file mode", operation, file.name);
   for (const auto& item : items) {
     if (const auto* text = std::get_if<std::string_view>(&item.value())) {
       file.pending += *text;
@@ -182,7 +343,7 @@ void write_fields(int number, std::initializer_list<PrintItem> items, bool ends_
 bool at_end(int number) {
   constexpr const char* operation = "at_end";
   auto& file = file_numbered(number, operation);
-  if (writing(file)) fatal("Bad file mode", operation);
+  if (writing(file)) fatal("Bad file mode", operation, file.name);
   return file.text.at_end();
 }
 
@@ -191,16 +352,18 @@ void close_file(int number) {
   if (it == open_files.end()) return;
   OpenFile file = std::move(it->second);
   open_files.erase(it);
-  finish(file);
+  if (file.mode == FileMode::replacement) {
+    drop(file);
+  } else {
+    finish(file);
+  }
 }
 
 void delete_file(std::string_view name) {
   constexpr const char* operation = "delete_file";
   const std::string host = dos::host_name(name, operation);
-  if (open_anywhere(host)) fatal("File already open", operation);
-  if (::unlink(host.c_str()) != 0) {
-    fatal(errno == ENOENT ? file_not_found : access_error, operation);
-  }
+  if (open_anywhere(host)) fatal("File already open", operation, std::string(name));
+  if (::unlink(host.c_str()) != 0) refused_now(operation, name, host);
 }
 
 bool file_exists(std::string_view name) { return dos::present(dos::host_name(name, "file_exists")); }
@@ -209,11 +372,11 @@ void rename_file(std::string_view from, std::string_view to) {
   constexpr const char* operation = "rename_file";
   const std::string old_host = dos::host_name(from, operation);
   const std::string new_host = dos::host_name(to, operation);
-  if (open_anywhere(old_host) || open_anywhere(new_host)) fatal("File already open", operation);
-  if (std::rename(old_host.c_str(), new_host.c_str()) != 0) {
-    fatal(errno == ENOENT ? file_not_found : access_error, operation);
+  if (open_anywhere(old_host) || open_anywhere(new_host)) {
+    fatal("File already open", operation, std::string(from));
   }
-  disk::sync_directory();
+  if (!disk::rename_over(old_host, new_host)) refused_now(operation, from, old_host);
+  disk::sync_directory(".");
 }
 
 void close_all_files() {

@@ -1,6 +1,9 @@
 #pragma once
 // Sequential text files by number, in the current directory.
+#include <chrono>
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -47,5 +50,51 @@ bool file_exists(std::string_view name);
 void rename_file(std::string_view from, std::string_view to);
 // Closes every open file with its end mark, as a program end does.
 void close_all_files();
+
+// A new text that takes the place of file `name` only once it is whole. The text is written,
+// like an output file, to a new file of a private name in the folder where `name` leads (the
+// target's folder when `name` is a symbolic link), and `commit_replacement` puts it in the
+// target's place in one step, the link staying a link. Closed any other way (close_file, a
+// program end, a failure) the new text is dropped and the old file stays as it was.
+void open_replacement(int number, std::string_view name);
+void commit_replacement(int number);
+
+// Moves file `name` (through a link, its target) to `new_name` in the same folder, never
+// replacing a file of that name, and leaves an empty file in its place; false when `new_name`
+// is taken.
+bool set_aside(std::string_view name, std::string_view new_name);
+
+// Tells whether file `name` (through a link, its target) is still the version seen earlier:
+// the text is unchanged when the token is; nothing when there is no such file.
+std::optional<std::string> file_version(std::string_view name);
+
+// An exclusive hold on updating a file, released when the object goes. Every program that
+// updates the file through lock_for_update takes turns with the others.
+class FileLock {
+ public:
+  FileLock() = default;
+  explicit FileLock(int fd) : fd_(fd) {}
+  ~FileLock();
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// How long a program waits for another's hold: `notice` runs once (and the picture is shown)
+// when the wait passes `notice_after`; after `give_up_after` the wait stops with a fatal
+// "Permission denied".
+struct LockWait {
+  std::chrono::milliseconds notice_after;
+  std::chrono::milliseconds give_up_after;
+  std::function<void()> notice;
+};
+
+// Takes the hold on updating file `name`: an advisory lock on a lock file beside it (beside the
+// target of a link), of the same stem with the extension ".LCK". The lock file stays.
+[[nodiscard]] FileLock lock_for_update(std::string_view name, const LockWait& wait);
 
 }  // namespace services

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "services/error.h"
 #include "services/files.h"
@@ -15,6 +16,7 @@ namespace {
 
 platform::Platform* bound_host = nullptr;
 platform::Frame the_adapter;
+std::string program_name;
 
 void close_files_after_error() {
   try {
@@ -35,8 +37,10 @@ int end_normally(platform::Platform& host) {
   return 0;
 }
 
-// The screen mode is left as it is so that the message stays readable.
-int end_after_error(platform::Platform& host, const std::string& message, bool print_message) {
+// The screen mode is left as it is so that the message stays readable. Standard error also
+// names the file, which the machine's own message never does.
+int end_after_error(platform::Platform& host, const std::string& message, bool print_message,
+                    const std::string& file = "") {
   constexpr int error_status = 1;
   try {
     if (print_message) {
@@ -46,7 +50,10 @@ int end_after_error(platform::Platform& host, const std::string& message, bool p
     close_files_after_error();
     machine::silence();
     host.present(the_adapter);
-    std::cerr << message << '\n';
+    if (!program_name.empty()) std::cerr << program_name << ": ";
+    std::cerr << message;
+    if (!file.empty()) std::cerr << ": " << file;
+    std::cerr << '\n';
     host.hold_after_error();
   } catch (const platform::Stop&) {
     // The window was closed while it held the message.
@@ -101,6 +108,8 @@ void idle() {
 
 }  // namespace machine
 
+void set_program_name(std::string name) { program_name = std::move(name); }
+
 Session::Session(platform::Platform& host) {
   if (bound_host != nullptr) throw std::logic_error("a machine Session is already open");
   bound_host = &host;
@@ -131,7 +140,7 @@ int run_program(platform::Platform& host, const std::function<void()>& body) {
   } catch (const FatalError& error) {
     std::string message = error.message;
     if (!error.location.empty()) message += " in " + error.location;
-    return end_after_error(host, message, true);
+    return end_after_error(host, message, true, error.file);
   } catch (const machine::BreakEnd&) {
     return end_after_error(host, "*Break*", false);
   } catch (const platform::Stop& stop) {

@@ -78,6 +78,15 @@ class GolfHallOfFame : public ::testing::Test {
     }
     return bytes.substr(0, mark);
   }
+  // The names in the game's folder, sorted.
+  std::vector<std::string> folder_names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   void write_board(const std::string& text) const {
     test_support::write_file(board_path(), text + "\x1A");
   }
@@ -128,11 +137,7 @@ TEST_F(GolfHallOfFame, FirstGameEverWithOnePlayerOverPar) {
   EXPECT_EQ(r[21], "");
 
   EXPECT_EQ(board_text(), "BOB, 5 \r\n" + repeat(empty_record, 12));
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  EXPECT_EQ(names, std::vector<std::string>{"ZARIZ18.DAT"});
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{"ZARIZ18.DAT", "ZARIZ18.LCK"}));
 }
 
 TEST_F(GolfHallOfFame, SecondGameUnderParPushesTheOverParEntryOff) {
@@ -256,6 +261,10 @@ TEST_F(GolfHallOfFame, BoardLongerThanTheListIsReadUntilTheListIsFull) {
 TEST_F(GolfHallOfFame, FailedSaveLeavesTheOldBoardWhole) {
   const std::string old = "ANN,-3 \r\nBOB, 5 \r\n" + repeat(empty_record, 11);
   write_board(old);
+  // A name the save once used for its new board, planted as a link: the save leaves it alone.
+  const auto victim = dir.path() / "VICTIM";
+  test_support::write_file(victim, "kept");
+  std::filesystem::create_symlink(victim, dir.path() / "ZARIZ18.TMP");
   const auto old_size = std::filesystem::file_size(board_path());
   set_players({{std::string(255, 'X'), -5}, {std::string(255, 'Y'), -6}});
 
@@ -282,11 +291,15 @@ TEST_F(GolfHallOfFame, FailedSaveLeavesTheOldBoardWhole) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 10) << "the failed write is a fatal error";
   EXPECT_EQ(board_text(), old + end_record);
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "ZARIZ18.TMP"));
+  const std::vector<std::string> after_failure{"VICTIM", "ZARIZ18.DAT", "ZARIZ18.LCK", "ZARIZ18.TMP"};
+  EXPECT_EQ(folder_names(), after_failure) << "the half-written board is gone";
 
   // Without the limit the same game saves.
   ASSERT_TRUE(finish_game({{"CAT", -4}}));
   EXPECT_EQ(board_text().rfind("CAT,-4 \r\nANN,-3 \r\n", 0), 0u);
+  EXPECT_EQ(folder_names(), after_failure);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "ZARIZ18.TMP"));
+  EXPECT_EQ(test_support::read_file(victim), "kept");
 }
 
 // A whole game for one player, from the title to the play-again prompt, on 18 copies of a hole

@@ -300,19 +300,6 @@ TEST_F(FilesTest, MisusesStopTheProgramWithTheirMessages) {
   EXPECT_EQ(names(), (std::vector<std::string>{"FOLDER", "IN.DAT", "OUT.DAT"}));
 }
 
-TEST_F(FilesTest, ADeviceWithNoRoomReportsDiskFull) {
-  fs::create_symlink("/dev/full", scratch_.path() / "ZARIZ18.DAT");
-  // A short text waits for the end mark at closing; a long one meets the full disk at once.
-  services::open_output(1, "ZARIZ18.DAT");
-  services::write_fields(1, {"SHORT"}, true);
-  EXPECT_EQ(fatal_message([] { services::close_file(1); }), "Disk full");
-
-  services::open_append(1, "ZARIZ18.DAT");  // the number is free again after the failure
-  const std::string line(600, 'X');
-  EXPECT_EQ(fatal_message([&] { services::write_fields(1, {line}, true); }), "Disk full");
-  EXPECT_EQ(fatal_message([] { services::close_all_files(); }), "Disk full");
-}
-
 TEST_F(FilesTest, AFileSizeLimitReportsDiskFull) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -321,15 +308,18 @@ TEST_F(FilesTest, AFileSizeLimitReportsDiskFull) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
-    int status = 2;
-    try {
-      services::open_output(1, "ZARIZ18.DAT");
-      for (int i = 0; i < 20; ++i) services::write_fields(1, {"NAME,", i}, true);
-      services::close_file(1);
-    } catch (const services::FatalError& error) {
-      status = error.message == "Disk full" ? 0 : 1;
-    }
-    _exit(status);
+    // A short text waits for the end mark at closing; a long one meets the limit at once.
+    const std::string line(600, 'X');
+    const bool at_closing = fatal_message([] {
+                              services::open_output(1, "ZARIZ18.DAT");
+                              for (int i = 0; i < 20; ++i) services::write_fields(1, {"NAME,", i}, true);
+                              services::close_file(1);
+                            }) == "Disk full";
+    const bool at_writing = fatal_message([&] {
+                              services::open_append(1, "LONG.DAT");
+                              services::write_fields(1, {line}, true);
+                            }) == "Disk full";
+    _exit(at_closing && at_writing ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

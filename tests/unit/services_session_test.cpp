@@ -104,6 +104,21 @@ TEST(RunProgram, AMessageWithoutLocationIsPrintedAlone) {
   EXPECT_EQ(r.error_output, "File not found\n");
 }
 
+// The screen keeps the machine's own words; standard error names the program and the file.
+TEST(RunProgram, TheErrorLineNamesTheProgramAndTheFile) {
+  test_support::ScratchDir dir;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  platform::HeadlessPlatform host;
+  services::set_program_name("minigolf");
+  const Ended r = run(host, [] { services::open_input(1, "HOLE19.DAT"); });
+  services::set_program_name("");
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(row_trimmed(2), "File not found in open_input");
+  EXPECT_EQ(r.error_output, "minigolf: File not found in open_input: HOLE19.DAT\n");
+}
+
 TEST(RunProgram, AStopFromTheBackEndGivesItsStatus) {
   platform::HeadlessPlatform script_over;
   EXPECT_EQ(run(script_over, [] { services::wait_keys(1); }).status, 0);

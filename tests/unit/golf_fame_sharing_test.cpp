@@ -1,0 +1,262 @@
+// The board when it is damaged, shared or busy: a board that cannot be read is kept aside and
+// the game goes on; two games finishing together both enter; a board linked to a shared file
+// stays linked; a game that finds the board busy says so, and gives up rather than overwrite.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "golf/scoring.h"
+#include "golf/state.h"
+#include "platform/headless.h"
+#include "services/screen.h"
+#include "services/session.h"
+#include "support/test_support.h"
+#include "unit/golf_scoring_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using golf_scoring_test::CurrentDir;
+using golf_scoring_test::text_row;
+
+const std::string empty_record = " , 0 \r\n";
+const std::string end_record = "ENDOFSCORE, 99 \r\n";
+
+std::string repeat(const std::string& line, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += line;
+  return s;
+}
+
+std::string board_text(const fs::path& file) {
+  const std::string bytes = test_support::read_file(file);
+  return bytes.substr(0, bytes.find('\x1A'));
+}
+
+// A back end that reports the first picture with anything drawn on the cleared play screen:
+// the only thing the hall of fame draws there is its notice that the board is busy.
+class NoticeWatch final : public platform::Platform {
+ public:
+  NoticeWatch(platform::HeadlessPlatform& inner, int signal_fd) : inner_(inner), fd_(signal_fd) {}
+  platform::Counts now() override { return inner_.now(); }
+  platform::TimeOfDay time_of_day() override { return inner_.time_of_day(); }
+  void present(const platform::Frame& frame) override {
+    const bool drawn = frame.mode == 1 && std::any_of(frame.pixels.begin(), frame.pixels.end(),
+                                                      [](std::uint8_t p) { return p != 0; });
+    if (drawn && fd_ >= 0) {
+      [[maybe_unused]] const auto sent = write(fd_, "n", 1);
+      fd_ = -1;
+    }
+    inner_.present(frame);
+  }
+  std::optional<platform::KeyEvent> take_key() override { return inner_.take_key(); }
+  void sleep_until(platform::Counts deadline) override { inner_.sleep_until(deadline); }
+  void wait_for_key() override { inner_.wait_for_key(); }
+  void idle() override { inner_.idle(); }
+  void start_tone(const platform::ToneEntry& entry) override { inner_.start_tone(entry); }
+  void stop_tones(platform::Counts at) override { inner_.stop_tones(at); }
+  void hold_after_error() override { inner_.hold_after_error(); }
+
+ private:
+  platform::HeadlessPlatform& inner_;
+  int fd_;
+};
+
+// The end of a game for one player, as a whole program in the current folder: its status.
+int finish_game(const std::string& name, float total, int notice_fd = -1,
+                std::vector<std::string>* rows = nullptr) {
+  platform::HeadlessPlatform headless;
+  // The key comes a second into the board's wait, which thus shows the board.
+  const golf_scoring_test::FirstWait board(headless);
+  NoticeWatch host(headless, notice_fd);
+  const int status = services::run_program(host, [&] {
+    golf::state = golf::GolfState{};
+    golf::state.player_count = 1;
+    golf::state.player_names[1] = name;
+    golf::state.player_total[1] = total;
+    services::set_screen_mode(1, 0);
+    services::set_colors(9, 2);
+    golf::show_hall_of_fame();
+  });
+  if (rows != nullptr) {
+    rows->assign(1, "");
+    for (int row = 1; row <= 25; ++row) rows->push_back(board.seen() ? text_row(board.frame(), row) : "");
+  }
+  return status;
+}
+
+int exit_status_of(pid_t child) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+class GolfFameSharing : public ::testing::Test {
+ protected:
+  fs::path board() const { return dir.path() / golf::fame_file_name; }
+  test_support::ScratchDir dir;
+  CurrentDir in_dir{dir.path()};
+};
+
+// A board that does not read up to an end-of-list record is kept whole, the screen says where,
+// and the game enters on an empty board. A second damaged board does not replace the first.
+TEST_F(GolfFameSharing, ADamagedBoardIsKeptAsideAndTheGameEnters) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string kept;  // what the kept file holds
+  };
+  const std::string random_bytes("\x89\x02\xfe\"\x7f\x01,\r\x99\x00\xc3\x10 \xe9\"", 16);
+  const std::vector<Case> cases{
+      {"random bytes", random_bytes, random_bytes},
+      {"lines without commas", "ANN -3 \r\nBOB 5 \r\n\x1A", "ANN -3 \r\nBOB 5 \r\n\x1A"},
+      {"an unclosed quote", "\"ANN,-3 \r\nBOB, 5 \r\n", "\"ANN,-3 \r\nBOB, 5 \r\n"},
+      {"a score too large", "ANN,9E99 \r\n", "ANN,9E99 \r\n"},
+      // Whole records to its end, but the last one runs into the end-of-list record added
+      // to it: kept with that record.
+      {"no line ends", "ANN,-3 BOB,5", "ANN,-3 BOB,5" + end_record + "\x1A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove(entry.path());
+    test_support::write_file(board(), c.bytes);
+    std::vector<std::string> rows;
+    ASSERT_EQ(finish_game("PAT", -2, -1, &rows), 0);
+    EXPECT_EQ(rows[5], std::string(14, ' ') + " 1 .  PAT" + std::string(31, ' ') + " 2 UNDER PAR");
+    EXPECT_EQ(rows[17], "");
+    EXPECT_EQ(rows[18], std::string(24, ' ') + "DAMAGED SCORE BOARD KEPT AS ZARIZ18.BAD");
+    EXPECT_EQ(rows[19], "");
+    EXPECT_EQ(rows[20], std::string(24, ' ') + "PRESS ANY KEY TO CONTINUE");
+    EXPECT_EQ(test_support::read_file(dir.path() / "ZARIZ18.BAD"), c.kept);
+    EXPECT_EQ(board_text(board()), "PAT,-2 \r\n" + repeat(empty_record, 12));
+  }
+
+  test_support::write_file(board(), "again, no comma\r\n");
+  std::vector<std::string> rows;
+  ASSERT_EQ(finish_game("SAM", -1, -1, &rows), 0);
+  EXPECT_EQ(rows[18], std::string(24, ' ') + "DAMAGED SCORE BOARD KEPT AS ZARIZ18.BA1");
+  EXPECT_EQ(test_support::read_file(dir.path() / "ZARIZ18.BA1"), "again, no comma\r\n");
+  EXPECT_EQ(test_support::read_file(dir.path() / "ZARIZ18.BAD"), cases.back().kept);
+}
+
+// Two programs finishing their games at the same moment in one folder, many times over: every
+// game's player is on the board.
+TEST_F(GolfFameSharing, TwoGamesFinishingTogetherBothEnter) {
+  constexpr int rounds = 40;
+  int lost = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const fs::path folder = dir.path() / std::to_string(round);
+    fs::create_directory(folder);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const char* name : {"ANN", "BOB"}) {
+      const pid_t child = fork();
+      ASSERT_NE(child, -1);
+      if (child == 0) {
+        close(go[1]);
+        char start = 0;
+        if (read(go[0], &start, 1) != 0 || chdir(folder.c_str()) != 0) _exit(20);
+        _exit(finish_game(name, -5));
+      }
+      children.push_back(child);
+    }
+    close(go[0]);
+    close(go[1]);  // both start as the pipe closes
+    for (const pid_t child : children) EXPECT_EQ(exit_status_of(child), 0) << "round " << round;
+    const std::string text = board_text(folder / golf::fame_file_name);
+    const bool both = text.find("ANN,-5 \r\n") != std::string::npos &&
+                      text.find("BOB,-5 \r\n") != std::string::npos;
+    if (!both) {
+      ++lost;
+      ADD_FAILURE() << "round " << round << ":\n" << text;
+    }
+  }
+  EXPECT_EQ(lost, 0) << "rounds of " << rounds << " that lost an entry";
+}
+
+// While another program holds the board, a game says so on its screen after a second; if the
+// hold ends it enters, if not it stops after a bounded wait and the board stays as it was.
+TEST_F(GolfFameSharing, AGameWaitingForTheBoardSaysSoAndGivesUpInTime) {
+  for (const bool released : {true, false}) {
+    SCOPED_TRACE(released ? "released" : "kept busy");
+    const std::string old = "OLD,-1 \r\n" + repeat(empty_record, 12);
+    test_support::write_file(board(), old + "\x1A");
+    const int lock = open((dir.path() / "ZARIZ18.LCK").c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    int notice[2];
+    ASSERT_EQ(pipe(notice), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      close(notice[0]);
+      close(lock);
+      _exit(finish_game("NEW", -4, notice[1]));
+    }
+    close(notice[1]);
+    pollfd waiting{notice[0], POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 30'000), 1) << "the notice was shown";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    if (released) close(lock);
+    const int status = exit_status_of(child);
+    if (!released) close(lock);
+    close(notice[0]);
+    if (released) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(board_text(board()), "NEW,-4 \r\nOLD,-1 \r\n" + repeat(", 0 \r\n", 11));
+    } else {
+      EXPECT_EQ(status, 1) << "a fatal error after the wait";
+      EXPECT_EQ(board_text(board()), old);
+    }
+  }
+}
+
+// Boards of two folders linked to one shared file: both games land on the shared board and
+// both links stay links. A link to a missing board stops the game with an error.
+TEST_F(GolfFameSharing, LinkedBoardsShareOneFile) {
+  const fs::path shared = dir.path() / "shared";
+  fs::create_directories(shared);
+  for (const char* folder : {"a", "b"}) {
+    fs::create_directory(dir.path() / folder);
+    fs::create_symlink(shared / "board.dat", dir.path() / folder / golf::fame_file_name);
+  }
+  test_support::write_file(shared / "board.dat", "");
+  {
+    const CurrentDir in_a(dir.path() / "a");
+    ASSERT_EQ(finish_game("ANN", -3), 0);
+  }
+  {
+    const CurrentDir in_b(dir.path() / "b");
+    ASSERT_EQ(finish_game("BOB", -4), 0);
+  }
+  EXPECT_EQ(board_text(shared / "board.dat"), "BOB,-4 \r\nANN,-3 \r\n" + repeat(", 0 \r\n", 11));
+  for (const char* folder : {"a", "b"}) {
+    EXPECT_TRUE(fs::is_symlink(dir.path() / folder / golf::fame_file_name)) << folder;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / folder), fs::directory_iterator()), 1);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 2)
+      << "the board and its lock file";
+
+  fs::remove(shared / "board.dat");
+  const CurrentDir in_a(dir.path() / "a");
+  testing::internal::CaptureStderr();
+  const int status = finish_game("CAT", -5);
+  const std::string error = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(error.find("Path not found in lock_file: ZARIZ18.DAT (a link to "), std::string::npos)
+      << error;
+  EXPECT_FALSE(fs::exists(shared / "board.dat"));
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// The sequential files against what the host may put in their place: FIFOs, devices, folders,
+// links that lead elsewhere or nowhere, files far too large, and other programs updating the
+// same file. Every refusal names the file.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "services/error.h"
+#include "services/files.h"
+#include "services_machine_fixture.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using services_test::MachineTest;
+
+struct Failure {
+  std::string message;
+  std::string file;
+};
+
+Failure failure_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const services::FatalError& error) {
+    return {error.message, error.file};
+  }
+  return {};
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class HostFilesTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    fs::current_path(scratch_.path());
+  }
+  void TearDown() override {
+    services::close_all_files();
+    fs::current_path(previous_);
+  }
+  fs::path at(const std::string& name) const { return scratch_.path() / name; }
+  void put(const std::string& name, const std::string& bytes) const {
+    test_support::write_file(at(name), bytes);
+  }
+  std::string got(const std::string& name) const { return test_support::read_file(at(name)); }
+  void write_replacement(const std::string& name, const std::string& text) {
+    services::open_replacement(1, name);
+    services::write_fields(1, {text}, true);
+  }
+
+  test_support::ScratchDir scratch_;
+
+ private:
+  fs::path previous_;
+};
+
+// Opening must neither block on a FIFO nor take a device or a folder for a file.
+TEST_F(HostFilesTest, OnlyARegularFileIsOpened) {
+  ASSERT_EQ(mkfifo(at("FIFO.DAT").c_str(), 0666), 0);
+  fs::create_symlink("/dev/null", at("NULL.DAT"));
+  fs::create_symlink("/dev/zero", at("ZERO.DAT"));
+  fs::create_directory(at("FOLDER.DAT"));
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> opens{
+      {"input", [](const std::string& name) { services::open_input(1, name); }},
+      {"output", [](const std::string& name) { services::open_output(1, name); }},
+      {"append", [](const std::string& name) { services::open_append(1, name); }},
+      {"replacement", [](const std::string& name) { services::open_replacement(1, name); }},
+  };
+  // A blocked open would hang the test: the alarm ends it as a failure instead.
+  alarm(60);
+  for (const std::string name : {"FIFO.DAT", "NULL.DAT", "ZERO.DAT", "FOLDER.DAT"}) {
+    for (const auto& [mode, open] : opens) {
+      const Failure f = failure_of([&] { open(name); });
+      EXPECT_EQ(f.message, "Path/File access error") << name << " for " << mode;
+      EXPECT_EQ(f.file.rfind(name, 0), 0u) << f.file;
+      services::close_all_files();
+    }
+  }
+  alarm(0);
+  EXPECT_EQ(names_in(scratch_.path()),
+            (std::vector<std::string>{"FIFO.DAT", "FOLDER.DAT", "NULL.DAT", "ZERO.DAT"}));
+}
+
+TEST_F(HostFilesTest, EveryRefusalNamesTheFile) {
+  put("SHORT.DAT", "1\r\n");
+  put("BIG.DAT", "");
+  fs::resize_file(at("BIG.DAT"), std::uintmax_t{65} << 20);  // sparse: no disk is used
+  fs::create_symlink(at("elsewhere") / "MISSING.DAT", at("GONE.DAT"));
+  float n = 0;
+  const struct {
+    const char* what;
+    std::function<void()> action;
+    const char* message;
+    const char* file;
+  } cases[] = {
+      {"missing", [] { services::open_input(1, "HOLE19.DAT"); }, "File not found", "HOLE19.DAT"},
+      {"too large", [] { services::open_input(1, "BIG.DAT"); }, "File too large", "BIG.DAT"},
+      {"past the end",
+       [&] {
+         services::open_input(1, "SHORT.DAT");
+         services::read_fields(1, {&n, &n});
+       },
+       "Input past end", "SHORT.DAT"},
+      {"overflow",
+       [&] {
+         put("HUGE.DAT", "9E99\r\n");
+         services::open_input(1, "HUGE.DAT");
+         services::read_fields(1, {&n});
+       },
+       "Overflow", "HUGE.DAT"},
+      {"delete missing", [] { services::delete_file("NONE.DAT"); }, "File not found", "NONE.DAT"},
+  };
+  for (const auto& c : cases) {
+    const Failure f = failure_of(c.action);
+    EXPECT_EQ(f.message, c.message) << c.what;
+    EXPECT_EQ(f.file, c.file) << c.what;
+    services::close_all_files();
+  }
+}
+
+// A link to a missing file is an error, never a new file made at the link's target.
+TEST_F(HostFilesTest, ADanglingLinkIsRefusedWithWhereItLeads) {
+  const fs::path missing = at("elsewhere") / "MISSING.DAT";
+  fs::create_directory(at("elsewhere"));
+  fs::create_symlink(missing, at("GONE.DAT"));
+  const std::vector<std::function<void()>> actions{
+      [] { services::open_input(1, "GONE.DAT"); },
+      [] { services::open_output(1, "GONE.DAT"); },
+      [] { services::open_append(1, "GONE.DAT"); },
+      [] { services::open_replacement(1, "GONE.DAT"); },
+      [] { [[maybe_unused]] const auto held = services::lock_for_update("GONE.DAT", {}); },
+      [] { services::set_aside("GONE.DAT", "GONE.BAD"); },
+  };
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    const Failure f = failure_of(actions[i]);
+    EXPECT_EQ(f.message, "Path not found") << "action " << i;
+    EXPECT_NE(f.file.find("GONE.DAT"), std::string::npos) << f.file;
+    EXPECT_NE(f.file.find(missing.string()), std::string::npos) << f.file;
+    services::close_all_files();
+  }
+  EXPECT_TRUE(fs::is_empty(at("elsewhere")));
+}
+
+TEST_F(HostFilesTest, AReplacementTakesThePlaceOfTheFileOnlyWhenCommitted) {
+  put("BOARD.DAT", "old\r\n\x1a");
+  write_replacement("BOARD.DAT", "dropped");
+  EXPECT_EQ(names_in(scratch_.path()).size(), 2u) << "the new text has a file of its own";
+  services::close_file(1);
+  EXPECT_EQ(got("BOARD.DAT"), "old\r\n\x1a");
+  EXPECT_EQ(names_in(scratch_.path()), std::vector<std::string>{"BOARD.DAT"});
+
+  write_replacement("BOARD.DAT", "new");
+  services::commit_replacement(1);
+  EXPECT_EQ(got("BOARD.DAT"), "new\r\n\x1a");
+  EXPECT_EQ(names_in(scratch_.path()), std::vector<std::string>{"BOARD.DAT"});
+
+  // A program that ends before the commit leaves the old text.
+  write_replacement("BOARD.DAT", "never");
+  services::close_all_files();
+  EXPECT_EQ(got("BOARD.DAT"), "new\r\n\x1a");
+  EXPECT_EQ(names_in(scratch_.path()), std::vector<std::string>{"BOARD.DAT"});
+}
+
+// Whatever waits at names a save might once have used is neither written through nor removed.
+TEST_F(HostFilesTest, AReplacementLeavesPlantedFilesAlone) {
+  put("VICTIM", "kept");
+  fs::create_symlink(at("VICTIM"), at("BOARD.TMP"));
+  fs::create_symlink(at("VICTIM"), at("ZARIZ18.TMP"));
+  for (const bool commit : {false, true}) {
+    write_replacement("BOARD.DAT", "new");
+    if (commit) {
+      services::commit_replacement(1);
+    } else {
+      services::close_file(1);
+    }
+  }
+  EXPECT_EQ(got("BOARD.DAT"), "new\r\n\x1a");
+  EXPECT_EQ(got("VICTIM"), "kept");
+  EXPECT_EQ(names_in(scratch_.path()),
+            (std::vector<std::string>{"BOARD.DAT", "BOARD.TMP", "VICTIM", "ZARIZ18.TMP"}));
+}
+
+// A file linked to a shared place stays linked: everything lands on the target.
+TEST_F(HostFilesTest, ALinkedFileIsUpdatedAtItsTarget) {
+  const fs::path shared = at("shared");
+  fs::create_directory(shared);
+  test_support::write_file(shared / "board.txt", "old\r\n\x1a");
+  fs::permissions(shared / "board.txt", fs::perms(0640));
+  fs::create_symlink(shared / "board.txt", at("BOARD.DAT"));
+
+  services::open_append(1, "BOARD.DAT");
+  services::write_fields(1, {"more"}, true);
+  services::close_file(1);
+  EXPECT_EQ(test_support::read_file(shared / "board.txt"), "old\r\nmore\r\n\x1a");
+
+  {
+    const services::FileLock lock = services::lock_for_update("BOARD.DAT", {});
+    write_replacement("BOARD.DAT", "new");
+    services::commit_replacement(1);
+  }
+  EXPECT_TRUE(fs::is_symlink(at("BOARD.DAT")));
+  EXPECT_EQ(test_support::read_file(shared / "board.txt"), "new\r\n\x1a");
+  EXPECT_EQ(fs::status(shared / "board.txt").permissions(), fs::perms(0640));
+  EXPECT_EQ(names_in(shared), (std::vector<std::string>{"board.LCK", "board.txt"}));
+  EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{"BOARD.DAT", "shared"}));
+
+  ASSERT_TRUE(services::set_aside("BOARD.DAT", "BOARD.BAD"));
+  EXPECT_EQ(test_support::read_file(shared / "BOARD.BAD"), "new\r\n\x1a");
+  EXPECT_EQ(test_support::read_file(shared / "board.txt"), "");
+  EXPECT_TRUE(fs::is_symlink(at("BOARD.DAT")));
+}
+
+TEST_F(HostFilesTest, SettingAsideNeverReplacesAKeptFile) {
+  put("BOARD.DAT", "first");
+  ASSERT_TRUE(services::set_aside("BOARD.DAT", "BOARD.BAD"));
+  EXPECT_EQ(got("BOARD.BAD"), "first");
+  EXPECT_EQ(got("BOARD.DAT"), "");
+  put("BOARD.DAT", "second");
+  EXPECT_FALSE(services::set_aside("BOARD.DAT", "BOARD.BAD"));
+  EXPECT_EQ(got("BOARD.BAD"), "first");
+  EXPECT_EQ(got("BOARD.DAT"), "second");
+}
+
+// The hold is shared with every other holder of the lock file (a second open file stands in for
+// another program here): a second update waits, says so once, then gives up.
+TEST_F(HostFilesTest, ASecondUpdateWaitsThenGivesUp) {
+  int notices = 0;
+  const services::LockWait short_wait{std::chrono::milliseconds(50), std::chrono::milliseconds(300),
+                                      [&notices] { ++notices; }};
+  {
+    const services::FileLock first = services::lock_for_update("BOARD.DAT", short_wait);
+    const auto start = std::chrono::steady_clock::now();
+    const Failure f = failure_of([&] {
+      [[maybe_unused]] const auto second = services::lock_for_update("BOARD.DAT", short_wait);
+    });
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_EQ(f.message, "Permission denied");
+    EXPECT_EQ(f.file.rfind("BOARD.DAT", 0), 0u);
+    EXPECT_EQ(notices, 1);
+  }
+  // Released with the first hold: the next one is taken at once.
+  const services::FileLock again = services::lock_for_update("BOARD.DAT", short_wait);
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(names_in(scratch_.path()), std::vector<std::string>{"BOARD.LCK"});
+}
+
+// A lock file that this user may not write (made by another player) still locks.
+TEST_F(HostFilesTest, AReadOnlyLockFileStillLocks) {
+  put("BOARD.LCK", "");
+  fs::permissions(at("BOARD.LCK"), fs::perms(0444));
+  const services::FileLock held = services::lock_for_update("BOARD.DAT", {});
+  const int other = open(at("BOARD.LCK").c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+  close(other);
+}
+
+}  // namespace
