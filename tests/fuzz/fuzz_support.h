@@ -16,7 +16,8 @@ struct Machine {
   services::Session session{host};
 };
 
-// A folder of this process's own, made current once; `put` writes a file into it.
+// A folder of this process's own, made current once and emptied for every later input; `put`
+// writes a file into it.
 void enter_scratch_folder();
 void put_file(const char* name, std::string_view bytes);
 
