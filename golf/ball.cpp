@@ -52,11 +52,6 @@ void lift_ball(float col, float row) {
   put_cell_sprite(col, row, state.blank_sprite);
 }
 
-void place_ball(float col, float row) {
-  set_map(col, row, 3);
-  put_cell_sprite(col, row, state.ball_sprite);
-}
-
 bool on_cup() { return state.ball_col == state.cup_col && state.ball_row == state.cup_row; }
 
 enum class After { next_step, stroke_over, go_on };
@@ -142,6 +137,26 @@ void put_cell_sprite(float col, float row, const services::Sprite& sprite) {
   if (col < 0 || col >= grid_size || row < 0 || row >= grid_size) return;
   services::put_block(services::round_to_int(8 * col), services::round_to_int(4 * row), sprite,
                       services::PutAction::copy);
+}
+
+void place_ball(float col, float row) {
+  set_map(col, row, 3);
+  put_cell_sprite(col, row, state.ball_sprite);
+}
+
+void strike(const Stroke& stroke) {
+  GolfState& s = state;
+  s.ball_col = stroke.col;
+  s.ball_row = stroke.row;
+  s.putter_direction = stroke.direction;
+  place_putter();
+  s.shot_power = stroke.key * strength_per_key;
+  s.half_phase_col = 0;
+  s.half_phase_row = 0;
+  // A ball that ended its last stroke stuck leaves bump_count above 4; cleared here, the new
+  // stroke is not lost at its first step.
+  s.bump_count = 0;
+  roll_ball();
 }
 
 void place_putter() {

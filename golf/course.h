@@ -21,7 +21,10 @@ void clear_course_map();
 
 // Shot input
 void play_stroke();
+// Shows the aim: the cup, the ball on its cell and the putter, which remembers the cell it covers.
 void show_aim();
+// Gives the putter cell back the value it covered, on the screen and in the map.
+void erase_putter();
 std::string read_shot_key();
 
 // Boss key
