@@ -1,11 +1,13 @@
 // Aiming and the rolling ball: the putter's sixteen positions and the step loop that carries the
 // ball cell by cell until the stroke ends.
 #include "golf/ball.h"
+#include "golf/course.h"
+#include "golf/cup.h"
+#include "golf/rebound.h"
 
 #include <array>
 #include <cmath>
 
-#include "golf/course.h"
 #include "golf/state.h"
 #include "services/graphics.h"
 #include "services/numbers.h"

@@ -1,8 +1,10 @@
 // The boss key: a plain text screen until a lower-case "r", then the hole as it was.
 #include <string>
 
+#include "golf/boss.h"
 #include "golf/course.h"
 #include "golf/state.h"
+#include "golf/turn_line.h"
 #include "services/graphics.h"
 #include "services/keyboard.h"
 #include "services/screen.h"

@@ -5,7 +5,10 @@
 
 #include "golf/ball.h"
 #include "golf/course.h"
+#include "golf/cup.h"
+#include "golf/rebound.h"
 #include "golf/state.h"
+#include "services/music.h"
 #include "services/numbers.h"
 #include "services/screen.h"
 #include "services/sound.h"

@@ -6,14 +6,18 @@
 #include <string_view>
 #include <utility>
 
-#include "golf/ball.h"
 #include "golf/course.h"
 #include "golf/flow.h"
-#include "golf/scoring.h"
+#include "golf/hall_of_fame.h"
+#include "golf/score_card.h"
+#include "golf/shot.h"
 #include "golf/state.h"
+#include "golf/title.h"
+#include "golf/turn_line.h"
 #include "services/error.h"
 #include "services/graphics.h"
 #include "services/keyboard.h"
+#include "services/line_input.h"
 #include "services/numbers.h"
 #include "services/screen.h"
 #include "services/session.h"

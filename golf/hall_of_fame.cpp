@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#include "golf/scoring.h"
+#include "golf/hall_of_fame.h"
 #include "golf/state.h"
 #include "services/error.h"
 #include "services/files.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "golf/scoring.h"
+#include "golf/score_card.h"
 #include "golf/state.h"
 #include "services/keyboard.h"
 #include "services/numbers.h"

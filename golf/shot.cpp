@@ -3,7 +3,9 @@
 #include <string>
 
 #include "golf/ball.h"
+#include "golf/boss.h"
 #include "golf/course.h"
+#include "golf/shot.h"
 #include "golf/state.h"
 #include "services/error.h"
 #include "services/graphics.h"

@@ -1,4 +1,4 @@
-#include "services/dos_names.h"
+#include "services/internal/dos_names.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "services/error.h"
-#include "services/machine.h"
+#include "services/internal/machine.h"
 
 namespace services {
 namespace {

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "services/error.h"
-#include "services/machine.h"
+#include "services/internal/machine.h"
 #include "services/numbers.h"
 #include "services/sound.h"
-#include "services/text_screen.h"
+#include "services/internal/screen.h"
+#include "services/internal/text_cells.h"
 
 namespace services {
 namespace {

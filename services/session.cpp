@@ -7,9 +7,9 @@
 
 #include "services/error.h"
 #include "services/files.h"
-#include "services/machine.h"
+#include "services/internal/machine.h"
 #include "services/screen.h"
-#include "services/text_screen.h"
+#include "services/internal/screen.h"
 
 namespace services {
 namespace {

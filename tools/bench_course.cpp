@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "golf/ball.h"
-#include "golf/course.h"
 #include "golf/flow.h"
+#include "golf/shot.h"
 #include "golf/state.h"
 #include "platform/quiet.h"
 #include "services/graphics.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "golf/scoring.h"
+#include "golf/hall_of_fame.h"
 #include "golf/state.h"
 #include "services/error.h"
 #include "services/files.h"

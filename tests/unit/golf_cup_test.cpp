@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "golf/ball.h"
-#include "golf/course.h"
+#include "golf/cup.h"
 #include "golf/flow.h"
 #include "golf/state.h"
 #include "services/numbers.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "golf/scoring.h"
+#include "golf/hall_of_fame.h"
 #include "golf/state.h"
 #include "platform/headless.h"
 #include "services/screen.h"

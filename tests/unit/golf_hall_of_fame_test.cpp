@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "golf/flow.h"
-#include "golf/scoring.h"
+#include "golf/hall_of_fame.h"
 #include "golf/state.h"
 #include "platform/headless.h"
 #include "services/error.h"

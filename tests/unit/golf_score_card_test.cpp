@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "golf/scoring.h"
+#include "golf/score_card.h"
 #include "golf/state.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "golf/ball.h"
 #include "golf/course.h"
 #include "golf/flow.h"
+#include "golf/shot.h"
 #include "golf/state.h"
 #include "platform/keys.h"
 #include "services/error.h"

@@ -10,6 +10,7 @@
 #include "services/screen.h"
 #include "services/session.h"
 #include "services/sound.h"
+#include "services/line_input.h"
 #include "support/test_support.h"
 #include "tools/replay_lib.h"
 

@@ -9,6 +9,7 @@
 #include "services/keyboard.h"
 #include "services/screen.h"
 #include "services/session.h"
+#include "services/line_input.h"
 #include "services_machine_fixture.h"
 
 namespace {

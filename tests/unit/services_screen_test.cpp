@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/font.h"
-#include "services/machine.h"
+#include "services/internal/machine.h"
 #include "services/screen.h"
 #include "services_machine_fixture.h"
 

@@ -8,7 +8,7 @@
 #include "services/error.h"
 #include "services/files.h"
 #include "services/keyboard.h"
-#include "services/machine.h"
+#include "services/internal/machine.h"
 #include "services/numbers.h"
 #include "services/screen.h"
 #include "services/session.h"
