@@ -18,7 +18,7 @@ void boss_screen() {
   while (services::wait_keys(1) != "r") {
   }
   services::set_screen_mode(1, 0);
-  services::set_colors(9, 2);
+  select_course_colours();
   draw_layout(state.layout_file_name);
   clear_message_area();
   services::print_text("HOLE #");

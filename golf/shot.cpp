@@ -20,13 +20,8 @@ namespace {
 constexpr int directions = 16;
 constexpr int code_turn_right = 46;  // "."
 constexpr int code_turn_left = 44;   // ","
-constexpr float map_cup = 1;
-constexpr float map_putter = 2;
-constexpr std::int16_t map_ball = 3;
-constexpr int cell_right = 7;    // last pixel column of a cell, from its first
-constexpr int cell_bottom = 3;   // last pixel row of a cell, from its first
-constexpr int course_right = grid_size * 8 - 1;
-constexpr int course_bottom = grid_size * 4 - 1;
+constexpr int cell_right = cell_width - 1;    // last pixel column of a cell, from its first
+constexpr int cell_bottom = cell_height - 1;  // last pixel row of a cell, from its first
 
 [[noreturn]] void quit_game() {
   services::set_screen_mode(0, 1);
@@ -91,18 +86,18 @@ void erase_putter() {
 }
 
 void show_aim() {
-  state.draw_colour = map_cup;
+  state.draw_colour = cup_cell;
   draw_cell(state.cup_col, state.cup_row);
-  set_map(state.ball_col, state.ball_row, map_ball);
+  set_map(state.ball_col, state.ball_row, ball_cell);
   // A ball that a corner rebound left beside the grid is kept in the state but not drawn: its
   // picture block would reach past the course or the screen.
-  const int x = services::round_to_int(8.0 * state.ball_col);
-  const int y = services::round_to_int(4.0 * state.ball_row);
+  const int x = services::round_to_int(double{cell_width} * state.ball_col);
+  const int y = services::round_to_int(double{cell_height} * state.ball_row);
   if (x >= 0 && y >= 0 && x + cell_right <= course_right && y + cell_bottom <= course_bottom) {
     services::put_block(x, y, state.ball_sprite, services::PutAction::copy);
   }
   state.putter_saved_cell = map_at(state.putter_col, state.putter_row);
-  state.draw_colour = map_putter;
+  state.draw_colour = putter_cell;
   draw_cell(state.putter_col, state.putter_row);
 }
 

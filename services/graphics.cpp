@@ -95,11 +95,11 @@ void default_palette() {
   apply_colours();
 }
 
-void set_graphics_colors(int background, int palette) {
-  if (adapter().mode != 1) illegal_function_call("set_colors");
+void set_graphics_colours(int background, int palette) {
+  if (adapter().mode != 1) illegal_function_call("set_colours");
   if (background < 0 || background > max_colour_argument || palette < 0 ||
       palette > max_colour_argument) {
-    illegal_function_call("set_colors");
+    illegal_function_call("set_colours");
   }
   colours.background = background & 15;
   colours.bright = background >= 8;

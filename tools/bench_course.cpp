@@ -39,7 +39,6 @@ constexpr int keys = 10;
 constexpr int most_strokes_searched = 12;
 constexpr int most_strokes_played = 30;  // on one hole, before the search gives up
 constexpr int cells = golf::grid_size * golf::grid_size;
-constexpr std::int16_t map_ball = 3;
 
 // Game time for a roll and the hole's end to be over before the next keys: the longest roll
 // lasts under 3 s, a holed ball adds the hole pause.

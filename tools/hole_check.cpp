@@ -35,11 +35,9 @@ constexpr int first_course_cell = 1;
 constexpr int last_course_cell = golf::grid_size - 1;
 constexpr int lowest_par = 2;
 constexpr int highest_par = 5;
-constexpr std::int16_t wall_cell = 3;
-constexpr std::int16_t open_cell = 0;
 constexpr int course_mode = 1;
-constexpr int course_background = 9;
-constexpr int course_palette = 2;
+using golf::empty_cell;
+using golf::wall_cell;
 // The label goes in the message area below the course; a line stays within the 40-column
 // row, as a longer one would wrap and scroll the course up.
 constexpr int label_row = 21;
@@ -107,7 +105,7 @@ class LoadFolder {
 void course_screen() {
   services::set_screen_mode(course_mode, 0);
   services::clear_screen();
-  services::set_colors(course_background, course_palette);
+  golf::select_course_colours();
 }
 
 // Loads the private copy with the game's loader onto a clear course screen and empty map.
@@ -148,7 +146,7 @@ void check_header(HoleReport& report) {
     if (!in_course(c) || !in_course(tee_row)) {
       report.problems.push_back("tee cell " + cell_text(c, tee_row) +
                                 " is outside columns and rows 1-39");
-    } else if (golf::map_at(static_cast<float>(c), static_cast<float>(tee_row)) != open_cell) {
+    } else if (golf::map_at(static_cast<float>(c), static_cast<float>(tee_row)) != empty_cell) {
       report.problems.push_back("tee cell " + cell_text(c, tee_row) + " is not open");
     } else if (c == cup_col && tee_row == cup_row) {
       report.problems.push_back("tee cell " + cell_text(c, tee_row) + " is the cup");

@@ -21,7 +21,7 @@ using Map = std::array<std::int16_t, grid_size * grid_size>;
 
 constexpr std::size_t cells = grid_size * grid_size;
 constexpr std::size_t shots_per_cell = directions * keys;
-constexpr std::int16_t wall_cell = 3;
+using golf::wall_cell;
 constexpr int first_course_cell = 1;
 constexpr int last_course_cell = grid_size - 1;
 // Each stroke starts from this seed, so that a stroke which draws a random number is told

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   golf::state.current_hole = 1;
   try {
     services::set_screen_mode(1, 0);
-    services::set_colors(9, 2);
+    golf::select_course_colours();
     golf::load_hole(1);
   } catch (const services::FatalError&) {
   }

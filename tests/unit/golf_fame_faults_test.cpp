@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "golf/course.h"
 #include "golf/hall_of_fame.h"
 #include "golf/state.h"
 #include "platform/headless.h"
@@ -44,7 +45,7 @@ int finish_game_program(float total, std::vector<std::string>* screen = nullptr)
     golf::state.player_names[1] = "PAT";
     golf::state.player_total[1] = total;
     services::set_screen_mode(1, 0);
-    services::set_colors(9, 2);
+    golf::select_course_colours();
     golf::show_hall_of_fame();
   });
   if (screen != nullptr) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "golf/course.h"
 #include "golf/hall_of_fame.h"
 #include "golf/state.h"
 #include "platform/headless.h"
@@ -84,7 +85,7 @@ int finish_game(const std::string& name, float total, int notice_fd = -1,
     golf::state.player_names[1] = name;
     golf::state.player_total[1] = total;
     services::set_screen_mode(1, 0);
-    services::set_colors(9, 2);
+    golf::select_course_colours();
     golf::show_hall_of_fame();
   });
   if (rows != nullptr) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "golf/course.h"
 #include "golf/flow.h"
 #include "golf/hall_of_fame.h"
 #include "golf/state.h"
@@ -61,7 +62,7 @@ class GolfHallOfFame : public ::testing::Test {
   void SetUp() override {
     golf::state = golf::GolfState{};
     services::set_screen_mode(1, 0);
-    services::set_colors(9, 2);
+    golf::select_course_colours();
   }
 
   std::filesystem::path board_path() const { return dir.path() / "ZARIZ18.DAT"; }

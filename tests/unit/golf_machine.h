@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "golf/course.h"
 #include "golf/state.h"
 #include "platform/headless.h"
 #include "services/screen.h"
@@ -31,7 +32,7 @@ class GolfMachine : public ::testing::Test {
   // The course as a turn sees it: mode 1, light blue with palette 2.
   void enter_course() {
     services::set_screen_mode(1, 0);
-    services::set_colors(9, 2);
+    golf::select_course_colours();
   }
 
   // A hole file of the given lines, each ended with carriage return and line feed.
