@@ -1,5 +1,7 @@
 #pragma once
 // The bus game: start-up, scene and ride.
+#include <filesystem>
+
 #include "platform/platform.h"
 #include "services/graphics.h"
 
@@ -17,8 +19,9 @@ inline constexpr int first_bus_x = 100;
 inline constexpr int bus_row_y = 170;
 inline constexpr int bus_width = 20;
 
-// The whole program on `host`; returns its exit status.
-int busjump_main(platform::Platform& host);
+// The whole program on `host`, with `folder` as its current directory (empty: the process's
+// own); returns its exit status.
+int busjump_main(platform::Platform& host, const std::filesystem::path& folder = {});
 
 void start_up();        // state, screen, title and instructions
 void build_sprites();

@@ -144,9 +144,9 @@ void run_program() {
 
 }  // namespace
 
-int minigolf_main(platform::Platform& host) {
+int minigolf_main(platform::Platform& host, const std::filesystem::path& folder) {
   state = GolfState{};
-  return services::run_program(host, [] { run_program(); });
+  return services::run_program(host, folder, [] { run_program(); });
 }
 
 void show_instructions() {

@@ -77,28 +77,30 @@ std::string cell_text(int col, int row) {
   return "(" + std::to_string(col) + "," + std::to_string(row) + ")";
 }
 
-// The game's loader reads only hole files of the current directory, so the hole goes in as
-// HOLE1.DAT in a private folder that is current while this lives.
+// The game's loader reads hole files by number from the program's folder, so each hole goes in
+// as HOLE1.DAT in a private folder that the checker's session sees as its current directory.
 class LoadFolder {
  public:
-  explicit LoadFolder(const std::string& bytes) : previous_(std::filesystem::current_path()) {
+  LoadFolder() {
     static int serial = 0;
     path_ = std::filesystem::temp_directory_path() /
             ("holecheck-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
     std::filesystem::create_directories(path_);
-    std::ofstream(path_ / "HOLE1.DAT", std::ios::binary | std::ios::trunc) << bytes;
-    std::filesystem::current_path(path_);
   }
   ~LoadFolder() {
     std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
     std::filesystem::remove_all(path_, ignored);
   }
   LoadFolder(const LoadFolder&) = delete;
   LoadFolder& operator=(const LoadFolder&) = delete;
 
+  const std::filesystem::path& path() const { return path_; }
+  // The hole to load next, in place of the one before.
+  void put_hole(const std::string& bytes) const {
+    std::ofstream(path_ / "HOLE1.DAT", std::ios::binary | std::ios::trunc) << bytes;
+  }
+
  private:
-  std::filesystem::path previous_;
   std::filesystem::path path_;
 };
 
@@ -210,7 +212,8 @@ platform::Frame hole_picture(CheckerHost& host, const HoleReport& report, bool l
   return host.picture();
 }
 
-HoleReport check_hole(CheckerHost& host, const std::filesystem::path& file, Pictures pictures) {
+HoleReport check_hole(CheckerHost& host, const LoadFolder& folder, const std::filesystem::path& file,
+                      Pictures pictures) {
   HoleReport report;
   report.name = file.string();
   const auto read = read_hole_file(file);
@@ -229,7 +232,7 @@ HoleReport check_hole(CheckerHost& host, const std::filesystem::path& file, Pict
 
   state = golf::GolfState{};
   golf::load_sprites();
-  const LoadFolder folder(std::get<std::string>(read));
+  folder.put_hole(std::get<std::string>(read));
   try {
     load_copy();
   } catch (const services::FatalError& e) {
@@ -289,9 +292,10 @@ std::vector<std::filesystem::path> hole_files_in(const std::filesystem::path& di
 std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files,
                                   Pictures pictures) {
   CheckerHost host;
-  services::Session session(host);
+  const LoadFolder folder;
+  services::Session session(host, folder.path());
   std::vector<HoleReport> reports;
-  for (const auto& file : files) reports.push_back(check_hole(host, file, pictures));
+  for (const auto& file : files) reports.push_back(check_hole(host, folder, file, pictures));
   return reports;
 }
 

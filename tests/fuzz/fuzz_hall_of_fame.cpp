@@ -12,7 +12,7 @@
 #include "services/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::enter_scratch_folder();
+  fuzz::empty_scratch_folder();
   fuzz::put_file(golf::fame_file_name, std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz::Machine machine;
   machine.host.queue_keys({platform::KeyEvent::character(' ')});

@@ -12,7 +12,7 @@
 #include "services/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::enter_scratch_folder();
+  fuzz::empty_scratch_folder();
   fuzz::put_file("HOLE1.DAT", std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz::Machine machine;
   golf::state = golf::GolfState{};

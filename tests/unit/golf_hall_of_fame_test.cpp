@@ -29,7 +29,6 @@
 
 namespace {
 
-using golf_scoring_test::CurrentDir;
 using golf_scoring_test::FirstWait;
 using golf_scoring_test::text_row;
 
@@ -117,9 +116,8 @@ class GolfHallOfFame : public ::testing::Test {
   }
 
   test_support::ScratchDir dir;
-  CurrentDir in_dir{dir.path()};
   platform::HeadlessPlatform host;
-  services::Session session{host};
+  services::Session session{host, dir.path()};
 };
 
 TEST_F(GolfHallOfFame, FirstGameEverWithOnePlayerOverPar) {
