@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "support/test_support.h"
 #include "tools/replay_lib.h"
-#include "unit/busjump_machine.h"
+#include "support/busjump_machine.h"
 
 namespace busjump_test {
 namespace {

@@ -11,7 +11,7 @@
 #include "golf/state.h"
 #include "services/graphics.h"
 #include "services/screen.h"
-#include "unit/golf_machine.h"
+#include "support/golf_machine.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "golf/state.h"
 #include "platform/keys.h"
 #include "services/screen.h"
-#include "unit/golf_machine.h"
+#include "support/golf_machine.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "golf/state.h"
 #include "services/numbers.h"
 #include "tools/replay_core.h"
-#include "unit/golf_machine.h"
+#include "support/golf_machine.h"
 
 namespace {
 

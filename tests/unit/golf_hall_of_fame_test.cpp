@@ -25,7 +25,7 @@
 #include "services/session.h"
 #include "support/test_support.h"
 #include "tools/replay_lib.h"
-#include "unit/golf_scoring_support.h"
+#include "support/golf_scoring_support.h"
 
 namespace {
 

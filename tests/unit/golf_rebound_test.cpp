@@ -9,7 +9,7 @@
 #include "golf/rebound.h"
 #include "golf/state.h"
 #include "platform/time.h"
-#include "unit/golf_machine.h"
+#include "support/golf_machine.h"
 
 namespace {
 

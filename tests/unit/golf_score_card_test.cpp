@@ -15,7 +15,7 @@
 #include "services/keyboard.h"
 #include "services/screen.h"
 #include "services/session.h"
-#include "unit/golf_scoring_support.h"
+#include "support/golf_scoring_support.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/keys.h"
 #include "services/error.h"
 #include "services/screen.h"
-#include "unit/golf_machine.h"
+#include "support/golf_machine.h"
 
 namespace {
 

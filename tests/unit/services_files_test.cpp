@@ -14,7 +14,7 @@
 
 #include "services/error.h"
 #include "services/files.h"
-#include "services_machine_fixture.h"
+#include "support/services_machine_fixture.h"
 #include "support/test_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "services/screen.h"
 #include "services/session.h"
 #include "services/line_input.h"
-#include "services_machine_fixture.h"
+#include "support/services_machine_fixture.h"
 
 namespace {
 

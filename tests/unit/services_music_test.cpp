@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "services/sound.h"
 #include "services/music.h"
-#include "services_machine_fixture.h"
+#include "support/services_machine_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "services/files.h"
 #include "services/numbers.h"
 #include "services/session.h"
-#include "services_machine_fixture.h"
+#include "support/services_machine_fixture.h"
 #include "support/test_support.h"
 
 namespace {

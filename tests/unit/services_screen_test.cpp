@@ -8,7 +8,7 @@
 #include "platform/font.h"
 #include "services/internal/machine.h"
 #include "services/screen.h"
-#include "services_machine_fixture.h"
+#include "support/services_machine_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "services/numbers.h"
 #include "services/screen.h"
 #include "services/session.h"
-#include "services_machine_fixture.h"
+#include "support/services_machine_fixture.h"
 #include "support/test_support.h"
 
 namespace {

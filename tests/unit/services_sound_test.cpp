@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "services/internal/machine.h"
 #include "services/sound.h"
-#include "services_machine_fixture.h"
+#include "support/services_machine_fixture.h"
 
 namespace {
 
