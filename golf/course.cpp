@@ -178,7 +178,7 @@ void draw_d_cell(float& col, float& row) {
   draw_cell(col, row);
 }
 
-void select_course_colours() { services::set_colours(course_background, course_palette); }
+void select_course_colours() { services::set_colors(course_background, course_palette); }
 
 void clear_message_area() {
   for (int t = message_first_row; t <= message_last_row; ++t) {

@@ -96,10 +96,10 @@ void default_palette() {
 }
 
 void set_graphics_colours(int background, int palette) {
-  if (adapter().mode != 1) illegal_function_call("set_colours");
+  if (adapter().mode != 1) illegal_function_call("set_colors");
   if (background < 0 || background > max_colour_argument || palette < 0 ||
       palette > max_colour_argument) {
-    illegal_function_call("set_colours");
+    illegal_function_call("set_colors");
   }
   colours.background = background & 15;
   colours.bright = background >= 8;

@@ -141,12 +141,12 @@ void set_text_width(int new_width) {
   program_adapter({0, new_width, f.mode == 0 ? f.colour : true});
 }
 
-void set_colours(int first, int second) {
+void set_colors(int first, int second) {
   if (memory().mode != 0) {
     machine::set_graphics_colours(first, second);
     return;
   }
-  if (first < 0 || first > 31 || second < 0 || second > 15) illegal_function_call("set_colours");
+  if (first < 0 || first > 31 || second < 0 || second > 15) illegal_function_call("set_colors");
   const int attribute = (first & 15) + 16 * (second & 7) + (first >= 16 ? 128 : 0);
   state.text_attribute = static_cast<std::uint8_t>(attribute);
   state.fill_attribute = state.text_attribute;

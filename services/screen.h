@@ -10,7 +10,7 @@ namespace services {
 void set_screen_mode(int mode, std::optional<int> colour_switch = std::nullopt);
 void set_text_width(int width);
 // Text mode: foreground 0-31 and background 0-15. Mode 1: background colour and palette.
-void set_colours(int first, int second);
+void set_colors(int first, int second);
 void clear_screen();
 void locate(int row, std::optional<int> column = std::nullopt);
 void print_text(std::string_view text, bool ends_line = false);

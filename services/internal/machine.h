@@ -27,7 +27,7 @@ void reset_files();
 // At the end of a program: silence the speaker.
 void silence();
 
-// The graphics form of set_colours (mode 1: background colour and palette; an error in mode 2).
+// The graphics form of set_colors (mode 1: background colour and palette; an error in mode 2).
 void set_graphics_colours(int background, int palette);
 // After every change of the hardware mode into a graphics mode: the adapter's own colours.
 void default_palette();

@@ -147,7 +147,7 @@ TEST_F(GraphicsTest, ColoursChooseThePaletteFormAndBackground) {
   services::set_pixel(1, 1, 2);
   for (const auto& c : cases) {
     const auto version = services::frame().version;
-    services::set_colours(c.background, c.palette);
+    services::set_colors(c.background, c.palette);
     EXPECT_EQ(services::frame().palette, c.expected) << c.background << "," << c.palette;
     EXPECT_GT(services::frame().version, version);
   }
@@ -306,10 +306,10 @@ TEST_F(GraphicsTest, EveryOperationIsRefusedInTextModeAndColoursInModeTwo) {
     EXPECT_EQ(fatal_message(operations[i]), "Illegal function call") << "operation " << i;
   }
   services::set_screen_mode(2);
-  EXPECT_EQ(fatal_message([] { services::set_colours(9, 2); }), "Illegal function call");
+  EXPECT_EQ(fatal_message([] { services::set_colors(9, 2); }), "Illegal function call");
   services::set_screen_mode(1);
-  EXPECT_EQ(fatal_message([] { services::set_colours(-1, 0); }), "Illegal function call");
-  EXPECT_EQ(fatal_message([] { services::set_colours(0, 256); }), "Illegal function call");
+  EXPECT_EQ(fatal_message([] { services::set_colors(-1, 0); }), "Illegal function call");
+  EXPECT_EQ(fatal_message([] { services::set_colors(0, 256); }), "Illegal function call");
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(ScreenTest, TheLastColumnOfRow24ScrollsAtOnce) {
 }
 
 TEST_F(ScreenTest, ScrolledInRowsTakeTheFillAttribute) {
-  services::set_colours(14, 1);
+  services::set_colors(14, 1);
   services::locate(24, 1);
   services::print_text("x", true);
   EXPECT_EQ(attribute_at(23, 1), 0x1E);
@@ -239,19 +239,19 @@ TEST_F(ScreenTest, TextColoursMakeTheAttribute) {
     int attribute;
   } cases[] = {{14, 1, 0x1E}, {7, 0, 7}, {18, 9, 128 + 2 + 16}, {31, 15, 128 + 15 + 112}};
   for (const auto& c : cases) {
-    services::set_colours(c.foreground, c.background);
+    services::set_colors(c.foreground, c.background);
     services::clear_screen();
     EXPECT_EQ(attribute_at(25, 80), c.attribute);  // the fill attribute
     services::print_text("A");
     EXPECT_EQ(attribute_at(1, 1), c.attribute);    // the text attribute
   }
   for (const auto& [fg, bg] : {std::pair{32, 0}, {0, 16}, {-1, 0}}) {
-    EXPECT_EQ(fatal_message([fg, bg] { services::set_colours(fg, bg); }), "Illegal function call");
+    EXPECT_EQ(fatal_message([fg, bg] { services::set_colors(fg, bg); }), "Illegal function call");
   }
 }
 
 TEST_F(ScreenTest, ModeChangesClearAndResetOnlyWhenTheAdapterChanges) {
-  services::set_colours(14, 1);
+  services::set_colors(14, 1);
   services::print_text("kept");
   services::set_screen_mode(0, 1);  // colour 80-column text is what runs already
   EXPECT_EQ(row_trimmed(1), "kept");
