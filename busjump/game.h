@@ -1,16 +1,27 @@
 #pragma once
 // The bus game: start-up, scene and ride.
+#include <filesystem>
+
 #include "platform/platform.h"
 #include "services/graphics.h"
 
 namespace busjump {
 
-// Fixed pauses standing in for the game's counting loops to 2000 and 5000.
+// The game's two fixed pauses, standing in for its counting loops to 2000 and 5000, as waits
+// in that proportion.
+enum class Pause { short_wait, long_wait };
 inline constexpr int short_pause_ms = 1000;
 inline constexpr int long_pause_ms = 2500;
 
-// The whole program on `host`; returns its exit status.
-int busjump_main(platform::Platform& host);
+// The row of buses: the first one's left edge, the bottom lane they stand on, and the width
+// each bus takes in the row.
+inline constexpr int first_bus_x = 100;
+inline constexpr int bus_row_y = 170;
+inline constexpr int bus_width = 20;
+
+// The whole program on `host`, with `folder` as its current directory (empty: the process's
+// own); returns its exit status.
+int busjump_main(platform::Platform& host, const std::filesystem::path& folder = {});
 
 void start_up();        // state, screen, title and instructions
 void build_sprites();
@@ -18,6 +29,6 @@ void draw_track();
 void place_bus(int k);
 void ride();            // never returns: a win ends the program
 void show_bike(const services::Sprite& sprite);
-void pause(int n);      // n = 2000 or 5000
+void pause(Pause length);
 
 }  // namespace busjump

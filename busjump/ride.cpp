@@ -20,7 +20,7 @@ namespace busjump {
 namespace {
 
 constexpr int lane_spacing = 80;
-constexpr int bottom_lane_y = 170;
+constexpr int bottom_lane_y = bus_row_y;
 constexpr int past_bottom_lane_y = 195;
 constexpr int lane_end_x = 300;
 constexpr int lane_start_x = 1;
@@ -44,12 +44,9 @@ constexpr double gap_ticks = 1;
 constexpr int buses_to_win = 9;
 // A landing is good when the bike comes down no further beyond the ramp than the buses reach,
 // with a bus width to spare.
-constexpr int bus_width = 20;
 constexpr int landing_base_x = 170;
 constexpr int message_row = 25;
 constexpr int crash_column = 10;
-constexpr int short_pause_count = 2000;
-constexpr int long_pause_count = 5000;
 
 // The probe row just below the bike's lowest pixel row; only the ramp's foot pixels lie on it.
 constexpr int wheel_probe_dy = 20;
@@ -120,9 +117,8 @@ void show_bike(const services::Sprite& sprite) {
   services::play_tone(silent_frequency, gap_ticks);
 }
 
-// The game's pauses, empty loops counting to 2000 or 5000, as fixed waits in that proportion.
-void pause(int n) {
-  services::pause_ms(n == long_pause_count ? long_pause_ms : short_pause_ms);
+void pause(Pause length) {
+  services::pause_ms(length == Pause::long_wait ? long_pause_ms : short_pause_ms);
 }
 
 void start_run() {
@@ -206,14 +202,14 @@ void leave_bottom_lane() {
   state.bike_y = start_y;
   state.throttle = 0;
   state.tone_frequency = idle_frequency;
-  pause(short_pause_count);
+  pause(Pause::short_wait);
   bus_check();
 }
 
 void crash() {
   services::locate(message_row, crash_column);
   services::print_text("CRASH!!!!!!!!!!! ", true);
-  pause(short_pause_count);
+  pause(Pause::short_wait);
   services::clear_screen();
   for (int k = 0; k < state.buses_cleared; ++k) place_bus(k);
   state.throttle = 0;
@@ -225,7 +221,7 @@ void crash() {
 void win() {
   services::locate(message_row, 1);
   services::print_text("YOU WON!!!!!!! CONGRADULATIONS!! ", true);
-  pause(long_pause_count);
+  pause(Pause::long_wait);
   services::end_program();
 }
 

@@ -17,9 +17,6 @@ constexpr int picture_x = 1;
 constexpr int picture_y = 1;
 
 constexpr int track_colour = 1;
-constexpr int bus_row_y = 170;
-constexpr int first_bus_x = 100;
-constexpr int bus_spacing = 20;
 
 constexpr bool is_rectangular(std::span<const std::string_view> rows) {
   for (std::string_view row : rows) {
@@ -86,7 +83,7 @@ void draw_track() {
 }
 
 void place_bus(int k) {
-  services::put_block(services::round_to_int(bus_spacing * k + first_bus_x), bus_row_y,
+  services::put_block(services::round_to_int(bus_width * k + first_bus_x), bus_row_y,
                       state.bus_sprite);
 }
 

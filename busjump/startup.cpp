@@ -54,9 +54,9 @@ void wait_for_any_key() {
 
 }  // namespace
 
-int busjump_main(platform::Platform& host) {
+int busjump_main(platform::Platform& host, const std::filesystem::path& folder) {
   state = BusState{};
-  return services::run_program(host, [] {
+  return services::run_program(host, folder, [] {
     start_up();
     build_sprites();
     ride();

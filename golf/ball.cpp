@@ -1,11 +1,13 @@
 // Aiming and the rolling ball: the putter's sixteen positions and the step loop that carries the
 // ball cell by cell until the stroke ends.
 #include "golf/ball.h"
+#include "golf/course.h"
+#include "golf/cup.h"
+#include "golf/rebound.h"
 
 #include <array>
 #include <cmath>
 
-#include "golf/course.h"
 #include "golf/state.h"
 #include "services/graphics.h"
 #include "services/numbers.h"
@@ -48,13 +50,8 @@ void send_to_tee() {
 }
 
 void lift_ball(float col, float row) {
-  set_map(col, row, 0);
+  set_map(col, row, empty_cell);
   put_cell_sprite(col, row, state.blank_sprite);
-}
-
-void place_ball(float col, float row) {
-  set_map(col, row, 3);
-  put_cell_sprite(col, row, state.ball_sprite);
 }
 
 bool on_cup() { return state.ball_col == state.cup_col && state.ball_row == state.cup_row; }
@@ -69,9 +66,9 @@ After after_rebound() {
 
 // The ball has just been drawn on its new cell: the cup may take it.
 After after_arrival() {
-  state.dropped = 0;
+  state.dropped = false;
   if (on_cup()) check_cup();
-  if (state.dropped != 0) {
+  if (state.dropped) {
     hole_ball();
     return After::stroke_over;
   }
@@ -103,7 +100,7 @@ After roll_step() {
     send_to_tee();
     return After::stroke_over;
   }
-  if (map_at(s.next_col, s.ball_row) == 3) return after_rebound();
+  if (map_at(s.next_col, s.ball_row) == wall_cell) return after_rebound();
   place_ball(s.next_col, s.ball_row);
   s.ball_col = s.next_col;
   if (After a = after_arrival(); a != After::go_on) return a;
@@ -119,7 +116,7 @@ After roll_step() {
   } else {
     s.half_phase_row = 1;
   }
-  if (map_at(s.ball_col, s.next_row) == 3) return after_rebound();
+  if (map_at(s.ball_col, s.next_row) == wall_cell) return after_rebound();
   place_ball(s.ball_col, s.next_row);
   s.ball_row = s.next_row;
   if (After a = after_arrival(); a != After::go_on) return a;
@@ -140,8 +137,28 @@ void put_cell_sprite(float col, float row, const services::Sprite& sprite) {
   // A corner bounce can leave the ball in row or column 40, outside the grid and, for column 40,
   // past the right edge of the screen; nothing was ever drawn there, so nothing is put.
   if (col < 0 || col >= grid_size || row < 0 || row >= grid_size) return;
-  services::put_block(services::round_to_int(8 * col), services::round_to_int(4 * row), sprite,
+  services::put_block(services::round_to_int(cell_width * col), services::round_to_int(cell_height * row), sprite,
                       services::PutAction::copy);
+}
+
+void place_ball(float col, float row) {
+  set_map(col, row, ball_cell);
+  put_cell_sprite(col, row, state.ball_sprite);
+}
+
+void strike(const Stroke& stroke) {
+  GolfState& s = state;
+  s.ball_col = stroke.col;
+  s.ball_row = stroke.row;
+  s.putter_direction = stroke.direction;
+  place_putter();
+  s.shot_power = stroke.key * strength_per_key;
+  s.half_phase_col = 0;
+  s.half_phase_row = 0;
+  // A ball that ended its last stroke stuck leaves bump_count above 4; cleared here, the new
+  // stroke is not lost at its first step.
+  s.bump_count = 0;
+  roll_ball();
 }
 
 void place_putter() {

@@ -1,8 +1,10 @@
 // The boss key: a plain text screen until a lower-case "r", then the hole as it was.
 #include <string>
 
+#include "golf/boss.h"
 #include "golf/course.h"
 #include "golf/state.h"
+#include "golf/turn_line.h"
 #include "services/graphics.h"
 #include "services/keyboard.h"
 #include "services/screen.h"
@@ -16,7 +18,7 @@ void boss_screen() {
   while (services::wait_keys(1) != "r") {
   }
   services::set_screen_mode(1, 0);
-  services::set_colors(9, 2);
+  select_course_colours();
   draw_layout(state.layout_file_name);
   clear_message_area();
   services::print_text("HOLE #");

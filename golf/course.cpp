@@ -19,10 +19,11 @@ namespace golf {
 namespace {
 
 constexpr int hole_file_number = 1;
-constexpr int cell_width = 8;   // pixels
-constexpr int cell_height = 4;  // pixels
-constexpr int course_right = grid_size * cell_width - 1;    // 319
-constexpr int course_bottom = grid_size * cell_height - 1;  // 159
+constexpr int course_background = 9;  // light blue
+constexpr int course_palette = 2;     // light green, light red and yellow
+// A cell's size for the walls' pixel boxes, which are worked out in double precision.
+constexpr double pixels_across = cell_width;
+constexpr double pixels_down = cell_height;
 constexpr int message_first_row = 21;
 constexpr int message_last_row = 24;
 constexpr int message_blanks = 39;  // column 40 of the message rows is left alone
@@ -106,7 +107,7 @@ HoleHeader read_layout(const std::string& name, bool store_par) {
       state.par_table[static_cast<std::size_t>(position)] = services::round_to_int(h.par);
     }
   }
-  state.draw_colour = 3;
+  state.draw_colour = wall_cell;
   while (!services::at_end(hole_file_number)) {
     std::string type;
     services::read_fields(hole_file_number, {&type});
@@ -157,15 +158,17 @@ void draw_cell(float col, float row) {
 
 void draw_h_wall(float a, float b, float r) {
   if (a > b) std::swap(a, b);
-  fill_course_box(services::round_to_int(8.0 * a), services::round_to_int(4.0 * r),
-                  services::round_to_int(8.0 * b + 7), services::round_to_int(4.0 * r + 3));
+  fill_course_box(services::round_to_int(pixels_across * a), services::round_to_int(pixels_down * r),
+                  services::round_to_int(pixels_across * b + (pixels_across - 1)),
+                  services::round_to_int(pixels_down * r + (pixels_down - 1)));
   for (float c = a; c <= b; c = c + 1) set_map(c, r, colour_now());
 }
 
 void draw_v_wall(float a, float b, float c) {
   if (a > b) std::swap(a, b);
-  fill_course_box(services::round_to_int(8.0 * c), services::round_to_int(4.0 * a),
-                  services::round_to_int(8.0 * c + 7), services::round_to_int(4.0 * b + 3));
+  fill_course_box(services::round_to_int(pixels_across * c), services::round_to_int(pixels_down * a),
+                  services::round_to_int(pixels_across * c + (pixels_across - 1)),
+                  services::round_to_int(pixels_down * b + (pixels_down - 1)));
   for (float k = a; k <= b; k = k + 1) set_map(c, k, colour_now());
 }
 
@@ -174,6 +177,8 @@ void draw_d_cell(float& col, float& row) {
   row = static_cast<float>(services::floor_value(row));
   draw_cell(col, row);
 }
+
+void select_course_colours() { services::set_colors(course_background, course_palette); }
 
 void clear_message_area() {
   for (int t = message_first_row; t <= message_last_row; ++t) {

@@ -1,12 +1,8 @@
 #pragma once
-// Hole files, the cell grid, the message area; the shot keys and the boss key.
+// Hole files, the cell grid and the message area below the course.
 #include <string>
 
 namespace golf {
-
-// Length of the pause after each completed step of the rolling ball, and of the hole pause.
-inline constexpr int step_pause_ms = 20;
-inline constexpr int hole_pause_ms = 1500;
 
 void load_hole(int n);
 void draw_layout(const std::string& name);
@@ -14,17 +10,9 @@ void draw_cell(float col, float row);
 void draw_h_wall(float a, float b, float r);
 void draw_v_wall(float a, float b, float c);
 void draw_d_cell(float& col, float& row);
+// The course's colours: background 9 (light blue) and palette 2, chosen on every return to it.
+void select_course_colours();
 void clear_message_area();
-// "NAME'S TURN" at the cursor, cut to the row so that it never moves the course.
-void print_turn_line(const std::string& name);
 void clear_course_map();
-
-// Shot input
-void play_stroke();
-void show_aim();
-std::string read_shot_key();
-
-// Boss key
-void boss_screen();
 
 }  // namespace golf

@@ -5,7 +5,10 @@
 
 #include "golf/ball.h"
 #include "golf/course.h"
+#include "golf/cup.h"
+#include "golf/rebound.h"
 #include "golf/state.h"
+#include "services/music.h"
 #include "services/numbers.h"
 #include "services/screen.h"
 #include "services/sound.h"
@@ -36,14 +39,14 @@ std::size_t player_index() {
 void check_cup() {
   GolfState& s = state;
   if (s.shot_power < drop_threshold) {
-    s.dropped = 1;
+    s.dropped = true;
     return;
   }
   s.shot_power -= random_whole(s.shot_power - 1);
   // Six outcomes half a cell apart from -1 to +1.5; the last one is a lucky drop after all.
   s.step_col = random_whole(6) * 0.5f - 1;
   if (s.step_col > 1) {
-    s.dropped = 1;
+    s.dropped = true;
     return;
   }
   play_click();
@@ -52,7 +55,7 @@ void check_cup() {
   } else {
     s.step_row = random_whole(2) * 2 - 1;
   }
-  s.dropped = 0;
+  s.dropped = false;
 }
 
 void hole_ball() {
@@ -66,12 +69,12 @@ void hole_ball() {
 void finish_hole() {
   GolfState& s = state;
   put_cell_sprite(s.ball_col, s.ball_row, s.ball_sprite);
-  if (s.sound_on == 1) {
+  if (s.sound_on) {
     for (int hz = holing_top_hz; hz >= holing_bottom_hz; hz -= holing_step_hz) {
       services::play_tone(hz, holing_ticks);
     }
   }
-  if (s.sound_on == 1) services::play_tone(holing_top_hz, holing_ticks);
+  if (s.sound_on) services::play_tone(holing_top_hz, holing_ticks);
   clear_message_area();
   s.strokes_table.at(player_index())
       .at(static_cast<std::size_t>(services::round_to_int(s.current_hole))) =
@@ -80,7 +83,7 @@ void finish_hole() {
     services::end_line();
     services::print_text("A HOLE IN ONE!!!", true);
     hole_pause();
-    if (s.sound_on == 1) {
+    if (s.sound_on) {
       services::play_music(hole_in_one_tune);
       hole_pause();
     }

@@ -6,14 +6,18 @@
 #include <string_view>
 #include <utility>
 
-#include "golf/ball.h"
 #include "golf/course.h"
 #include "golf/flow.h"
-#include "golf/scoring.h"
+#include "golf/hall_of_fame.h"
+#include "golf/score_card.h"
+#include "golf/shot.h"
 #include "golf/state.h"
+#include "golf/title.h"
+#include "golf/turn_line.h"
 #include "services/error.h"
 #include "services/graphics.h"
 #include "services/keyboard.h"
+#include "services/line_input.h"
 #include "services/numbers.h"
 #include "services/screen.h"
 #include "services/session.h"
@@ -42,8 +46,6 @@ constexpr std::array<std::string_view, 12> instruction_lines{
 // word, the second the blank cell's.
 constexpr std::array<std::int16_t, 12> sprite_words{16, 16, 4, 4, -1009, 0, -193, 0, -193, 0, -1009, 0};
 
-constexpr int course_background = 9;
-constexpr int course_palette = 2;
 constexpr int second_course_offset = 18;
 
 void put_word(services::Sprite& sprite, std::size_t word, std::int16_t value) {
@@ -69,7 +71,7 @@ const std::string& current_name() {
 
 void enter_course() {
   services::set_screen_mode(1, 0);
-  services::set_colors(course_background, course_palette);
+  select_course_colours();
 }
 
 void computer_pick() {
@@ -142,9 +144,9 @@ void run_program() {
 
 }  // namespace
 
-int minigolf_main(platform::Platform& host) {
+int minigolf_main(platform::Platform& host, const std::filesystem::path& folder) {
   state = GolfState{};
-  return services::run_program(host, [] { run_program(); });
+  return services::run_program(host, folder, [] { run_program(); });
 }
 
 void show_instructions() {
@@ -172,7 +174,7 @@ void load_sprites() {
 }
 
 void ask_sound() {
-  state.sound_on = services::input_line("Do you want sound(Y/N)? ") == "Y" ? 1.0f : 0.0f;
+  state.sound_on = services::input_line("Do you want sound(Y/N)? ") == "Y";
 }
 
 void ask_course() {

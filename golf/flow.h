@@ -1,12 +1,15 @@
 #pragma once
 // The golf program's main sequence: title, instructions, options, 18 holes, hall of fame and
 // the play-again prompts.
+#include <filesystem>
+
 #include "platform/platform.h"
 
 namespace golf {
 
-// The whole program on `host`; returns its exit status.
-int minigolf_main(platform::Platform& host);
+// The whole program on `host`, with `folder` as its current directory (empty: the process's
+// own); returns its exit status.
+int minigolf_main(platform::Platform& host, const std::filesystem::path& folder = {});
 
 void show_instructions();
 void seed_from_clock();

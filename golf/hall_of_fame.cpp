@@ -15,7 +15,8 @@
 #include <string_view>
 #include <utility>
 
-#include "golf/scoring.h"
+#include "golf/hall_of_fame.h"
+#include "golf/course.h"
 #include "golf/state.h"
 #include "services/error.h"
 #include "services/files.h"
@@ -257,7 +258,7 @@ void save_board() {
 
 void back_to_play_screen() {
   services::set_screen_mode(1, 0);
-  services::set_colors(9, 2);
+  select_course_colours();
   services::clear_screen();
 }
 

@@ -2,7 +2,7 @@
 // touch at their corners, so the cells around the ball tell a flat wall from a bank or a corner.
 #include <cmath>
 
-#include "golf/ball.h"
+#include "golf/rebound.h"
 #include "golf/state.h"
 #include "services/numbers.h"
 #include "services/sound.h"
@@ -15,11 +15,10 @@ constexpr int click_high_hz = 700;
 constexpr int click_low_hz = 300;
 constexpr double click_ticks = 0.2;
 constexpr float wall_cost = 10;
-constexpr std::int16_t wall = 3;
 
 float sign_of(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
 
-bool wall_at(float col, float row) { return map_at(col, row) == wall; }
+bool wall_at(float col, float row) { return map_at(col, row) == wall_cell; }
 
 bool outside_course(float col, float row) { return col < 1 || col > 39 || row < 1 || row > 39; }
 
@@ -86,7 +85,7 @@ void slanted_rebound(float x, float y) {
 }  // namespace
 
 void play_click() {
-  if (state.sound_on != 1) return;
+  if (!state.sound_on) return;
   services::play_tone(click_high_hz, click_ticks);
   services::play_tone(click_low_hz, click_ticks);
 }

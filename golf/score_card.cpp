@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "golf/scoring.h"
+#include "golf/score_card.h"
+#include "golf/course.h"
 #include "golf/state.h"
 #include "services/keyboard.h"
 #include "services/numbers.h"
@@ -110,7 +111,7 @@ void show_score_card() {
   services::print_text(bottom_back, true);
   services::wait_keys(1);
   services::set_screen_mode(1, 0);
-  services::set_colors(9, 2);
+  select_course_colours();
   services::clear_screen();
 }
 

@@ -13,10 +13,19 @@ inline constexpr int max_players = 10;
 inline constexpr int holes_per_game = 18;
 inline constexpr int hole_files = 36;
 inline constexpr int grid_size = 40;  // the course is 40 x 40 cells of 8 x 4 pixels
+inline constexpr int cell_width = 8;   // pixels
+inline constexpr int cell_height = 4;  // pixels
+inline constexpr int course_right = grid_size * cell_width - 1;    // 319, the last pixel column
+inline constexpr int course_bottom = grid_size * cell_height - 1;  // 159, the last pixel row
+
+// What a cell of course_map holds. A cell is painted in the colour of its value, so a wall
+// and the ball are both 3.
+enum MapCell : std::int16_t { empty_cell = 0, cup_cell = 1, putter_cell = 2, wall_cell = 3 };
+inline constexpr MapCell ball_cell = wall_cell;
 
 struct GolfState {
   // Options and players
-  float sound_on = 0;
+  bool sound_on = false;
   float player_count = 0;
   std::array<std::string, max_players + 1> player_names{};
   std::array<float, max_players + 1> player_total{};
@@ -52,7 +61,7 @@ struct GolfState {
   float putter_saved_cell = 0;
   float shot_power = 0;
 
-  // The cell grid: cell (c, r) at r * 40 + c; 0 empty, 1 cup, 2 putter, 3 wall or ball.
+  // The cell grid: cell (c, r) at r * 40 + c, each a MapCell.
   std::array<std::int16_t, grid_size * grid_size> course_map{};
   float draw_colour = 0;
 
@@ -64,7 +73,7 @@ struct GolfState {
   float half_phase_col = 0;
   float half_phase_row = 0;
   float bump_count = 0;
-  float dropped = 0;
+  bool dropped = false;  // the cup has taken the ball
 
   // The ball and an empty cell, 8 x 4 pixels each
   services::Sprite ball_sprite{12};

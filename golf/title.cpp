@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "golf/scoring.h"
 #include "golf/state.h"
+#include "golf/title.h"
 #include "golf/title_ball.h"
 #include "services/graphics.h"
 #include "services/keyboard.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "golf/course.h"
+#include "golf/turn_line.h"
 #include "services/numbers.h"
 #include "services/screen.h"
 

@@ -1,4 +1,4 @@
-#include "services/disk_file.h"
+#include "services/internal/disk_file.h"
 
 #include <fcntl.h>
 #include <stdio.h>  // renameat2

@@ -1,10 +1,11 @@
-#include "services/dos_names.h"
+#include "services/internal/dos_names.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 
 #include "services/error.h"
+#include "services/session.h"
 
 namespace services::dos {
 namespace {
@@ -24,10 +25,12 @@ bool acceptable(std::string_view name) {
 
 // The first name, in byte order, that matches without regard to case, so that the choice
 // among several such files does not depend on the directory's order.
-std::optional<std::string> case_blind_match(std::string_view name) {
+std::optional<std::string> case_blind_match(const std::filesystem::path& folder,
+                                            std::string_view name) {
   std::error_code ec;
   std::optional<std::string> best;
-  for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+  const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
+  for (std::filesystem::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
     std::string candidate = it->path().filename().string();
     if (same_letters(candidate, name) && (!best || candidate < *best)) best = std::move(candidate);
   }
@@ -43,9 +46,14 @@ bool present(const std::string& host) {
 
 std::string host_name(std::string_view name, const char* operation) {
   if (!acceptable(name)) fatal("Bad file name", operation);
-  std::string exact(name);
+  const std::filesystem::path& folder = current_folder();
+  const auto in_folder = [&folder](std::string file) {
+    return folder.empty() ? file : (folder / file).string();
+  };
+  std::string exact = in_folder(std::string(name));
   if (present(exact)) return exact;
-  return case_blind_match(name).value_or(exact);
+  const auto match = case_blind_match(folder, name);
+  return match ? in_folder(*match) : exact;
 }
 
 }  // namespace services::dos

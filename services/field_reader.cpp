@@ -1,4 +1,4 @@
-#include "services/field_reader.h"
+#include "services/internal/field_reader.h"
 
 namespace services::fields {
 namespace {

@@ -10,11 +10,11 @@
 
 #include <unistd.h>
 
-#include "services/disk_file.h"
-#include "services/dos_names.h"
+#include "services/internal/disk_file.h"
+#include "services/internal/dos_names.h"
 #include "services/error.h"
-#include "services/field_reader.h"
-#include "services/machine.h"
+#include "services/internal/field_reader.h"
+#include "services/internal/machine.h"
 #include "services/numbers.h"
 
 namespace services {

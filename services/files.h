@@ -1,5 +1,5 @@
 #pragma once
-// Sequential text files by number, in the current directory.
+// Sequential text files by number, in the program's current directory (the session's folder).
 #include <chrono>
 #include <functional>
 #include <initializer_list>

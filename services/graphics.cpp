@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "services/error.h"
-#include "services/machine.h"
+#include "services/internal/machine.h"
 
 namespace services {
 namespace {
@@ -95,7 +95,7 @@ void default_palette() {
   apply_colours();
 }
 
-void set_graphics_colors(int background, int palette) {
+void set_graphics_colours(int background, int palette) {
   if (adapter().mode != 1) illegal_function_call("set_colors");
   if (background < 0 || background > max_colour_argument || palette < 0 ||
       palette > max_colour_argument) {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "services/key_buffer.h"
-#include "services/machine.h"
+#include "services/internal/key_buffer.h"
+#include "services/internal/machine.h"
 
 namespace services {
 namespace {

@@ -1,14 +1,16 @@
+#include "services/line_input.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "services/key_buffer.h"
+#include "services/internal/key_buffer.h"
 #include "services/keyboard.h"
-#include "services/machine.h"
+#include "services/internal/machine.h"
 #include "services/screen.h"
 #include "services/sound.h"
-#include "services/text_screen.h"
+#include "services/internal/screen.h"
 
 namespace services {
 namespace {

@@ -7,7 +7,9 @@
 
 #include "services/error.h"
 #include "services/sound.h"
-#include "services/tone_timeline.h"
+#include "services/internal/tone_timeline.h"
+#include "services/internal/music.h"
+#include "services/music.h"
 
 namespace services {
 namespace {
@@ -188,9 +190,9 @@ void modes(MusicText& text) {
 
 }  // namespace
 
-namespace timeline {
+namespace machine {
 void reset_music() { music = MusicState{}; }
-}  // namespace timeline
+}  // namespace machine
 
 void play_music(std::string_view text) {
   MusicText reader(text);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "services/error.h"
-#include "services/machine.h"
+#include "services/internal/machine.h"
 
 namespace services {
 namespace {

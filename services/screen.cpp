@@ -5,10 +5,11 @@
 #include <string>
 
 #include "services/error.h"
-#include "services/machine.h"
+#include "services/internal/machine.h"
 #include "services/numbers.h"
 #include "services/sound.h"
-#include "services/text_screen.h"
+#include "services/internal/screen.h"
+#include "services/internal/text_cells.h"
 
 namespace services {
 namespace {
@@ -142,7 +143,7 @@ void set_text_width(int new_width) {
 
 void set_colors(int first, int second) {
   if (memory().mode != 0) {
-    machine::set_graphics_colors(first, second);
+    machine::set_graphics_colours(first, second);
     return;
   }
   if (first < 0 || first > 31 || second < 0 || second > 15) illegal_function_call("set_colors");

@@ -7,14 +7,15 @@
 
 #include "services/error.h"
 #include "services/files.h"
-#include "services/machine.h"
+#include "services/internal/machine.h"
 #include "services/screen.h"
-#include "services/text_screen.h"
+#include "services/internal/screen.h"
 
 namespace services {
 namespace {
 
 platform::Platform* bound_host = nullptr;
+std::filesystem::path session_folder;
 platform::Frame the_adapter;
 std::string program_name;
 
@@ -110,9 +111,10 @@ void idle() {
 
 void set_program_name(std::string name) { program_name = std::move(name); }
 
-Session::Session(platform::Platform& host) {
+Session::Session(platform::Platform& host, std::filesystem::path folder) {
   if (bound_host != nullptr) throw std::logic_error("a machine Session is already open");
   bound_host = &host;
+  session_folder = std::move(folder);
   try {
     machine::reset_screen();
     machine::reset_keyboard();
@@ -122,14 +124,25 @@ Session::Session(platform::Platform& host) {
     machine::reset_files();
   } catch (...) {
     bound_host = nullptr;
+    session_folder.clear();
     throw;
   }
 }
 
-Session::~Session() { bound_host = nullptr; }
+Session::~Session() {
+  bound_host = nullptr;
+  session_folder.clear();
+}
+
+const std::filesystem::path& current_folder() { return session_folder; }
 
 int run_program(platform::Platform& host, const std::function<void()>& body) {
-  const Session session(host);
+  return run_program(host, {}, body);
+}
+
+int run_program(platform::Platform& host, const std::filesystem::path& folder,
+                const std::function<void()>& body) {
+  const Session session(host, folder);
   try {
     try {
       body();

@@ -1,6 +1,9 @@
 #pragma once
 // The emulated machine's lifetime. A program (or a test) opens one Session on a back end; every
-// service operation works on that machine until the session closes.
+// service operation works on that machine until the session closes. The session also carries
+// the folder the program sees as its current directory: every file name is looked up there.
+// The process's own current directory is never changed.
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -11,8 +14,9 @@ namespace services {
 class Session {
  public:
   // Puts the machine in its start state (80-column colour text, cursor hidden, silent speaker,
-  // random generator at 5, no open files) on `host`.
-  explicit Session(platform::Platform& host);
+  // random generator at 5, no open files) on `host`, with `folder` as the program's current
+  // directory (empty: the process's own).
+  explicit Session(platform::Platform& host, std::filesystem::path folder = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -28,5 +32,12 @@ void set_program_name(std::string name);
 // message also written to standard error, with the file it was about and the picture held until a key), or the status of
 // a platform::Stop (files closed as at a normal end).
 int run_program(platform::Platform& host, const std::function<void()>& body);
+// The same with `folder` as the program's current directory.
+int run_program(platform::Platform& host, const std::filesystem::path& folder,
+                const std::function<void()>& body);
+
+// The folder the open session's program sees as its current directory; empty for the
+// process's own.
+const std::filesystem::path& current_folder();
 
 }  // namespace services

@@ -4,8 +4,9 @@
 #include <deque>
 
 #include "services/error.h"
-#include "services/machine.h"
-#include "services/tone_timeline.h"
+#include "services/internal/machine.h"
+#include "services/internal/music.h"
+#include "services/internal/tone_timeline.h"
 
 namespace services {
 namespace {
@@ -75,7 +76,7 @@ namespace machine {
 void reset_sound() {
   speaker = Speaker{};
   speaker.tone_end = now();
-  timeline::reset_music();
+  reset_music();
 }
 
 void silence() { timeline::stop(); }

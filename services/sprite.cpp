@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "services/graphics.h"
+#include "services/sprite.h"
 
 namespace services {
 

@@ -2,8 +2,8 @@
 #include <cstddef>
 
 #include "platform/font.h"
-#include "services/machine.h"
-#include "services/text_screen.h"
+#include "services/internal/machine.h"
+#include "services/internal/text_cells.h"
 
 namespace services::text {
 namespace {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "golf/ball.h"
-#include "golf/course.h"
 #include "golf/flow.h"
+#include "golf/shot.h"
 #include "golf/state.h"
 #include "platform/quiet.h"
 #include "services/graphics.h"
@@ -36,11 +36,9 @@ using golf::state;
 
 constexpr int directions = 16;
 constexpr int keys = 10;
-constexpr int power_per_key = 13;
 constexpr int most_strokes_searched = 12;
 constexpr int most_strokes_played = 30;  // on one hole, before the search gives up
 constexpr int cells = golf::grid_size * golf::grid_size;
-constexpr std::int16_t map_ball = 3;
 
 // Game time for a roll and the hole's end to be over before the next keys: the longest roll
 // lasts under 3 s, a holed ball adds the hole pause.
@@ -87,13 +85,8 @@ int strike(const Lie& lie, int from, int direction, int key) {
   s.putter_direction = static_cast<float>(direction);
   golf::place_putter();
   golf::show_aim();
-  s.draw_colour = s.putter_saved_cell;
-  golf::draw_cell(s.putter_col, s.putter_row);
-  s.shot_power = static_cast<float>(key * power_per_key);
-  s.half_phase_col = 0;
-  s.half_phase_row = 0;
-  s.bump_count = 0;
-  golf::roll_ball();
+  golf::erase_putter();
+  golf::strike({s.ball_col, s.ball_row, s.putter_direction, static_cast<float>(key)});
   if (s.ball_in_play == 0) return -1;
   if (s.ball_col < 0 || s.ball_col >= golf::grid_size || s.ball_row < 0 || s.ball_row >= golf::grid_size) return from;
   return cell_of(s.ball_col, s.ball_row);

@@ -26,6 +26,7 @@
 #include "platform/sdl_video.h"
 #include "services/keyboard.h"
 #include "services/session.h"
+#include "services/line_input.h"
 
 namespace {
 

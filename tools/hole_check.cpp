@@ -35,11 +35,9 @@ constexpr int first_course_cell = 1;
 constexpr int last_course_cell = golf::grid_size - 1;
 constexpr int lowest_par = 2;
 constexpr int highest_par = 5;
-constexpr std::int16_t wall_cell = 3;
-constexpr std::int16_t open_cell = 0;
 constexpr int course_mode = 1;
-constexpr int course_background = 9;
-constexpr int course_palette = 2;
+using golf::empty_cell;
+using golf::wall_cell;
 // The label goes in the message area below the course; a line stays within the 40-column
 // row, as a longer one would wrap and scroll the course up.
 constexpr int label_row = 21;
@@ -79,35 +77,37 @@ std::string cell_text(int col, int row) {
   return "(" + std::to_string(col) + "," + std::to_string(row) + ")";
 }
 
-// The game's loader reads only hole files of the current directory, so the hole goes in as
-// HOLE1.DAT in a private folder that is current while this lives.
+// The game's loader reads hole files by number from the program's folder, so each hole goes in
+// as HOLE1.DAT in a private folder that the checker's session sees as its current directory.
 class LoadFolder {
  public:
-  explicit LoadFolder(const std::string& bytes) : previous_(std::filesystem::current_path()) {
+  LoadFolder() {
     static int serial = 0;
     path_ = std::filesystem::temp_directory_path() /
             ("holecheck-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
     std::filesystem::create_directories(path_);
-    std::ofstream(path_ / "HOLE1.DAT", std::ios::binary | std::ios::trunc) << bytes;
-    std::filesystem::current_path(path_);
   }
   ~LoadFolder() {
     std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
     std::filesystem::remove_all(path_, ignored);
   }
   LoadFolder(const LoadFolder&) = delete;
   LoadFolder& operator=(const LoadFolder&) = delete;
 
+  const std::filesystem::path& path() const { return path_; }
+  // The hole to load next, in place of the one before.
+  void put_hole(const std::string& bytes) const {
+    std::ofstream(path_ / "HOLE1.DAT", std::ios::binary | std::ios::trunc) << bytes;
+  }
+
  private:
-  std::filesystem::path previous_;
   std::filesystem::path path_;
 };
 
 void course_screen() {
   services::set_screen_mode(course_mode, 0);
   services::clear_screen();
-  services::set_colors(course_background, course_palette);
+  golf::select_course_colours();
 }
 
 // Loads the private copy with the game's loader onto a clear course screen and empty map.
@@ -148,7 +148,7 @@ void check_header(HoleReport& report) {
     if (!in_course(c) || !in_course(tee_row)) {
       report.problems.push_back("tee cell " + cell_text(c, tee_row) +
                                 " is outside columns and rows 1-39");
-    } else if (golf::map_at(static_cast<float>(c), static_cast<float>(tee_row)) != open_cell) {
+    } else if (golf::map_at(static_cast<float>(c), static_cast<float>(tee_row)) != empty_cell) {
       report.problems.push_back("tee cell " + cell_text(c, tee_row) + " is not open");
     } else if (c == cup_col && tee_row == cup_row) {
       report.problems.push_back("tee cell " + cell_text(c, tee_row) + " is the cup");
@@ -212,7 +212,8 @@ platform::Frame hole_picture(CheckerHost& host, const HoleReport& report, bool l
   return host.picture();
 }
 
-HoleReport check_hole(CheckerHost& host, const std::filesystem::path& file, Pictures pictures) {
+HoleReport check_hole(CheckerHost& host, const LoadFolder& folder, const std::filesystem::path& file,
+                      Pictures pictures) {
   HoleReport report;
   report.name = file.string();
   const auto read = read_hole_file(file);
@@ -231,7 +232,7 @@ HoleReport check_hole(CheckerHost& host, const std::filesystem::path& file, Pict
 
   state = golf::GolfState{};
   golf::load_sprites();
-  const LoadFolder folder(std::get<std::string>(read));
+  folder.put_hole(std::get<std::string>(read));
   try {
     load_copy();
   } catch (const services::FatalError& e) {
@@ -291,9 +292,10 @@ std::vector<std::filesystem::path> hole_files_in(const std::filesystem::path& di
 std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files,
                                   Pictures pictures) {
   CheckerHost host;
-  services::Session session(host);
+  const LoadFolder folder;
+  services::Session session(host, folder.path());
   std::vector<HoleReport> reports;
-  for (const auto& file : files) reports.push_back(check_hole(host, file, pictures));
+  for (const auto& file : files) reports.push_back(check_hole(host, folder, file, pictures));
   return reports;
 }
 

@@ -21,9 +21,7 @@ using Map = std::array<std::int16_t, grid_size * grid_size>;
 
 constexpr std::size_t cells = grid_size * grid_size;
 constexpr std::size_t shots_per_cell = directions * keys;
-constexpr int strength_per_key = 13;
-constexpr std::int16_t ball_cell = 3;
-constexpr std::int16_t wall_cell = 3;
+using golf::wall_cell;
 constexpr int first_course_cell = 1;
 constexpr int last_course_cell = grid_size - 1;
 // Each stroke starts from this seed, so that a stroke which draws a random number is told
@@ -81,20 +79,13 @@ class ShotTable {
     s.course_map = walls_;
     s.draw_colour = 1;
     golf::draw_cell(s.cup_col, s.cup_row);
-    s.ball_col = static_cast<float>(cell % grid_size);
-    s.ball_row = static_cast<float>(cell / grid_size);
-    golf::set_map(s.ball_col, s.ball_row, ball_cell);
-    golf::put_cell_sprite(s.ball_col, s.ball_row, s.ball_sprite);
+    const auto col = static_cast<float>(cell % grid_size);
+    const auto row = static_cast<float>(cell / grid_size);
+    golf::place_ball(col, row);
     s.tee_col = far_tee;
     s.tee_row = far_tee;
-    s.putter_direction = static_cast<float>(shot.direction);
-    golf::place_putter();
-    s.shot_power = static_cast<float>(shot.key * strength_per_key);
-    s.half_phase_col = 0;
-    s.half_phase_row = 0;
-    s.bump_count = 0;
     const float first_draw = start_generator();
-    golf::roll_ball();
+    golf::strike({col, row, static_cast<float>(shot.direction), static_cast<float>(shot.key)});
     if (services::random_unit() != first_draw) return {Outcome::Kind::by_chance, 0};
     if (s.ball_in_play == 0) return {Outcome::Kind::holed, 0};
     if (s.ball_col == far_tee) return {Outcome::Kind::back_to_tee, 0};

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 
 #include "tools/replay_lib.h"
 
@@ -14,22 +13,6 @@ namespace tools {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The game's current directory for the length of the run; the caller's again afterwards,
-// whichever way the run ends.
-class CurrentDirectory {
- public:
-  explicit CurrentDirectory(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
-  ~CurrentDirectory() {
-    std::error_code ignored;
-    fs::current_path(saved_, ignored);
-  }
-  CurrentDirectory(const CurrentDirectory&) = delete;
-  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
- private:
-  fs::path saved_;
-};
 
 platform::Counts limit_counts(double seconds) {
   if (!(seconds >= 0) || seconds > longest_limit_seconds) {
@@ -53,7 +36,6 @@ ReplayResult run_replay(GameEntry entry, const ReplayOptions& options) {
   const Script script = parse_script(options.script);
   const platform::TimeOfDay start = parse_clock(options.clock);
   const platform::Counts limit = limit_counts(options.limit_seconds);
-  // Output paths are the caller's, so they are fixed before the game's directory is entered.
   std::optional<fs::path> outdir;
   if (options.outdir) {
     outdir = fs::absolute(*options.outdir);
@@ -72,10 +54,7 @@ ReplayResult run_replay(GameEntry entry, const ReplayOptions& options) {
 
   ReplayResult result;
   if (auto warning = lost_keys_warning(script); !warning.empty()) result.warnings.push_back(std::move(warning));
-  {
-    const CurrentDirectory in_game_dir(options.dir);
-    result.status = entry(*host);
-  }
+  result.status = entry(*host, options.dir);
   host->take_end_block();
 
   if (host->last_stop()) result.reason = host->last_stop()->reason;

@@ -11,14 +11,15 @@
 
 namespace tools {
 
-using GameEntry = int (*)(platform::Platform&);
+// A whole program on a back end, with the folder it sees as its current directory.
+using GameEntry = int (*)(platform::Platform&, const std::filesystem::path&);
 
 // The longest time limit a run takes, in seconds of game time.
 inline constexpr double longest_limit_seconds = 1e9;
 
 struct ReplayOptions {
   std::string script;                        // the script's text
-  std::filesystem::path dir = ".";           // the game's current directory
+  std::filesystem::path dir = ".";           // the folder the game sees as its current directory
   std::string clock = "12:00:00.00";         // time of day at the start, HH:MM:SS.hh
   double limit_seconds = 3600;               // game time after which the run stops (status 3)
   std::optional<std::filesystem::path> outdir;  // where screens.txt, tones.txt and PNGs go

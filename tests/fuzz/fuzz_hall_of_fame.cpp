@@ -5,14 +5,14 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "golf/scoring.h"
+#include "golf/hall_of_fame.h"
 #include "golf/state.h"
 #include "services/error.h"
 #include "services/files.h"
 #include "services/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::enter_scratch_folder();
+  fuzz::empty_scratch_folder();
   fuzz::put_file(golf::fame_file_name, std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz::Machine machine;
   machine.host.queue_keys({platform::KeyEvent::character(' ')});

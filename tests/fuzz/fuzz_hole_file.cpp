@@ -12,14 +12,14 @@
 #include "services/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::enter_scratch_folder();
+  fuzz::empty_scratch_folder();
   fuzz::put_file("HOLE1.DAT", std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz::Machine machine;
   golf::state = golf::GolfState{};
   golf::state.current_hole = 1;
   try {
     services::set_screen_mode(1, 0);
-    services::set_colors(9, 2);
+    golf::select_course_colours();
     golf::load_hole(1);
   } catch (const services::FatalError&) {
   }

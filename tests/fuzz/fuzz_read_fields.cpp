@@ -10,7 +10,7 @@
 #include "services/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::enter_scratch_folder();
+  fuzz::empty_scratch_folder();
   fuzz::put_file("FIELDS.DAT", std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz::Machine machine;
   try {

@@ -1,6 +1,6 @@
 #pragma once
-// What the fuzz targets share: a fresh emulated machine per input, and a private folder to put
-// the input into as a file the game reads.
+// What the fuzz targets share: a fresh emulated machine per input, and a private folder that the
+// machine's program sees as its current directory, to put the input into as a file it reads.
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -10,15 +10,18 @@
 
 namespace fuzz {
 
+// This process's own folder, made on first use.
+const std::filesystem::path& scratch_folder();
+// Empties the folder: what one input left behind (a board kept aside as damaged, a lock file)
+// must not change how the next one runs.
+void empty_scratch_folder();
+// Writes a file into the folder.
+void put_file(const char* name, std::string_view bytes);
+
 // The machine an input runs on.
 struct Machine {
   platform::HeadlessPlatform host;
-  services::Session session{host};
+  services::Session session{host, scratch_folder()};
 };
-
-// A folder of this process's own, made current once and emptied for every later input; `put`
-// writes a file into it.
-void enter_scratch_folder();
-void put_file(const char* name, std::string_view bytes);
 
 }  // namespace fuzz

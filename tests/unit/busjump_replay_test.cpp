@@ -1,6 +1,7 @@
 // The whole game from its key script: nine good landings win it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -11,7 +12,7 @@
 #include "platform/platform.h"
 #include "support/test_support.h"
 #include "tools/replay_lib.h"
-#include "unit/busjump_machine.h"
+#include "support/busjump_machine.h"
 
 namespace busjump_test {
 namespace {
@@ -20,11 +21,11 @@ namespace {
 // screen.
 std::optional<platform::Frame> last_graphics;
 
-int watched_busjump(platform::Platform& host) {
+int watched_busjump(platform::Platform& host, const std::filesystem::path& folder) {
   Watcher watcher(host, [](const platform::Frame& frame) {
     if (frame.mode == 1) last_graphics = frame;
   });
-  return busjump::busjump_main(watcher);
+  return busjump::busjump_main(watcher, folder);
 }
 
 // The 25 rows of the screens.txt block headed "--- <label> ...".

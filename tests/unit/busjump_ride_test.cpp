@@ -12,7 +12,7 @@
 #include "services/error.h"
 #include "services/graphics.h"
 #include "services/screen.h"
-#include "unit/busjump_machine.h"
+#include "support/busjump_machine.h"
 
 namespace busjump_test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "busjump/pictures.h"
 #include "services/graphics.h"
-#include "unit/busjump_machine.h"
+#include "support/busjump_machine.h"
 
 namespace busjump_test {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "services/screen.h"
-#include "unit/busjump_machine.h"
+#include "support/busjump_machine.h"
 
 namespace busjump_test {
 namespace {

@@ -11,7 +11,7 @@
 #include "golf/state.h"
 #include "services/graphics.h"
 #include "services/screen.h"
-#include "unit/golf_machine.h"
+#include "support/golf_machine.h"
 
 namespace {
 
@@ -32,24 +32,27 @@ class GolfBall : public golf_test::GolfMachine {
     state.ball_row = row;
     state.tee_col = 5;
     state.tee_row = 30;
-    golf::set_map(col, row, 3);
-    golf::put_cell_sprite(col, row, state.ball_sprite);
+    golf::place_ball(col, row);
   }
   static void set_wall(int col, int row) { golf::set_map(static_cast<float>(col), static_cast<float>(row), 3); }
 
-  // Strikes as the shot keys do and returns the number of completed steps, counted by the
-  // pause that follows each of them.
-  int strike(float direction, float power) {
-    state.putter_direction = direction;
-    golf::place_putter();
-    return roll(power);
+  // Strikes from where the ball lies as the shot keys do and returns the number of completed
+  // steps, counted by the pause that follows each of them.
+  int strike(float direction, float key) {
+    return steps_of([&] { golf::strike({state.ball_col, state.ball_row, direction, key}); });
   }
+  // Rolls the aimed ball with `power` and the half-step phases cleared, whatever else the
+  // motion state holds.
   int roll(float power) {
     state.shot_power = power;
     state.half_phase_col = 0;
     state.half_phase_row = 0;
+    return steps_of([] { golf::roll_ball(); });
+  }
+  template <typename Motion>
+  int steps_of(Motion motion) {
     const platform::Counts before = host_.now();
-    golf::roll_ball();
+    motion();
     const platform::Counts rolled = host_.now() - before;
     return static_cast<int>(rolled / pause_length());
   }
@@ -98,7 +101,7 @@ TEST_F(GolfBall, EachDirectionPutsThePutterOppositeTheWayTheBallWillGo) {
 
 TEST_F(GolfBall, AShotOfStrengthThirteenTimesTheKeyMakesThatManyStepsAndOne) {
   set_ball(20, 38);
-  EXPECT_EQ(strike(1, 13), 14);
+  EXPECT_EQ(strike(1, 1), 14);
   expect_at(20, 24);
   EXPECT_EQ(state.ball_in_play, 1);
   EXPECT_EQ(map_value(20, 24), 3);
@@ -123,7 +126,7 @@ TEST_F(GolfBall, WallHitsSpendNoStepButTenOfStrength) {
     set_wall(c, 39);
   }
   set_ball(20, 38);
-  EXPECT_EQ(strike(1, 130), 36 + 36 + 36 + 1);
+  EXPECT_EQ(strike(1, 10), 36 + 36 + 36 + 1);
   expect_at(20, 3);
   EXPECT_EQ(state.shot_power, -9);
 }
@@ -164,7 +167,7 @@ TEST_F(GolfBall, AHalfComponentMovesOnEverySecondStepBegun) {
 TEST_F(GolfBall, ABallThatWouldLeaveTheCourseGoesBackToItsTeeUnseen) {
   // Direction 13 from column 37: 38, 39, and the next step would reach column 40.
   set_ball(37, 20);
-  EXPECT_EQ(strike(13, 13), 2);
+  EXPECT_EQ(strike(13, 1), 2);
   expect_at(5, 30);
   EXPECT_EQ(state.ball_in_play, 1);
   EXPECT_EQ(map_value(39, 20), 0);
@@ -175,7 +178,7 @@ TEST_F(GolfBall, ABallThatWouldLeaveTheCourseGoesBackToItsTeeUnseen) {
   // Straight up from row 3: rows 2 and 1, then row 0 is off the course.
   state.course_map.fill(0);
   set_ball(12, 3);
-  EXPECT_EQ(strike(1, 13), 2);
+  EXPECT_EQ(strike(1, 1), 2);
   expect_at(5, 30);
 }
 
@@ -186,7 +189,7 @@ TEST_F(GolfBall, ABallBoxedInEndsTheStrokeAtTheFifthStepBegunWithoutACompletedOn
   set_wall(20, 21);
   set_ball(20, 20);
   // Four hits (13 -> 3 -> -7 -> -17 -> -27), then the fifth step begun ends the stroke.
-  EXPECT_EQ(strike(1, 13), 0);
+  EXPECT_EQ(strike(1, 1), 0);
   expect_at(20, 20);
   EXPECT_EQ(state.ball_in_play, 1);
   EXPECT_EQ(state.bump_count, 5);
@@ -198,8 +201,17 @@ TEST_F(GolfBall, ABallBoxedInEndsTheStrokeAtTheFifthStepBegunWithoutACompletedOn
   state.course_map.fill(0);
   set_ball(20, 30);
   state.bump_count = 4;
-  EXPECT_EQ(strike(1, 13), 0);
+  state.putter_direction = 1;
+  golf::place_putter();
+  EXPECT_EQ(roll(13), 0);
   expect_at(20, 30);
+
+  // A stroke starts its own count: the same carried count does not cost it its first step.
+  state.course_map.fill(0);
+  set_ball(20, 30);
+  state.bump_count = 4;
+  EXPECT_EQ(strike(1, 1), 14);
+  expect_at(20, 16);
 }
 
 TEST_F(GolfBall, ABallOutsideTheGridIsLiftedWithoutTouchingAnotherCell) {

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "golf/ball.h"
 #include "golf/course.h"
 #include "golf/flow.h"
+#include "golf/shot.h"
 #include "golf/state.h"
 #include "platform/keys.h"
 #include "services/screen.h"
-#include "unit/golf_machine.h"
+#include "support/golf_machine.h"
 
 namespace {
 

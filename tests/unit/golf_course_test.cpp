@@ -14,7 +14,7 @@
 #include "services/files.h"
 #include "services/graphics.h"
 #include "services/screen.h"
-#include "unit/golf_machine.h"
+#include "support/golf_machine.h"
 
 namespace {
 

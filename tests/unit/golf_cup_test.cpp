@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "golf/ball.h"
-#include "golf/course.h"
+#include "golf/cup.h"
 #include "golf/flow.h"
 #include "golf/state.h"
 #include "services/numbers.h"
 #include "tools/replay_core.h"
-#include "unit/golf_machine.h"
+#include "support/golf_machine.h"
 
 namespace {
 

@@ -17,13 +17,14 @@
 #include <thread>
 #include <vector>
 
-#include "golf/scoring.h"
+#include "golf/course.h"
+#include "golf/hall_of_fame.h"
 #include "golf/state.h"
 #include "platform/headless.h"
 #include "services/screen.h"
 #include "services/session.h"
 #include "support/test_support.h"
-#include "unit/golf_scoring_support.h"
+#include "support/golf_scoring_support.h"
 
 namespace {
 
@@ -33,18 +34,18 @@ using golf_scoring_test::text_row;
 const std::string empty_record = " , 0 \r\n";
 const std::string end_record = "ENDOFSCORE, 99 \r\n";
 
-// Runs the end of a game for one player with `total` in the current folder, as a whole program
+// Runs the end of a game for one player with `total` in the game folder, as a whole program
 // on the headless machine; returns its exit status, and the screen it left in `screen`.
 int finish_game_program(float total, std::vector<std::string>* screen = nullptr) {
   platform::HeadlessPlatform host;
   host.queue_keys({platform::KeyEvent::character(' ')});
-  const int status = services::run_program(host, [total] {
+  const int status = services::run_program(host, golf_scoring_test::GameFolder::current(), [total] {
     golf::state = golf::GolfState{};
     golf::state.player_count = 1;
     golf::state.player_names[1] = "PAT";
     golf::state.player_total[1] = total;
     services::set_screen_mode(1, 0);
-    services::set_colors(9, 2);
+    golf::select_course_colours();
     golf::show_hall_of_fame();
   });
   if (screen != nullptr) {
@@ -84,7 +85,7 @@ class GolfFameFaults : public ::testing::Test {
  protected:
   fs::path board() const { return dir.path() / golf::fame_file_name; }
   test_support::ScratchDir dir;
-  golf_scoring_test::CurrentDir in_dir{dir.path()};
+  golf_scoring_test::GameFolder in_dir{dir.path()};
 };
 
 // A folder the game may read but not write in: the new board cannot be made beside the old one.

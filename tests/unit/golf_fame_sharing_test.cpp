@@ -14,18 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "golf/scoring.h"
+#include "golf/course.h"
+#include "golf/hall_of_fame.h"
 #include "golf/state.h"
 #include "platform/headless.h"
 #include "services/screen.h"
 #include "services/session.h"
 #include "support/test_support.h"
-#include "unit/golf_scoring_support.h"
+#include "support/golf_scoring_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using golf_scoring_test::CurrentDir;
+using golf_scoring_test::GameFolder;
 using golf_scoring_test::text_row;
 
 const std::string empty_record = " , 0 \r\n";
@@ -71,20 +72,20 @@ class NoticeWatch final : public platform::Platform {
   int fd_;
 };
 
-// The end of a game for one player, as a whole program in the current folder: its status.
+// The end of a game for one player, as a whole program in the game folder: its status.
 int finish_game(const std::string& name, float total, int notice_fd = -1,
                 std::vector<std::string>* rows = nullptr) {
   platform::HeadlessPlatform headless;
   // The key comes a second into the board's wait, which thus shows the board.
   const golf_scoring_test::FirstWait board(headless);
   NoticeWatch host(headless, notice_fd);
-  const int status = services::run_program(host, [&] {
+  const int status = services::run_program(host, GameFolder::current(), [&] {
     golf::state = golf::GolfState{};
     golf::state.player_count = 1;
     golf::state.player_names[1] = name;
     golf::state.player_total[1] = total;
     services::set_screen_mode(1, 0);
-    services::set_colors(9, 2);
+    golf::select_course_colours();
     golf::show_hall_of_fame();
   });
   if (rows != nullptr) {
@@ -104,7 +105,7 @@ class GolfFameSharing : public ::testing::Test {
  protected:
   fs::path board() const { return dir.path() / golf::fame_file_name; }
   test_support::ScratchDir dir;
-  CurrentDir in_dir{dir.path()};
+  GameFolder in_dir{dir.path()};
 };
 
 // A board that does not read up to an end-of-list record is kept whole, the screen says where,
@@ -165,7 +166,8 @@ TEST_F(GolfFameSharing, TwoGamesFinishingTogetherBothEnter) {
       if (child == 0) {
         close(go[1]);
         char start = 0;
-        if (read(go[0], &start, 1) != 0 || chdir(folder.c_str()) != 0) _exit(20);
+        if (read(go[0], &start, 1) != 0) _exit(20);
+        const GameFolder in_round(folder);
         _exit(finish_game(name, -5));
       }
       children.push_back(child);
@@ -233,11 +235,11 @@ TEST_F(GolfFameSharing, LinkedBoardsShareOneFile) {
   }
   test_support::write_file(shared / "board.dat", "");
   {
-    const CurrentDir in_a(dir.path() / "a");
+    const GameFolder in_a(dir.path() / "a");
     ASSERT_EQ(finish_game("ANN", -3), 0);
   }
   {
-    const CurrentDir in_b(dir.path() / "b");
+    const GameFolder in_b(dir.path() / "b");
     ASSERT_EQ(finish_game("BOB", -4), 0);
   }
   EXPECT_EQ(board_text(shared / "board.dat"), "BOB,-4 \r\nANN,-3 \r\n" + repeat(", 0 \r\n", 11));
@@ -249,7 +251,7 @@ TEST_F(GolfFameSharing, LinkedBoardsShareOneFile) {
       << "the board and its lock file";
 
   fs::remove(shared / "board.dat");
-  const CurrentDir in_a(dir.path() / "a");
+  const GameFolder in_a(dir.path() / "a");
   testing::internal::CaptureStderr();
   const int status = finish_game("CAT", -5);
   const std::string error = testing::internal::GetCapturedStderr();

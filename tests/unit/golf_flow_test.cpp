@@ -15,7 +15,7 @@
 #include "services/keyboard.h"
 #include "services/numbers.h"
 #include "services/screen.h"
-#include "unit/golf_machine.h"
+#include "support/golf_machine.h"
 
 namespace {
 

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "golf/course.h"
 #include "golf/flow.h"
-#include "golf/scoring.h"
+#include "golf/hall_of_fame.h"
 #include "golf/state.h"
 #include "platform/headless.h"
 #include "services/error.h"
@@ -24,11 +25,10 @@
 #include "services/session.h"
 #include "support/test_support.h"
 #include "tools/replay_lib.h"
-#include "unit/golf_scoring_support.h"
+#include "support/golf_scoring_support.h"
 
 namespace {
 
-using golf_scoring_test::CurrentDir;
 using golf_scoring_test::FirstWait;
 using golf_scoring_test::text_row;
 
@@ -61,7 +61,7 @@ class GolfHallOfFame : public ::testing::Test {
   void SetUp() override {
     golf::state = golf::GolfState{};
     services::set_screen_mode(1, 0);
-    services::set_colors(9, 2);
+    golf::select_course_colours();
   }
 
   std::filesystem::path board_path() const { return dir.path() / "ZARIZ18.DAT"; }
@@ -116,9 +116,8 @@ class GolfHallOfFame : public ::testing::Test {
   }
 
   test_support::ScratchDir dir;
-  CurrentDir in_dir{dir.path()};
   platform::HeadlessPlatform host;
-  services::Session session{host};
+  services::Session session{host, dir.path()};
 };
 
 TEST_F(GolfHallOfFame, FirstGameEverWithOnePlayerOverPar) {

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "golf/ball.h"
+#include "golf/rebound.h"
 #include "golf/state.h"
 #include "platform/time.h"
-#include "unit/golf_machine.h"
+#include "support/golf_machine.h"
 
 namespace {
 

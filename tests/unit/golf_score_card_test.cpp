@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "golf/scoring.h"
+#include "golf/course.h"
+#include "golf/score_card.h"
 #include "golf/state.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "services/keyboard.h"
 #include "services/screen.h"
 #include "services/session.h"
-#include "unit/golf_scoring_support.h"
+#include "support/golf_scoring_support.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class GolfScoreCard : public ::testing::Test {
   void SetUp() override {
     golf::state = golf::GolfState{};
     services::set_screen_mode(1, 0);
-    services::set_colors(9, 2);
+    golf::select_course_colours();
   }
 
   // Shows the card and returns its rows 1-25 as UTF-8.

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "golf/scoring.h"
 #include "golf/state.h"
+#include "golf/title.h"
 #include "golf/title_ball.h"
 #include "platform/font.h"
 #include "platform/headless.h"

@@ -13,7 +13,7 @@
 #include "services/error.h"
 #include "services/screen.h"
 #include "tools/replay_core.h"
-#include "unit/golf_machine.h"
+#include "support/golf_machine.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "services/screen.h"
 #include "services/session.h"
 #include "services/sound.h"
+#include "services/line_input.h"
 #include "support/test_support.h"
 #include "tools/replay_lib.h"
 
@@ -20,9 +21,9 @@ namespace {
 fs::path seen_dir;
 
 // A tiny program: asks a name, greets, sounds a tone, waits for one key and ends.
-int greeter(platform::Platform& host) {
-  return services::run_program(host, [] {
-    seen_dir = fs::current_path();
+int greeter(platform::Platform& host, const fs::path& folder) {
+  return services::run_program(host, folder, [] {
+    seen_dir = services::current_folder();
     const std::string name = services::input_line("NAME? ");
     services::print_text("HELLO " + name, true);
     services::play_tone(1000, 2);
@@ -32,22 +33,21 @@ int greeter(platform::Platform& host) {
   });
 }
 
-int never_returns_to_the_keyboard(platform::Platform& host) {
-  return services::run_program(host, [] {
+int never_returns_to_the_keyboard(platform::Platform& host, const fs::path& folder) {
+  return services::run_program(host, folder, [] {
     services::print_text("WAITING");
     services::wait_keys(1);
   });
 }
 
-int throws_outside_the_machine(platform::Platform&) {
-  seen_dir = fs::current_path();
+int throws_outside_the_machine(platform::Platform&, const fs::path& folder) {
+  seen_dir = folder;
   throw std::runtime_error("broken");
 }
 
 class ReplayRun : public ::testing::Test {
  protected:
   void SetUp() override { start_dir = fs::current_path(); }
-  void TearDown() override { fs::current_path(start_dir); }
   fs::path start_dir;
   test_support::ScratchDir game_dir;
   test_support::ScratchDir out_dir;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "replay_child.h"
+#include "support/replay_child.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;

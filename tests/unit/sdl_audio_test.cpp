@@ -11,7 +11,7 @@
 
 #include "platform/sdl_platform.h"
 #include "support/test_support.h"
-#include "unit/sdl_recording.h"
+#include "support/sdl_recording.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "support/test_support.h"
-#include "unit/sdl_child.h"
-#include "unit/sdl_recording.h"
+#include "support/sdl_child.h"
+#include "support/sdl_recording.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/render.h"
 #include "platform/sdl_platform.h"
 #include "support/test_support.h"
-#include "unit/sdl_recording.h"
+#include "support/sdl_recording.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "platform/render.h"
 #include "platform/sdl_platform.h"
 #include "platform/sdl_video.h"
-#include "unit/sdl_child.h"
-#include "unit/sdl_recording.h"
+#include "support/sdl_child.h"
+#include "support/sdl_recording.h"
 
 // SDL's X driver starts D-Bus, whose library keeps one buffer to the end of the process on
 // purpose; the leak checker of the sanitised build is told to leave that one alone.

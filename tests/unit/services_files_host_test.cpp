@@ -17,13 +17,12 @@
 
 #include "services/error.h"
 #include "services/files.h"
-#include "services_machine_fixture.h"
+#include "support/services_machine_fixture.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using services_test::MachineTest;
 
 struct Failure {
   std::string message;
@@ -46,16 +45,9 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-class HostFilesTest : public MachineTest {
+class HostFilesTest : public services_test::FolderMachineTest {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    fs::current_path(scratch_.path());
-  }
-  void TearDown() override {
-    services::close_all_files();
-    fs::current_path(previous_);
-  }
+  void TearDown() override { services::close_all_files(); }
   fs::path at(const std::string& name) const { return scratch_.path() / name; }
   void put(const std::string& name, const std::string& bytes) const {
     test_support::write_file(at(name), bytes);
@@ -66,10 +58,8 @@ class HostFilesTest : public MachineTest {
     services::write_fields(1, {text}, true);
   }
 
-  test_support::ScratchDir scratch_;
 
  private:
-  fs::path previous_;
 };
 
 // Opening must neither block on a FIFO nor take a device or a folder for a file.

@@ -14,27 +14,19 @@
 
 #include "services/error.h"
 #include "services/files.h"
-#include "services_machine_fixture.h"
+#include "support/services_machine_fixture.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using services_test::fatal_message;
-using services_test::MachineTest;
 
 const std::string end_mark(1, '\x1a');
 
-class FilesTest : public MachineTest {
+class FilesTest : public services_test::FolderMachineTest {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    fs::current_path(scratch_.path());
-  }
-  void TearDown() override {
-    services::close_all_files();
-    fs::current_path(previous_);
-  }
+  void TearDown() override { services::close_all_files(); }
   void put(const std::string& name, const std::string& bytes) {
     test_support::write_file(scratch_.path() / name, bytes);
   }
@@ -48,10 +40,8 @@ class FilesTest : public MachineTest {
     return result;
   }
 
-  test_support::ScratchDir scratch_;
 
  private:
-  fs::path previous_;
 };
 
 TEST_F(FilesTest, WrittenFieldsHaveTheScreensNumberFormAndOneEndMark) {

@@ -9,7 +9,7 @@
 
 #include "services/graphics.h"
 #include "services/screen.h"
-#include "services_machine_fixture.h"
+#include "support/services_machine_fixture.h"
 
 namespace {
 

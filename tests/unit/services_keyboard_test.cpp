@@ -9,7 +9,8 @@
 #include "services/keyboard.h"
 #include "services/screen.h"
 #include "services/session.h"
-#include "services_machine_fixture.h"
+#include "services/line_input.h"
+#include "support/services_machine_fixture.h"
 
 namespace {
 

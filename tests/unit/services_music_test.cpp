@@ -7,7 +7,8 @@
 
 #include "platform/platform.h"
 #include "services/sound.h"
-#include "services_machine_fixture.h"
+#include "services/music.h"
+#include "support/services_machine_fixture.h"
 
 namespace {
 

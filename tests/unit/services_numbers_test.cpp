@@ -10,7 +10,7 @@
 #include "services/files.h"
 #include "services/numbers.h"
 #include "services/session.h"
-#include "services_machine_fixture.h"
+#include "support/services_machine_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -107,28 +107,20 @@ TEST(TextToNumber, DecimalExponentAbove38IsOverflow) {
 
 // Numbers typed at a prompt and numbers read from a file go through one conversion, so both
 // stop at the same limit: the largest single-precision value.
-class NumberLimitTest : public MachineTest {
+class NumberLimitTest : public services_test::FolderMachineTest {
  protected:
-  NumberLimitTest() : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(scratch_.path());
-  }
-  ~NumberLimitTest() override { std::filesystem::current_path(previous_); }
   // The number field of a one-line file, as the file reader gives it; the file is closed also
   // when the reading stops the program.
-  static float read_from_file(const std::string& text) {
+  float read_from_file(const std::string& text) const {
     struct Closer {
       ~Closer() { services::close_all_files(); }
     } closer;
-    test_support::write_file("NUMBER.DAT", text + "\r\n");
+    test_support::write_file(scratch_.path() / "NUMBER.DAT", text + "\r\n");
     services::open_input(1, "NUMBER.DAT");
     float n = 0;
     services::read_fields(1, {&n});
     return n;
   }
-
- private:
-  test_support::ScratchDir scratch_;
-  std::filesystem::path previous_;
 };
 
 TEST_F(NumberLimitTest, TypedAndReadNumbersOverflowAboveTheLargestSinglePrecisionValue) {

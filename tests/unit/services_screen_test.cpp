@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "platform/font.h"
-#include "services/machine.h"
+#include "services/internal/machine.h"
 #include "services/screen.h"
-#include "services_machine_fixture.h"
+#include "support/services_machine_fixture.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "services/error.h"
 #include "services/files.h"
 #include "services/keyboard.h"
-#include "services/machine.h"
+#include "services/internal/machine.h"
 #include "services/numbers.h"
 #include "services/screen.h"
 #include "services/session.h"
-#include "services_machine_fixture.h"
+#include "support/services_machine_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -26,10 +26,10 @@ struct Ended {
 };
 
 template <typename Body>
-Ended run(platform::HeadlessPlatform& host, Body body) {
+Ended run(platform::HeadlessPlatform& host, Body body, const std::filesystem::path& folder = {}) {
   Ended result;
   testing::internal::CaptureStderr();
-  result.status = services::run_program(host, body);
+  result.status = services::run_program(host, folder, body);
   result.error_output = testing::internal::GetCapturedStderr();
   return result;
 }
@@ -107,13 +107,10 @@ TEST(RunProgram, AMessageWithoutLocationIsPrintedAlone) {
 // The screen keeps the machine's own words; standard error names the program and the file.
 TEST(RunProgram, TheErrorLineNamesTheProgramAndTheFile) {
   test_support::ScratchDir dir;
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
   platform::HeadlessPlatform host;
   services::set_program_name("minigolf");
-  const Ended r = run(host, [] { services::open_input(1, "HOLE19.DAT"); });
+  const Ended r = run(host, [] { services::open_input(1, "HOLE19.DAT"); }, dir.path());
   services::set_program_name("");
-  std::filesystem::current_path(previous);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(row_trimmed(2), "File not found in open_input");
   EXPECT_EQ(r.error_output, "minigolf: File not found in open_input: HOLE19.DAT\n");
@@ -136,15 +133,15 @@ TEST(RunProgram, AStopFromTheBackEndGivesItsStatus) {
 
 TEST(RunProgram, EveryEndClosesTheFiles) {
   test_support::ScratchDir dir;
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
   platform::HeadlessPlatform host;
-  const Ended r = run(host, [] {
-    services::open_output(1, "OUT.DAT");
-    services::write_fields(1, {"kept"}, true);
-    services::locate(0);
-  });
-  std::filesystem::current_path(previous);
+  const Ended r = run(
+      host,
+      [] {
+        services::open_output(1, "OUT.DAT");
+        services::write_fields(1, {"kept"}, true);
+        services::locate(0);
+      },
+      dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(test_support::read_file(dir.path() / "OUT.DAT").find("kept"), std::string::npos);
 }

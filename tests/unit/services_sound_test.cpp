@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "services/machine.h"
+#include "services/internal/machine.h"
 #include "services/sound.h"
-#include "services_machine_fixture.h"
+#include "support/services_machine_fixture.h"
 
 namespace {
 

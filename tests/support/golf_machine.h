@@ -1,6 +1,6 @@
 #pragma once
-// A machine for the golf tests: the headless back end with a session, a scratch folder made the
-// current directory for the hole files, the course screen, and helpers to read cells back.
+// A machine for the golf tests: the headless back end with a session whose folder is a scratch
+// folder for the hole files, the course screen, and helpers to read cells back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "golf/course.h"
 #include "golf/state.h"
 #include "platform/headless.h"
 #include "services/screen.h"
@@ -22,16 +23,12 @@ inline constexpr int course_width = 320;
 
 class GolfMachine : public ::testing::Test {
  protected:
-  GolfMachine() : previous_dir_(std::filesystem::current_path()) {
-    std::filesystem::current_path(scratch_.path());
-    golf::state = golf::GolfState{};
-  }
-  ~GolfMachine() override { std::filesystem::current_path(previous_dir_); }
+  GolfMachine() { golf::state = golf::GolfState{}; }
 
   // The course as a turn sees it: mode 1, light blue with palette 2.
   void enter_course() {
     services::set_screen_mode(1, 0);
-    services::set_colors(9, 2);
+    golf::select_course_colours();
   }
 
   // A hole file of the given lines, each ended with carriage return and line feed.
@@ -85,9 +82,8 @@ class GolfMachine : public ::testing::Test {
   }
 
   test_support::ScratchDir scratch_;
-  std::filesystem::path previous_dir_;
   platform::HeadlessPlatform host_;
-  services::Session session_{host_};
+  services::Session session_{host_, scratch_.path()};
 };
 
 }  // namespace golf_test

@@ -14,7 +14,4 @@ void leave_gap(int subticks);
 // Stops whatever sounds now and drops everything queued.
 void stop();
 
-// The music state back to its start values (music.cpp).
-void reset_music();
-
 }  // namespace services::timeline

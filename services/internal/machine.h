@@ -28,7 +28,7 @@ void reset_files();
 void silence();
 
 // The graphics form of set_colors (mode 1: background colour and palette; an error in mode 2).
-void set_graphics_colors(int background, int palette);
+void set_graphics_colours(int background, int palette);
 // After every change of the hardware mode into a graphics mode: the adapter's own colours.
 void default_palette();
 

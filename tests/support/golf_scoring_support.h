@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for the tests of the title page, the score card and the hall of fame: reading the
-// adapter's text cells, catching the picture that a key wait shows, and a current folder.
+// adapter's text cells, catching the picture that a key wait shows, and the game's folder.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,17 +39,22 @@ class FirstWait {
   std::optional<platform::Frame> frame_;
 };
 
-// Runs the test in `dir` as the game's current folder and goes back afterwards.
-class CurrentDir {
+// The folder that a test's whole-program runs give the game as its current directory, `dir`
+// while this lives and the one before afterwards.
+class GameFolder {
  public:
-  explicit CurrentDir(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~CurrentDir() { std::filesystem::current_path(old_); }
-  CurrentDir(const CurrentDir&) = delete;
-  CurrentDir& operator=(const CurrentDir&) = delete;
+  explicit GameFolder(const std::filesystem::path& dir) : old_(folder()) { folder() = dir; }
+  ~GameFolder() { folder() = old_; }
+  GameFolder(const GameFolder&) = delete;
+  GameFolder& operator=(const GameFolder&) = delete;
+
+  static const std::filesystem::path& current() { return folder(); }
 
  private:
+  static std::filesystem::path& folder() {
+    static std::filesystem::path now;
+    return now;
+  }
   std::filesystem::path old_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// Inside the service layer only: how the machine's DOS file names map onto the current directory
-// of the host.
+// Inside the service layer only: how the machine's DOS file names map onto the session's folder
+// (the program's current directory) on the host.
 #include <string>
 #include <string_view>
 
@@ -8,7 +8,8 @@ namespace services::dos {
 
 // The host name for `name`: the file of exactly that name if there is one, else a file whose
 // name differs only in the case of letters, else `name` as given (for a file yet to be made).
-// A name that could reach outside the current directory is a fatal "Bad file name".
+// The host name lies in the session's folder. A name that could reach outside it is a fatal
+// "Bad file name".
 std::string host_name(std::string_view name, const char* operation);
 
 // Whether anything of that host name is in the directory (a dangling link counts).

@@ -9,6 +9,7 @@
 #include "services/error.h"
 #include "services/screen.h"
 #include "services/session.h"
+#include "support/test_support.h"
 
 namespace services_test {
 
@@ -18,6 +19,14 @@ class MachineTest : public ::testing::Test {
  protected:
   platform::HeadlessPlatform host;
   services::Session session{host};
+};
+
+// A machine whose program sees a scratch folder as its current directory.
+class FolderMachineTest : public ::testing::Test {
+ protected:
+  test_support::ScratchDir scratch_;
+  platform::HeadlessPlatform host;
+  services::Session session{host, scratch_.path()};
 };
 
 // The characters of one text row, as far as the screen is wide.

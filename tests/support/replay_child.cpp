@@ -1,4 +1,4 @@
-#include "replay_child.h"
+#include "support/replay_child.h"
 
 #include <fcntl.h>
 #include <poll.h>

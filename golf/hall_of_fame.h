@@ -1,10 +1,8 @@
 #pragma once
-// The title page, the score card and the hall of fame.
+// The hall of fame: the board file read, updated with the players who qualify, and shown.
 
 namespace golf {
 
-void show_title();
-void show_score_card();
 void show_hall_of_fame();
 void reset_fame_table();
 bool any_player_qualifies();

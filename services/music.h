@@ -1,0 +1,10 @@
+#pragma once
+// The music notation played on the speaker: notes, lengths, tempo, octaves and the foreground
+// and background modes.
+#include <string_view>
+
+namespace services {
+
+void play_music(std::string_view text);
+
+}  // namespace services
