@@ -93,6 +93,7 @@ void finish(OpenFile& file) {
   file.pending += end_mark;
   hand_over(file, operation);
   if (!disk::sync(file.disk) || !file.disk.close()) fatal(disk_full, operation);
+  if (!machine::host().make_files_durable()) fatal(disk_full, operation);
 }
 
 bool open_anywhere(const std::string& host) {
@@ -214,6 +215,7 @@ void rename_file(std::string_view from, std::string_view to) {
     fatal(errno == ENOENT ? file_not_found : access_error, operation);
   }
   disk::sync_directory();
+  if (!machine::host().make_files_durable()) fatal(disk_full, operation);
 }
 
 void close_all_files() {
