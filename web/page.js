@@ -174,6 +174,14 @@
       }
       return tones;
     },
+    // The bytes of a file in the game's folder (the hall of fame ZARIZ18.DAT), or null.
+    readFile: function (name) {
+      try {
+        return FS.readFile(name);
+      } catch (e) {
+        return null;
+      }
+    },
     // How many times the program has waited for a key that had not been typed yet.
     waits: function () { return Module._cga_waits(); },
     // With ?audio=offline: renders the audio graph and gives the loudness (RMS) of each stretch
