@@ -68,7 +68,14 @@
     var Live = window.AudioContext || window.webkitAudioContext;
     if (!Live) return;
     audio = { context: new Live(), offline: false };
-    audio.context.resume();
+    audio.context.resume().then(function () {
+      audio.started = true;
+      restAudioSoon();
+    });
+  }
+  function restAudioSoon() {
+    clearTimeout(audio.rest);
+    audio.rest = setTimeout(function () { audio.context.suspend(); }, audioRestMs);
   }
   if (params.get('audio') === 'offline') {
     var rate = 48000;
@@ -79,12 +86,28 @@
       document.addEventListener(type, startAudio, true);
     });
   }
+  // A running audio context costs the tab CPU even when silent: it is put to sleep once the sound
+  // has stopped for a while, and woken by the next buffer.
+  var audioRestMs = 2000;
   function audioRate(epoch) {
     epochMs = epoch;
-    if (!audio || (!audio.offline && audio.context.state !== 'running')) return 0;
+    if (!audio || (!audio.offline && !audio.started && audio.context.state !== 'running')) return 0;
+    audio.started = true;
     return audio.context.sampleRate;
   }
   function playAudio(samples, first) {
+    var ctx = audio.context;
+    if (!audio.offline) {
+      restAudioSoon();
+      if (ctx.state !== 'running') {
+        var copy = new Float32Array(samples);
+        ctx.resume().then(function () { schedule(copy, first); });
+        return;
+      }
+    }
+    schedule(samples, first);
+  }
+  function schedule(samples, first) {
     var ctx = audio.context;
     var rate = ctx.sampleRate;
     var when = first / rate;

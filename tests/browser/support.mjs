@@ -35,20 +35,21 @@ export async function start() {
 }
 
 // A page in a fresh browser profile of its own (its own IndexedDB), with the page's errors
-// collected. Its time of day stands at 12:00:00, replay's clock at the start, so that the golf
-// game seeds its random numbers alike.
+// collected. Its time of day is 12:00:00, replay's clock at the start, so that the golf game
+// seeds its random numbers alike; each reading of it is a millisecond later than the one
+// before, so that file times still tell the browser's file store what has changed.
 export async function openPage(browser, url) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.evaluateOnNewDocument(() => {
     const RealDate = Date;
-    const noon = new RealDate(2000, 0, 1, 12, 0, 0).getTime();
+    let time = new RealDate(2000, 0, 1, 12, 0, 0).getTime();
     window.Date = class extends RealDate {
       constructor(...args) {
-        if (args.length === 0) super(noon);
+        if (args.length === 0) super(time++);
         else super(...args);
       }
-      static now() { return noon; }
+      static now() { return time++; }
     };
   });
   page.errors = [];
