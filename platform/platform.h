@@ -55,6 +55,10 @@ class Platform {
 
   // After a fatal error: keeps the picture shown until a key is pressed or the window closed.
   virtual void hold_after_error() = 0;
+
+  // Called once a closed or renamed file is on the disk: a back end whose files live in a store
+  // of its own (a browser's) puts them there, and returns only when they are, false if it cannot.
+  virtual bool make_files_durable() { return true; }
 };
 
 }  // namespace platform

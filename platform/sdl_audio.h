@@ -11,23 +11,9 @@
 
 #include "platform/sdl_clock.h"
 #include "platform/speaker.h"
+#include "platform/tone_timeline.h"
 
 namespace platform {
-
-// The entries still to be played, in start order, never overlapping.
-class ToneTimeline {
- public:
-  // A new entry cuts short any entry still sounding at its start.
-  void add(const ToneEntry& entry);
-  // Silence from `at` on: an entry sounding then ends at `at`, later ones are dropped.
-  void stop(Counts at);
-  // Forgets the entries that ended before `before`.
-  void prune(Counts before);
-  std::span<const ToneEntry> entries() const { return entries_; }
-
- private:
-  std::vector<ToneEntry> entries_;
-};
 
 class SdlAudio {
  public:

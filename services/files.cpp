@@ -131,6 +131,7 @@ void finish(OpenFile& file) {
   file.pending += end_mark;
   hand_over(file, operation);
   if (!disk::sync(file.disk) || !file.disk.close()) fatal(disk_full, operation, file.name);
+  if (!machine::host().make_files_durable()) fatal(disk_full, operation, file.name);
 }
 
 // A replacement closed before its commit: its private file goes, the old file stays.
@@ -243,6 +244,7 @@ void commit_replacement(int number) {
     refused_now(operation, file.name, file.host);
   }
   disk::sync_directory(disk::folder_of(file.target));
+  if (!machine::host().make_files_durable()) fatal(disk_full, operation, file.name);
 }
 
 bool set_aside(std::string_view name, std::string_view new_name) {
@@ -259,6 +261,7 @@ bool set_aside(std::string_view name, std::string_view new_name) {
   }
   if (!disk::create_empty(target, aside)) refused_now(operation, name, host);
   disk::sync_directory(folder);
+  if (!machine::host().make_files_durable()) fatal(disk_full, operation, std::string(name));
   return true;
 }
 
@@ -376,7 +379,8 @@ void rename_file(std::string_view from, std::string_view to) {
     fatal("File already open", operation, std::string(from));
   }
   if (!disk::rename_over(old_host, new_host)) refused_now(operation, from, old_host);
-  disk::sync_directory(".");
+  disk::sync_directory(disk::folder_of(new_host));
+  if (!machine::host().make_files_durable()) fatal(disk_full, operation, std::string(to));
 }
 
 void close_all_files() {

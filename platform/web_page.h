@@ -1,0 +1,27 @@
+#pragma once
+// The page's side of the web back end: the few JavaScript functions of web/cga_library.js that
+// the back end calls. Only the web back end includes this.
+#include <cstdint>
+#include <span>
+
+namespace platform::web_page {
+
+enum class State { running = 0, waiting = 1, ended = 2 };
+
+// Suspends the program and returns to the browser until `ms` have passed (never, if negative)
+// or wake() is called.
+void wait(double ms);
+// Ends a wait() early: a key has arrived.
+void wake();
+// Shows an RGBA picture of `width` x `height` pixels on the page's canvas.
+void show(std::span<const std::uint8_t> rgba, int width, int height);
+void set_state(State state);
+// Stores the program's files in the browser's lasting store; false if the store refused them.
+bool store_files();
+// The page's audio output rate, 0 while it has not started its audio.
+int audio_rate(double epoch_ms);
+// Plays `samples`, the first of which is sample number `first` after count 0.
+void play_audio(std::span<const float> samples, std::int64_t first);
+void toggle_fullscreen();
+
+}  // namespace platform::web_page

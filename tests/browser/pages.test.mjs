@@ -1,0 +1,180 @@
+// The games' pages in headless Chromium against the desktop's replay of the same keys.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import {
+  batches, eventTimeout, holeFolder, openPage, pageFrame, readPng, replay, saveScreenshot, start,
+  typeAndWait,
+} from './support.mjs';
+
+let browser, server;
+before(async () => ({ browser, server } = await start()));
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// Each batch of keys, then a wait far longer than anything the game does in between, so that
+// the desktop, too, has the game waiting for the player when the next keys come.
+function scriptOf(steps, snaps) {
+  return steps.map((keys, i) => `${keys}\nwait 60000\n${snaps ? `snap step${i}\n` : ''}`).join('');
+}
+
+function assertSamePicture(got, want, what) {
+  assert.equal(`${got.width}x${got.height}`, `${want.width}x${want.height}`, `${what}: size`);
+  const differing = [];
+  for (let i = 0; i < want.rgba.length && differing.length < 5; i += 4) {
+    if (got.rgba.readUInt32BE(i) !== want.rgba.readUInt32BE(i)) differing.push((i / 4) % want.width + ',' + Math.floor(i / 4 / want.width));
+  }
+  assert.deepEqual(differing, [], `${what}: pixels differ at x,y ${differing.join(' ')}`);
+}
+
+const golfStart = ['key space', 'type N\nkey enter', 'type 1\nkey enter', 'type 1\nkey enter', 'type ann\nkey enter'];
+
+describe('minigolf', () => {
+  it('shows the pictures replay shows for the same keys, and keeps the page from scrolling', async () => {
+    const steps = [...golfStart, 'type .', 'type ,\ntype ,', 'type 4', 'type 3'];
+    const desktop = replay('minigolf', scriptOf(steps, true), holeFolder());
+    assert.equal(desktop.status, 0, desktop.stderr);
+    const page = await openPage(browser, server.url + 'minigolf.html');
+    const keys = batches(scriptOf(steps, false));
+    for (const [i, batch] of keys.entries()) {
+      await typeAndWait(page, batch);
+      assertSamePicture(await pageFrame(page), readPng(join(desktop.out, `step${i}.png`)), `step ${i}`);
+      if (i === golfStart.length) await saveScreenshot(page, 'minigolf-page.png');
+    }
+    // Real key presses of the keys the game uses do not scroll or move the focus.
+    const defaults = await page.evaluate(() => {
+      window.seen = [];
+      window.addEventListener('keydown', (e) => window.seen.push(e.defaultPrevented));
+      return 0;
+    });
+    for (const key of ['Space', 'ArrowDown', 'PageDown', 'Tab', 'Backspace']) await page.keyboard.press(key);
+    const seen = await page.evaluate(() => ({ prevented: window.seen, scrolled: window.scrollY }));
+    assert.deepEqual(seen, { prevented: [true, true, true, true, true], scrolled: 0 }, `${defaults}`);
+    assert.deepEqual(page.errors, []);
+  });
+
+  it('keeps the hall of fame of a whole game in the browser, as the desktop writes it', async () => {
+    const course = readFileSync(new URL('../replay/minigolf_course1.txt', import.meta.url), 'utf8');
+    const steps = batches(course).map((keys) => keys);
+    const holes = holeFolder();
+    const desktop = replay('minigolf', course, holes);
+    assert.equal(desktop.status, 0, desktop.stderr);
+    const board = readFileSync(join(holes, 'ZARIZ18.DAT'));
+
+    const page = await openPage(browser, server.url + 'minigolf.html');
+    for (const batch of steps) await typeAndWait(page, batch);
+    await page.waitForFunction(() => cga.state() === 'ended', { timeout: eventTimeout });
+    await page.reload();
+    await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
+    const stored = await page.evaluate(() => Array.from(cga.readFile('ZARIZ18.DAT') || []));
+    assert.deepEqual(Buffer.from(stored), board);
+    rmSync(holes, { recursive: true });
+  });
+
+  for (const fault of [
+    { what: 'a missing hole file', holes: (dir) => rmSync(join(dir, 'HOLE1.DAT')) },
+    { what: 'a bad hole file', holes: (dir) => writeFileSync(join(dir, 'HOLE1.DAT'), '1,2\r\n') },
+  ]) {
+    it(`shows the desktop's error for ${fault.what}`, async () => {
+      const holes = holeFolder();
+      fault.holes(holes);
+      const desktop = replay('minigolf', scriptOf(golfStart, false), holes);
+      assert.equal(desktop.status, 1, 'the desktop stops with an error');
+      const name = fault.what.replace(/ /g, '-');
+      server.overlay(name, holes);
+      const page = await openPage(browser, `${server.url}alt/${name}/minigolf.html`);
+      for (const batch of batches(scriptOf(golfStart, false))) await typeAndWait(page, batch);
+      assertSamePicture(await pageFrame(page), readPng(join(desktop.out, 'end.png')), 'the error picture');
+      const shown = await page.$eval('#message', (e) => e.textContent);
+      assert.equal(shown, desktop.stderr.trim().split('\n')[0]);
+      rmSync(holes, { recursive: true });
+    });
+  }
+});
+
+// The engine's sound while the bike stands: a 40 Hz tone and a silent rest, over and over.
+const standing = (t) => (t[1] === 16 && t[2] === 40) || (t[1] === 32 && t[2] === 32767);
+
+// The tones from the first to the last that is not the standing engine, times from the first.
+function ride(tones) {
+  const first = tones.findIndex((t) => !standing(t));
+  let last = tones.length - 1;
+  while (last >= 0 && standing(tones[last])) last--;
+  return tones.slice(first, last + 1).map(([s, l, f]) => [s - tones[first][0], l, f]);
+}
+
+// Past the title and the instructions to the bike standing at the top of the track, which it
+// does until the throttle opens.
+async function startRiding(page) {
+  // Both pages poll the keyboard: the instructions are there when the picture changes.
+  const picture = () => {
+    const data = cga.frame().data;
+    let hash = 0;
+    for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) | 0;
+    return hash;
+  };
+  const title = await page.evaluate(`(${picture})()`);
+  await page.evaluate(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: ' ' })));
+  await page.waitForFunction(`(${picture})() !== ${title}`, { timeout: eventTimeout });
+  await page.evaluate(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: ' ' })));
+  await page.waitForFunction(() => cga.tones().length > 4, { timeout: eventTimeout });
+}
+
+describe('busjump', () => {
+  it('plays the ride tones the desktop plays', async () => {
+    const steps = ['key space', 'key space', 'type 6666666666'];
+    const desktop = replay('busjump', scriptOf(steps, false).replace(/60000/g, '30000'));
+    const want = ride(readFileSync(join(desktop.out, 'tones.txt'), 'utf8').trim().split('\n')
+      .map((l) => l.split(' ').map(Number)));
+    assert.ok(want.length > 100, 'the desktop rides');
+
+    const page = await openPage(browser, server.url + 'busjump.html');
+    await startRiding(page);
+    await page.evaluate(() => {
+      for (const key of '6666666666') document.dispatchEvent(new KeyboardEvent('keydown', { key }));
+    });
+    // The ride is over once the engine has stood for a while after it.
+    await page.waitForFunction((n) => {
+      const t = cga.tones();
+      const riding = t.findIndex((x) => !((x[1] === 16 && x[2] === 40) || (x[1] === 32 && x[2] === 32767)));
+      return riding >= 0 && t.length > riding + n + 20;
+    }, { timeout: 120000, polling: 100 }, want.length);
+    assert.deepEqual(ride(await page.evaluate(() => cga.tones())), want);
+    await saveScreenshot(page, 'busjump-page.png');
+  });
+
+  it('sends its sound through the audio graph: loud in a tone, silent in a rest', async () => {
+    const seconds = 4;
+    const page = await openPage(browser, `${server.url}busjump.html?audio=offline&seconds=${seconds}`);
+    await startRiding(page);
+    const subtickMs = 65536 / 1193180 / 32 * 1000;
+    const end = Math.ceil((seconds * 1000 + 200) / subtickMs);
+    await page.waitForFunction((e) => cga.tones().some((t) => t[0] > e), { timeout: eventTimeout }, end);
+    const tones = await page.evaluate(() => cga.tones());
+    const stepMs = 2;
+    const levels = await page.evaluate((ms) => cga.renderAudio(ms), stepMs);
+    // The loudness inside each entry, a few milliseconds in from its edges.
+    const inside = ([start, length]) => {
+      const from = Math.ceil((start * subtickMs + 4) / stepMs);
+      const to = Math.floor(((start + length) * subtickMs - 2) / stepMs);
+      return levels.slice(from, to);
+    };
+    const played = tones.filter(([s, l]) => (s + l) * subtickMs < seconds * 1000 && inside([s, l]).length > 0);
+    const loud = played.filter((t) => t[2] === 40).map((t) => Math.max(...inside(t)));
+    // A rest after a tone starts with the speaker cone's swing dying away: its second half is
+    // where a "silent" tone that came out audible would show.
+    const rests = played.filter((t) => t[2] === 32767).map((t) => {
+      const levelsIn = inside(t);
+      return Math.max(...levelsIn.slice(levelsIn.length >> 1));
+    });
+    assert.ok(loud.length > 10 && rests.length > 10, `${loud.length} tones, ${rests.length} rests`);
+    assert.ok(Math.min(...loud) > 0.05, `quietest tone ${Math.min(...loud)}`);
+    assert.ok(Math.max(...rests) < 0.001, `loudest rest ${Math.max(...rests)}`);
+    const before = levels.slice(0, Math.floor((tones[0][0] * subtickMs) / stepMs));
+    assert.ok(before.every((l) => l === 0), 'nothing before the first tone');
+  });
+});

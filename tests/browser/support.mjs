@@ -1,0 +1,170 @@
+// What the browser tests share: the browser, the site's server, the desktop's replay of the
+// same keys, and readers for replay's pictures.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, writeFileSync, cpSync, mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { inflateSync } from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+import { serve } from './server.mjs';
+
+const here = new URL('.', import.meta.url).pathname;
+export const root = resolve(here, '../..');
+export const siteDir = process.env.SITE_DIR || join(root, 'build-web/site');
+export const replayBinary = process.env.REPLAY || join(root, 'build/tools/replay');
+export const dataDir = join(root, 'data');
+export const outDir = process.env.BROWSER_OUT || join(root, 'build-web/browser-tests');
+// Generous: a loaded machine may be slow, and every wait is for an event, never a fixed time.
+export const eventTimeout = 60000;
+
+export function scratch() {
+  return mkdtempSync(join(tmpdir(), 'cga-browser-'));
+}
+
+export async function start() {
+  const server = await serve(siteDir);
+  const root_user = process.getuid && process.getuid() === 0;
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: [...(root_user ? ['--no-sandbox'] : []), '--autoplay-policy=no-user-gesture-required',
+           '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
+  });
+  return { server, browser };
+}
+
+// A page in a fresh browser profile of its own (its own IndexedDB), with the page's errors
+// collected. Its time of day is 12:00:00, replay's clock at the start, so that the golf game
+// seeds its random numbers alike; each reading of it is a millisecond later than the one
+// before, so that file times still tell the browser's file store what has changed.
+export async function openPage(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => {
+    const RealDate = Date;
+    let time = new RealDate(2000, 0, 1, 12, 0, 0).getTime();
+    window.Date = class extends RealDate {
+      constructor(...args) {
+        if (args.length === 0) super(time++);
+        else super(...args);
+      }
+      static now() { return time++; }
+    };
+  });
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.setViewport({ width: 960, height: 760 });
+  await page.goto(url);
+  await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
+  return page;
+}
+
+// A script's key batches: the keys between two waits arrive together, as in replay.
+export function batches(script) {
+  const names = { enter: 'Enter', space: ' ', esc: 'Escape', tab: 'Tab', backspace: 'Backspace' };
+  const result = [];
+  let batch = [];
+  for (const raw of script.split('\n')) {
+    const line = raw.replace(/^\s+/, '');
+    if (line.startsWith('type ')) for (const c of line.slice(5)) batch.push(c);
+    else if (line.startsWith('key ')) for (const k of line.slice(4).split(/\s+/)) batch.push(names[k]);
+    else if (line.startsWith('wait') && batch.length) {
+      result.push(batch);
+      batch = [];
+    }
+  }
+  if (batch.length) result.push(batch);
+  return result;
+}
+
+// Types `keys` in one go (the program finds them typed ahead) and waits until the program waits
+// for the player again.
+export async function typeAndWait(page, keys) {
+  const before = await page.evaluate((k) => {
+    const waits = cga.waits();
+    for (const key of k) document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+    return waits;
+  }, keys);
+  await page.waitForFunction((n) => cga.state() !== 'running' && (cga.waits() > n || cga.state() === 'ended'),
+                             { timeout: eventTimeout, polling: 20 }, before);
+}
+
+// The picture as {width, height, rgba}, read through the test hook.
+export async function pageFrame(page) {
+  const f = await page.evaluate(() => {
+    const frame = cga.frame();
+    let text = '';
+    for (let i = 0; i < frame.data.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, frame.data.subarray(i, i + 0x8000));
+    }
+    return { width: frame.width, height: frame.height, data: btoa(text) };
+  });
+  return { width: f.width, height: f.height, rgba: Buffer.from(f.data, 'base64') };
+}
+
+// Replay's PNG (8-bit RGB) as RGBA.
+export function readPng(path) {
+  const png = readFileSync(path);
+  let pos = 8, width = 0, height = 0;
+  const idat = [];
+  while (pos < png.length) {
+    const length = png.readUInt32BE(pos);
+    const type = png.toString('latin1', pos + 4, pos + 8);
+    const body = png.subarray(pos + 8, pos + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[9] !== 2) throw new Error(`${path}: not 8-bit RGB`);
+    } else if (type === 'IDAT') idat.push(body);
+    pos += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(idat));
+  const stride = width * 3;
+  const rgb = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= 3 ? rgb[y * stride + x - 3] : 0;
+      const b = y > 0 ? rgb[(y - 1) * stride + x] : 0;
+      const c = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      const p = a + b - c;
+      const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      rgb[y * stride + x] = (line[x] + predictor) & 0xff;
+    }
+  }
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let i = 0; i < width * height; i++) {
+    rgb.copy(rgba, i * 4, i * 3, i * 3 + 3);
+    rgba[i * 4 + 3] = 255;
+  }
+  return { width, height, rgba };
+}
+
+// Runs replay on `script`; returns its output folder, status and standard error.
+export function replay(game, script, gameDir) {
+  const dir = scratch();
+  const scriptPath = join(dir, 'script.txt');
+  writeFileSync(scriptPath, script);
+  const out = join(dir, 'out');
+  const args = [game, scriptPath, out, ...(gameDir ? ['--dir', gameDir] : [])];
+  const run = spawnSync(replayBinary, args, { encoding: 'utf8' });
+  if (run.error) throw run.error;
+  return { out, status: run.status, stderr: run.stderr };
+}
+
+// A folder with copies of the hole files.
+export function holeFolder(numbers = Array.from({ length: 36 }, (_, i) => i + 1)) {
+  const dir = scratch();
+  for (const n of numbers) cpSync(join(dataDir, `HOLE${n}.DAT`), join(dir, `HOLE${n}.DAT`));
+  return dir;
+}
+
+export function saveScreenshot(page, name) {
+  mkdirSync(outDir, { recursive: true });
+  return page.screenshot({ path: join(outDir, name) });
+}
+
+export { execFileSync };

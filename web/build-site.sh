@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the static site of both games' pages into build-web/site/ and serves it on 127.0.0.1
+# (port 8000, or PORT). With --build-only it prints the site's folder and exits.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_only=false
+case "${1:-}" in
+  --build-only) build_only=true ;;
+  "") ;;
+  *) echo "usage: ./play web [--build-only]" >&2; exit 2 ;;
+esac
+
+packages=(cmake emscripten console-setup-linux python3)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  elif command -v sudo >/dev/null; then
+    sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  else
+    echo "Please install: apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+# Debian's emcc runs its helper scripts with the system's node modules.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-web -j "$(nproc)"
+site=$(pwd)/build-web/site
+if $build_only; then
+  echo "$site"
+  exit 0
+fi
+port=${PORT:-8000}
+echo "Serving the games at http://127.0.0.1:$port/ (Ctrl+C stops)"
+exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"

@@ -1,0 +1,58 @@
+// The page's side of the web back end: what the program calls when it waits, draws, stores its
+// files and plays sound. Linked into each game's script with --js-library.
+mergeInto(LibraryManager.library, {
+  cga_wait__deps: ['$Asyncify'],
+  cga_wait: function (ms) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      var done = false;
+      var timer = 0;
+      var finish = function () {
+        if (done) return;
+        done = true;
+        if (timer) clearTimeout(timer);
+        Module.cgaWaker = null;
+        wakeUp();
+      };
+      if (ms >= 0) timer = setTimeout(finish, ms);
+      Module.cgaWaker = finish;
+    });
+  },
+
+  // Called from a key handler inside the program: the program resumes once the handler is done.
+  cga_wake: function () {
+    var waker = Module.cgaWaker;
+    if (waker) Promise.resolve().then(waker);
+  },
+
+  cga_show: function (ptr, width, height) {
+    Module.cgaPage.show(HEAPU8.subarray(ptr, ptr + width * height * 4), width, height);
+  },
+
+  cga_set_state: function (state) {
+    Module.cgaState = ['running', 'waiting', 'ended'][state];
+  },
+
+  // The files reach IndexedDB before the program goes on: a save is not reported done early.
+  cga_store_files__deps: ['$Asyncify', '$FS'],
+  cga_store_files: function () {
+    if (!Module.cgaPage.storesFiles) return 1;
+    return Asyncify.handleSleep(function (wakeUp) {
+      FS.syncfs(false, function (error) {
+        if (error) Module.printErr('The browser did not store the files: ' + error);
+        wakeUp(error ? 0 : 1);
+      });
+    });
+  },
+
+  cga_audio_rate: function (epochMs) {
+    return Module.cgaPage.audioRate(epochMs);
+  },
+
+  cga_play_audio: function (ptr, count, first) {
+    Module.cgaPage.playAudio(HEAPF32.subarray(ptr >> 2, (ptr >> 2) + count), first);
+  },
+
+  cga_toggle_fullscreen: function () {
+    Module.cgaPage.toggleFullscreen();
+  },
+});

@@ -1,0 +1,228 @@
+// The page around a game: the canvas and its layout, the files, the audio graph and the test
+// hook window.cga. Runs inside the game's script before the program starts.
+(function () {
+  var game = Module.cgaGame;
+  var params = new URLSearchParams(location.search);
+  var storeDir = '/cga';
+  var aspectW = 4, aspectH = 3, frameHeight = 200;
+  // Sound is scheduled this far behind the clock, so a buffer handed over late still plays whole.
+  var audioLatency = 0.08;
+
+  document.title = game.title;
+  var screen = document.getElementById('screen');
+  var canvas = document.getElementById('picture');
+  var context = canvas.getContext('2d');
+  var native = document.createElement('canvas');
+  var nativeContext = native.getContext('2d');
+  var pictureWidth = 0;
+
+  // The 4:3 picture as large as the tab allows, enlarged by whole factors in the canvas (sharp)
+  // and stretched the small rest of the way by the browser (smooth).
+  function layout() {
+    var ratio = window.devicePixelRatio || 1;
+    var w = screen.clientWidth, h = screen.clientHeight;
+    if (w * aspectH > h * aspectW) w = Math.round(h * aspectW / aspectH);
+    else h = Math.round(w * aspectH / aspectW);
+    canvas.style.width = w + 'px';
+    canvas.style.height = h + 'px';
+    var nativeW = pictureWidth || 640;
+    var sx = Math.max(1, Math.floor(w * ratio / nativeW));
+    var sy = Math.max(1, Math.floor(h * ratio / frameHeight));
+    if (canvas.width !== nativeW * sx || canvas.height !== frameHeight * sy) {
+      canvas.width = nativeW * sx;
+      canvas.height = frameHeight * sy;
+    }
+    paint();
+  }
+  function paint() {
+    context.imageSmoothingEnabled = false;
+    if (pictureWidth) context.drawImage(native, 0, 0, canvas.width, canvas.height);
+  }
+  window.addEventListener('resize', layout);
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (screen.requestFullscreen) screen.requestFullscreen();
+  }
+  document.getElementById('fullscreen').addEventListener('click', function (event) {
+    toggleFullscreen();
+    event.currentTarget.blur();  // a space typed next goes to the game, not to the button
+  });
+
+  var message = document.getElementById('message');
+  Module.printErr = function (text) {
+    console.error(text);
+    message.textContent += (message.textContent ? '\n' : '') + text;
+  };
+  Module.print = function (text) { console.log(text); };
+
+  // The audio graph: a live context started by the player's first key or click, or, for tests
+  // (?audio=offline&seconds=N), an offline one that renders on request.
+  var audio = null;
+  var epochMs = 0;
+  function startAudio() {
+    if (audio) {
+      if (audio.context.state === 'suspended' && !audio.offline) audio.context.resume();
+      return;
+    }
+    var Live = window.AudioContext || window.webkitAudioContext;
+    if (!Live) return;
+    audio = { context: new Live(), offline: false };
+    audio.context.resume().then(function () {
+      audio.started = true;
+      restAudioSoon();
+    });
+  }
+  function restAudioSoon() {
+    clearTimeout(audio.rest);
+    audio.rest = setTimeout(function () { audio.context.suspend(); }, audioRestMs);
+  }
+  if (params.get('audio') === 'offline') {
+    var rate = 48000;
+    var seconds = Number(params.get('seconds')) || 30;
+    audio = { context: new OfflineAudioContext(1, Math.round(rate * seconds), rate), offline: true };
+  } else {
+    ['keydown', 'mousedown', 'touchstart'].forEach(function (type) {
+      document.addEventListener(type, startAudio, true);
+    });
+  }
+  // A running audio context costs the tab CPU even when silent: it is put to sleep once the sound
+  // has stopped for a while, and woken by the next buffer.
+  var audioRestMs = 2000;
+  function audioRate(epoch) {
+    epochMs = epoch;
+    if (!audio || (!audio.offline && !audio.started && audio.context.state !== 'running')) return 0;
+    audio.started = true;
+    return audio.context.sampleRate;
+  }
+  function playAudio(samples, first) {
+    var ctx = audio.context;
+    if (!audio.offline) {
+      restAudioSoon();
+      if (ctx.state !== 'running') {
+        var copy = new Float32Array(samples);
+        ctx.resume().then(function () { schedule(copy, first); });
+        return;
+      }
+    }
+    schedule(samples, first);
+  }
+  function schedule(samples, first) {
+    var ctx = audio.context;
+    var rate = ctx.sampleRate;
+    var when = first / rate;
+    if (!audio.offline) {
+      // Sample `first` is due at that time after the program's start, plus the fixed latency.
+      var stamp = ctx.getOutputTimestamp();
+      var atMs = epochMs + when * 1000;
+      when = stamp.contextTime + (atMs - stamp.performanceTime) / 1000 + audioLatency;
+    }
+    var buffer = ctx.createBuffer(1, samples.length, rate);
+    buffer.copyToChannel(samples, 0);
+    var source = ctx.createBufferSource();
+    source.buffer = buffer;
+    source.connect(ctx.destination);
+    var late = ctx.currentTime - when;
+    if (late <= 0) source.start(when);
+    else if (late < buffer.duration) source.start(ctx.currentTime, late);
+  }
+
+  Module.cgaPage = {
+    storesFiles: game.storesFiles,
+    show: function (rgba, width, height) {
+      if (native.width !== width || native.height !== height) {
+        native.width = width;
+        native.height = height;
+      }
+      nativeContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      if (width !== pictureWidth) {
+        pictureWidth = width;
+        layout();
+      } else {
+        paint();
+      }
+    },
+    audioRate: audioRate,
+    playAudio: playAudio,
+    toggleFullscreen: toggleFullscreen,
+  };
+
+  // The stored files come first, then the site's hole files over them, so that a course the site
+  // owner drops into holes/ is the one played; a hole the site no longer has is gone too.
+  function loadFiles() {
+    FS.mkdir(storeDir);
+    FS.mount(IDBFS, {}, storeDir);
+    FS.chdir(storeDir);
+    addRunDependency('cga-files');
+    FS.syncfs(true, function (error) {
+      if (error) Module.printErr('The browser did not give back the stored files: ' + error);
+      FS.readdir('.').forEach(function (name) {
+        if (/^HOLE\d+\.DAT$/i.test(name)) FS.unlink(name);
+      });
+      var fetches = [];
+      for (var n = 1; n <= game.holeFiles; n++) {
+        fetches.push(fetchHole('HOLE' + n + '.DAT'));
+      }
+      Promise.all(fetches).then(function () { removeRunDependency('cga-files'); });
+    });
+  }
+  function fetchHole(name) {
+    return fetch('holes/' + name, { cache: 'no-cache' })
+      .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
+      .then(function (bytes) { if (bytes) FS.writeFile(name, new Uint8Array(bytes)); })
+      .catch(function () { /* a hole that cannot be fetched is missing, as on a disk */ });
+  }
+  Module.preRun = [].concat(Module.preRun || []);
+  if (game.storesFiles) Module.preRun.push(loadFiles);
+
+  Module.cgaState = 'running';
+  window.cga = {
+    // The adapter's current picture at its own resolution, RGBA.
+    frame: function () {
+      var ptr = Module._cga_frame_rgba();
+      var width = Module._cga_frame_width();
+      if (!ptr) return { width: 0, height: 0, data: new Uint8ClampedArray(0) };
+      return { width: width, height: frameHeight,
+               data: new Uint8ClampedArray(HEAPU8.subarray(ptr, ptr + width * frameHeight * 4)) };
+    },
+    // "running", "waiting" (for the player) or "ended".
+    state: function () { return Module.cgaState; },
+    // [start, length, frequency] of every tone since the page started, in sub-ticks.
+    tones: function () {
+      var count = Module._cga_tone_count();
+      var ptr = Module._cga_tone_log() >> 2;
+      var tones = [];
+      for (var i = 0; i < count; i++) {
+        tones.push([HEAP32[ptr + 3 * i], HEAP32[ptr + 3 * i + 1], HEAP32[ptr + 3 * i + 2]]);
+      }
+      return tones;
+    },
+    // The bytes of a file in the game's folder (the hall of fame ZARIZ18.DAT), or null.
+    readFile: function (name) {
+      try {
+        return FS.readFile(name);
+      } catch (e) {
+        return null;
+      }
+    },
+    // How many times the program has waited for a key that had not been typed yet.
+    waits: function () { return Module._cga_waits(); },
+    // With ?audio=offline: renders the audio graph and gives the loudness (RMS) of each stretch
+    // of `ms` milliseconds from the start.
+    renderAudio: function (ms) {
+      if (!audio || !audio.offline) return Promise.reject(new Error('not an offline audio page'));
+      return audio.context.startRendering().then(function (buffer) {
+        var data = buffer.getChannelData(0);
+        var step = Math.round(buffer.sampleRate * ms / 1000);
+        var levels = [];
+        for (var start = 0; start + step <= data.length; start += step) {
+          var sum = 0;
+          for (var i = start; i < start + step; i++) sum += data[i] * data[i];
+          levels.push(Math.sqrt(sum / step));
+        }
+        return levels;
+      });
+    },
+  };
+  layout();
+})();
