@@ -179,7 +179,18 @@ bool rename_over(const std::string& from, const std::string& to) {
 }
 
 bool rename_new(const std::string& from, const std::string& to) {
+#if defined(RENAME_NOREPLACE)
   return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+#else
+  // A host without the atomic form (the browser's file system) runs one program at a time, so
+  // looking first cannot race with another writer.
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
 }
 
 bool create_empty(const std::string& path, const std::string& like) {

@@ -11,7 +11,7 @@
 #include "services/error.h"
 #include "services/files.h"
 #include "services/session.h"
-#include "services_machine_fixture.h"
+#include "support/services_machine_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using services_test::fatal_message;
 
-// The headless machine, with a store that copies the current folder each time it is asked to.
+// The headless machine, with a store that copies the program's folder each time it is asked to.
 class StoringHost final : public platform::Platform {
  public:
   platform::Counts now() override { return inner.now(); }
@@ -34,7 +34,7 @@ class StoringHost final : public platform::Platform {
   void hold_after_error() override {}
   bool make_files_durable() override {
     std::map<std::string, std::string> copy;
-    for (const auto& entry : fs::directory_iterator(".")) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
       copy[entry.path().filename().string()] = test_support::read_file(entry.path());
     }
     stored.push_back(std::move(copy));
@@ -42,31 +42,25 @@ class StoringHost final : public platform::Platform {
   }
 
   platform::HeadlessPlatform inner;
+  fs::path folder;
   bool accepts = true;
   std::vector<std::map<std::string, std::string>> stored;  // the folder at each store
 };
 
 class DurableFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    fs::current_path(scratch_.path());
-  }
+  DurableFilesTest() { host.folder = scratch_.path(); }
   void TearDown() override {
     try {
       services::close_all_files();
     } catch (const services::FatalError&) {
       // A test that made the store refuse has seen its error already.
     }
-    fs::current_path(previous_);
   }
 
   test_support::ScratchDir scratch_;
   StoringHost host;
-  services::Session session{host};
-
- private:
-  fs::path previous_;
+  services::Session session{host, scratch_.path()};
 };
 
 const std::string end_mark(1, '\x1a');
@@ -94,6 +88,20 @@ TEST_F(DurableFilesTest, ARenameIsStoredBeforeItReturns) {
   const auto& last = host.stored.back();
   EXPECT_FALSE(last.contains("ZARIZ18.TMP"));
   EXPECT_EQ(last.at("ZARIZ18.DAT"), "BOB\r\n" + end_mark);
+}
+
+TEST_F(DurableFilesTest, AReplacedFileIsStoredBeforeTheReplacementReturns) {
+  services::open_output(1, "ZARIZ18.DAT");
+  services::write_fields(1, {"OLD"}, true);
+  services::close_file(1);
+  const auto stores_before = host.stored.size();
+  services::open_replacement(1, "ZARIZ18.DAT");
+  services::write_fields(1, {"NEW"}, true);
+  services::commit_replacement(1);
+  ASSERT_GT(host.stored.size(), stores_before);
+  const auto& last = host.stored.back();
+  EXPECT_EQ(last.at("ZARIZ18.DAT"), "NEW\r\n" + end_mark);
+  EXPECT_EQ(last.size(), 1u) << "only the board itself is left in the store";
 }
 
 TEST_F(DurableFilesTest, AStoreThatRefusesIsADiskFull) {
