@@ -327,6 +327,11 @@ SdlPlatform::DrawStats SdlPlatform::draw_stats() const {
   return impl_->stats;
 }
 
+SdlPlatform::SoundStats SdlPlatform::sound_stats() const {
+  const SdlAudio::Stats s = impl_->audio.stats();
+  return {s.latency, s.runs, s.stopped, s.samples};
+}
+
 void SdlPlatform::hold_after_error() {
   Impl& p = *impl_;
   p.drain_events();
