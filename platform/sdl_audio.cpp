@@ -8,8 +8,8 @@ namespace platform {
 
 namespace {
 
-// Each buffer wakes the audio thread once, silence or not: a buffer of 21 ms keeps an idle
-// program's wake-ups few.
+// Each buffer wakes the audio thread once while the device runs: a buffer of 21 ms keeps the
+// wake-ups of a program that sounds few; a silent one stops the device altogether.
 constexpr int buffer_samples = 1024;
 // The sound runs a buffer and this margin behind the clock, so that every entry the program
 // adds up to now is known before the callback renders its first sample.
@@ -37,6 +37,8 @@ SdlAudio::SdlAudio(HostClock::time_point epoch) : epoch_(epoch) {
       const std::int64_t buffer = std::max<int>(have.samples, buffer_samples);
       latency_ = (buffer + latency_margin_samples) * timer_hz / sample_rate;
       resync_samples_ = resync_buffers * buffer;
+      stats_.latency = latency_;
+      stats_.runs = 1;
       SDL_PauseAudioDevice(device_, 0);
       return;
     }
@@ -45,14 +47,23 @@ SdlAudio::SdlAudio(HostClock::time_point epoch) : epoch_(epoch) {
 }
 
 SdlAudio::~SdlAudio() {
+  {
+    // SDL closes the device only once the callback has returned.
+    const std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  sound_or_close_.notify_one();
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlAudio::start_tone(const ToneEntry& entry) {
   if (device_ == 0) return;
-  const std::lock_guard lock(mutex_);
-  timeline_.add(entry);
+  {
+    const std::lock_guard lock(mutex_);
+    timeline_.add(entry);
+  }
+  sound_or_close_.notify_one();
 }
 
 void SdlAudio::stop_tones(Counts at) {
@@ -61,9 +72,32 @@ void SdlAudio::stop_tones(Counts at) {
   timeline_.stop(at);
 }
 
+SdlAudio::Stats SdlAudio::stats() {
+  const std::lock_guard lock(mutex_);
+  return stats_;
+}
+
 void SDLCALL SdlAudio::callback(void* self, Uint8* stream, int bytes) {
   const auto count = static_cast<std::size_t>(bytes) / sizeof(float);
-  static_cast<SdlAudio*>(self)->fill(std::span<float>(reinterpret_cast<float*>(stream), count));
+  auto& audio = *static_cast<SdlAudio*>(self);
+  audio.wait_for_sound();
+  audio.fill(std::span<float>(reinterpret_cast<float*>(stream), count));
+}
+
+void SdlAudio::wait_for_sound() {
+  if (silent_samples_ < settled_samples) return;
+  std::unique_lock lock(mutex_);
+  if (!timeline_.entries().empty() || closing_) return;
+  // The speaker has settled to nothing and nothing is to sound: the audio thread sleeps here,
+  // and the device, given no more buffers, stops, until the program adds a tone.
+  stats_.stopped = true;
+  sound_or_close_.wait(lock, [this] { return !timeline_.entries().empty() || closing_; });
+  stats_.stopped = false;
+  ++stats_.runs;
+  // The device starts again from the clock, a latency behind it as it did when it opened:
+  // the first tone is heard at its time like every other.
+  next_sample_.reset();
+  silent_samples_ = 0;
 }
 
 void SdlAudio::fill(std::span<float> out) {
@@ -80,6 +114,7 @@ void SdlAudio::fill(std::span<float> out) {
     timeline_.prune(*next_sample_ * timer_hz / sample_rate);
     const auto entries = timeline_.entries();
     rendering_.assign(entries.begin(), entries.end());
+    stats_.samples += out.size();
   }
   // Long after the last tone the speaker's filter has settled to nothing: silence is written
   // as it is, and the synthesiser starts afresh with the next tone.

@@ -4,6 +4,8 @@
 // before its first sample is due.
 #include <SDL.h>
 
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -30,17 +32,32 @@ class SdlAudio {
   void start_tone(const ToneEntry& entry);
   void stop_tones(Counts at);
 
+  // What the device has been given, for measuring the back end.
+  struct Stats {
+    Counts latency = 0;         // how far the sound runs behind the clock
+    std::uint64_t runs = 0;     // times the device started: at the opening and after each stop
+    bool stopped = false;       // stopped now, in a silence, until the next tone
+    std::uint64_t samples = 0;  // samples handed to the device in all
+  };
+  // May be read from any thread.
+  Stats stats();
+
  private:
   static void SDLCALL callback(void* self, Uint8* stream, int bytes);
   void fill(std::span<float> out);
+  // Holds the audio thread while the speaker is silent and settled, until a tone or the close.
+  void wait_for_sound();
 
   HostClock::time_point epoch_;
   bool subsystem_ = false;
   SDL_AudioDeviceID device_ = 0;
   Counts latency_ = 0;               // how far the rendered sound runs behind the clock
   std::int64_t resync_samples_ = 0;  // a callback this far off its expected time starts afresh
-  std::mutex mutex_;  // guards the timeline: the callback runs on its own thread
+  std::mutex mutex_;  // guards the timeline, the stats and closing_: the callback runs on its own thread
+  std::condition_variable sound_or_close_;
   ToneTimeline timeline_;
+  bool closing_ = false;
+  Stats stats_;
   // The callback's own: the entries it renders from, the synthesiser, the next sample due.
   std::vector<ToneEntry> rendering_;
   SpeakerSynth synth_{sample_rate};

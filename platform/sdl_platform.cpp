@@ -38,6 +38,10 @@ constexpr auto quick_draw = milliseconds(1);
 constexpr auto longest_picture_delay = milliseconds(100);
 // A poll that found no key gives the host this long before the program looks again.
 constexpr auto idle_tick = milliseconds(1);
+// A sleep this short with no picture falling due in it and no key to wait for is one sleep, not
+// a wait for events: the program takes no key before it ends, and a closed or uncovered window
+// is seen this much later at most.
+constexpr auto deaf_sleep_longest = milliseconds(60);
 
 // Video drivers that show nothing to a player. SDL falls back on them when it reaches no
 // display, and the program would then run on in a window no one sees; they serve only those who
@@ -102,6 +106,8 @@ struct SdlPlatform::Impl {
   explicit Impl(const std::string& title) : video(title), audio(epoch) {
     refresh_period = duration_cast<HostClock::duration>(std::chrono::duration<double>(1.0 / video.refresh_hz()));
     SDL_StartTextInput();
+    // Black at once: leaving the window unpainted until the program's first picture makes that
+    // picture come later, not sooner (measured: by about 80 ms under Xvfb).
     video.show(nullptr, true);
     last_draw = HostClock::now();
   }
@@ -247,8 +253,13 @@ void SdlPlatform::Impl::wait(std::optional<HostClock::time_point> deadline, bool
       std::this_thread::sleep_until(*deadline);
       continue;
     }
+    const auto draw = next_draw(t);
+    if (deadline && !for_key && *deadline - t <= deaf_sleep_longest && (!draw || *draw >= *deadline)) {
+      std::this_thread::sleep_until(*deadline);
+      continue;
+    }
     std::optional<std::int64_t> timeout_ms;
-    if (const auto draw = next_draw(t); draw && *draw > t) {
+    if (draw && *draw > t) {
       timeout_ms = duration_cast<milliseconds>(*draw - t + milliseconds(1) - HostClock::duration(1)).count();
     }
     if (deadline) {
@@ -325,6 +336,11 @@ void SdlPlatform::stop_tones(Counts at) { impl_->audio.stop_tones(at); }
 SdlPlatform::DrawStats SdlPlatform::draw_stats() const {
   const std::lock_guard lock(impl_->stats_mutex);
   return impl_->stats;
+}
+
+SdlPlatform::SoundStats SdlPlatform::sound_stats() const {
+  const SdlAudio::Stats s = impl_->audio.stats();
+  return {s.latency, s.runs, s.stopped, s.samples};
 }
 
 void SdlPlatform::hold_after_error() {

@@ -40,6 +40,16 @@ class SdlPlatform final : public Platform {
   // May be read from any thread while the program runs.
   DrawStats draw_stats() const;
 
+  // What the audio device has been given, for measuring the back end.
+  struct SoundStats {
+    Counts latency = 0;         // how far the sound runs behind the clock
+    std::uint64_t runs = 0;     // times the device started: at the opening and after each stop
+    bool stopped = false;       // stopped now, in a silence, until the next tone
+    std::uint64_t samples = 0;  // samples handed to the device in all
+  };
+  // May be read from any thread while the program runs.
+  SoundStats sound_stats() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
