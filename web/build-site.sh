@@ -10,21 +10,8 @@ case "${1:-}" in
   *) echo "usage: ./play web [--build-only]" >&2; exit 2 ;;
 esac
 
-packages=(cmake emscripten console-setup-linux python3)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-  elif command -v sudo >/dev/null; then
-    sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-  else
-    echo "Please install: apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+source scripts/packages.sh
+install_packages cmake emscripten console-setup-linux python3
 
 # Debian's emcc runs its helper scripts with the system's node modules.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
