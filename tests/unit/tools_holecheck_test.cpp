@@ -43,8 +43,10 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// Runs holecheck in a thread of its own. A run that blocks on a FIFO is let go by opening the
-// FIFO's other end once the generous time-out has passed, so the test fails instead of hanging.
+// Runs holecheck in a thread of its own; a hole is played through hundreds of thousands of
+// times, which takes minutes in a sanitizer build on a busy machine. A run that blocks on a FIFO
+// is let go by opening the FIFO's other end once the generous time-out has passed, so the test
+// fails instead of hanging.
 Outcome holecheck(std::vector<std::string> args, const fs::path& scratch) {
   auto run = std::async(std::launch::async, [args = std::move(args)] {
     Outcome r;
@@ -54,7 +56,7 @@ Outcome holecheck(std::vector<std::string> args, const fs::path& scratch) {
     r.err = err.str();
     return r;
   });
-  if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+  if (run.wait_for(std::chrono::seconds(900)) != std::future_status::ready) {
     ADD_FAILURE() << "holecheck did not finish";
     for (const auto& entry : fs::directory_iterator(scratch)) {
       if (entry.is_fifo()) ::close(::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK));
