@@ -2,13 +2,21 @@
 // loader on a quiet machine, its header values checked and its fewest strokes searched.
 #include "tools/hole_check.h"
 
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 #include <variant>
 
 #include "golf/ball.h"
@@ -22,6 +30,7 @@
 #include "services/numbers.h"
 #include "services/screen.h"
 #include "services/session.h"
+#include "tools/hole_check_wire.h"
 #include "tools/hole_input.h"
 
 namespace tools::hole_check {
@@ -42,6 +51,14 @@ using golf::wall_cell;
 // row, as a longer one would wrap and scroll the course up.
 constexpr int label_row = 21;
 constexpr std::size_t label_width = 39;
+// The first tone of the click of a wall hit or a pop-out; no other tone of a stroke has it.
+constexpr int click_hz = 700;
+// Dead cells named in full under a hole's line; the rest are counted.
+constexpr std::size_t dead_cells_named = 8;
+// Strokes that open the course listed under a hole's line; the rest are counted.
+constexpr std::size_t openings_named = 6;
+// Worker processes for a run of many holes: the whole study of a hole takes seconds.
+constexpr std::size_t most_workers = 8;
 
 // The quiet back end, keeping the one picture it is asked to keep.
 class CheckerHost final : public platform::Platform {
@@ -56,9 +73,15 @@ class CheckerHost final : public platform::Platform {
   void sleep_until(platform::Counts deadline) override { quiet_.sleep_until(deadline); }
   void wait_for_key() override { quiet_.wait_for_key(); }
   void idle() override { quiet_.idle(); }
-  void start_tone(const platform::ToneEntry& entry) override { quiet_.start_tone(entry); }
+  void start_tone(const platform::ToneEntry& entry) override {
+    if (entry.frequency == click_hz) ++clicks_;
+    quiet_.start_tone(entry);
+  }
   void stop_tones(platform::Counts at) override { quiet_.stop_tones(at); }
   void hold_after_error() override { quiet_.hold_after_error(); }
+
+  // The clicks heard so far: one for each wall hit (and pop-out) while sound is on.
+  long clicks() const { return clicks_; }
 
   // The picture as drawn so far: a wait hands it to the back end.
   platform::Frame picture() {
@@ -71,6 +94,7 @@ class CheckerHost final : public platform::Platform {
   platform::QuietPlatform quiet_{"the hole checker has no keys to give"};
   bool keep_next_ = false;
   platform::Frame kept_;
+  long clicks_ = 0;
 };
 
 std::string cell_text(int col, int row) {
@@ -156,6 +180,41 @@ void check_header(HoleReport& report) {
   }
 }
 
+std::string tenths(double v) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.1f", v);
+  return text.data();
+}
+
+std::string plural(std::size_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void study(CheckerHost& host, HoleReport& report) {
+  report.study = study_hole(static_cast<int>(state.tee_first_col),
+                            static_cast<int>(state.tee_span),
+                            static_cast<int>(state.tee_start_row), [&host] { return host.clicks(); });
+  const HoleStudy& st = *report.study;
+  if (!st.openings.empty()) {
+    const OpeningShot& first = st.openings.front();
+    report.problems.push_back(
+        plural(static_cast<std::size_t>(st.opening_strokes), "stroke", "strokes") + " from " +
+        plural(st.openings.size(), "place", "places") + " open the course, as tee " +
+        std::to_string(first.tee_col) + ": " + shots_text(first.shots) + " " + first.what);
+  }
+  if (!st.dead_cells.empty()) {
+    report.problems.push_back(plural(st.dead_cells.size(), "cell", "cells") +
+                              " from which the cup cannot be reached, as " +
+                              grid_cell_text(st.dead_cells.front()));
+  }
+  const long rounded = std::lround(st.estimate);
+  if (st.dead_cells.empty() && std::abs(rounded - report.par) > par_leeway) {
+    report.problems.push_back("par " + std::to_string(report.par) + " is more than " +
+                              plural(par_leeway, "stroke", "strokes") +
+                              " from the human estimate " + tenths(st.estimate));
+  }
+}
+
 void search_hole(HoleReport& report) {
   report.tees = search_tees(static_cast<int>(state.tee_first_col),
                             static_cast<int>(state.tee_span),
@@ -190,7 +249,12 @@ void print_label(const HoleReport& report, bool loaded) {
     }
   }
   print_label_line(label_row + 1, numbers);
-  print_label_line(label_row + 2, report.ok() ? "OK" : "FAULT: " + report.problems.front());
+  int verdict_row = label_row + 2;
+  if (report.study) {
+    print_label_line(verdict_row++, "HUMAN " + tenths(report.study->estimate) + "  TEE SPREAD " +
+                                        tenths(report.study->spread));
+  }
+  print_label_line(verdict_row, report.ok() ? "OK" : "FAULT: " + report.problems.front());
 }
 
 // The hole drawn afresh by the game's loader (the search has rolled balls over the screen),
@@ -245,9 +309,141 @@ HoleReport check_hole(CheckerHost& host, const LoadFolder& folder, const std::fi
   report.par = static_cast<int>(state.current_par);
   check_header(report);
   const bool placed = report.problems.empty();
-  if (placed) search_hole(report);
+  if (placed) {
+    search_hole(report);
+    study(host, report);
+  }
   picture(true, placed);
   return report;
+}
+
+// Checks the files one after another in this process.
+std::vector<HoleReport> check_here(std::span<const std::filesystem::path> files,
+                                   Pictures pictures) {
+  CheckerHost host;
+  const LoadFolder folder;
+  services::Session session(host, folder.path());
+  std::vector<HoleReport> reports;
+  for (const auto& file : files) reports.push_back(check_hole(host, folder, file, pictures));
+  return reports;
+}
+
+std::size_t worker_count() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most_workers);
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A worker's part: every `workers`-th file from `first`, each report sent whole as its index,
+// its length and its bytes.
+[[noreturn]] void work(int fd, std::span<const std::filesystem::path> files, Pictures pictures,
+                       std::size_t first, std::size_t workers) {
+  bool sent = true;
+  for (std::size_t i = first; i < files.size() && sent; i += workers) {
+    const std::string bytes = pack(check_here(files.subspan(i, 1), pictures).front());
+    const std::array<std::uint64_t, 2> head{i, bytes.size()};
+    sent = write_all(fd, {reinterpret_cast<const char*>(head.data()), sizeof head}) &&
+           write_all(fd, bytes);
+  }
+  ::_exit(sent ? 0 : 1);
+}
+
+// The holes are checked by worker processes of their own, as the game's state is the process's
+// own; each worker's reports are gathered as they come. Nothing when a worker cannot be started
+// or fails, so that the caller checks the files itself.
+std::optional<std::vector<HoleReport>> check_in_workers(
+    std::span<const std::filesystem::path> files, Pictures pictures, std::size_t workers) {
+  struct Worker {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string received;
+  };
+  std::vector<Worker> pool(workers);
+  bool started = true;
+  for (std::size_t w = 0; w < workers && started; ++w) {
+    std::array<int, 2> ends{};
+    if (::pipe(ends.data()) != 0) {
+      started = false;
+      break;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(ends[0]);
+      for (std::size_t o = 0; o < w; ++o) ::close(pool[o].fd);
+      work(ends[1], files, pictures, w, workers);
+    }
+    ::close(ends[1]);
+    if (pid < 0) {
+      ::close(ends[0]);
+      started = false;
+      break;
+    }
+    pool[w] = {pid, ends[0], {}};
+  }
+  std::vector<pollfd> open;
+  for (const Worker& w : pool) {
+    if (w.fd >= 0) open.push_back({w.fd, POLLIN, 0});
+  }
+  std::array<char, 1 << 16> buffer{};
+  while (!open.empty()) {
+    if (::poll(open.data(), open.size(), -1) < 0 && errno != EINTR) break;
+    for (std::size_t i = 0; i < open.size();) {
+      if (open[i].revents == 0) {
+        ++i;
+        continue;
+      }
+      const ssize_t n = ::read(open[i].fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) {
+        ++i;
+        continue;
+      }
+      auto& worker = *std::find_if(pool.begin(), pool.end(),
+                                   [fd = open[i].fd](const Worker& w) { return w.fd == fd; });
+      if (n > 0) {
+        worker.received.append(buffer.data(), static_cast<std::size_t>(n));
+        ++i;
+      } else {
+        ::close(open[i].fd);
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+  bool all_well = started;
+  for (const Worker& w : pool) {
+    if (w.pid < 0) continue;
+    int status = 0;
+    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    all_well = all_well && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  if (!all_well) return std::nullopt;
+  std::vector<std::optional<HoleReport>> reports(files.size());
+  for (const Worker& w : pool) {
+    std::string_view rest = w.received;
+    while (!rest.empty()) {
+      std::array<std::uint64_t, 2> head{};
+      if (rest.size() < sizeof head) return std::nullopt;
+      std::memcpy(head.data(), rest.data(), sizeof head);
+      rest.remove_prefix(sizeof head);
+      if (head[0] >= files.size() || head[1] > rest.size()) return std::nullopt;
+      reports[head[0]] = unpack(rest.substr(0, head[1]));
+      rest.remove_prefix(head[1]);
+    }
+  }
+  std::vector<HoleReport> all;
+  for (auto& r : reports) {
+    if (!r) return std::nullopt;
+    all.push_back(std::move(*r));
+  }
+  return all;
 }
 
 }  // namespace
@@ -262,6 +458,10 @@ std::string report_line(const HoleReport& report) {
       line << ' ' << t.col << ':' << (t.fewest == 0 ? std::string("-") : std::to_string(t.fewest));
     }
   }
+  if (report.study) {
+    line << "  human " << tenths(report.study->estimate) << " spread "
+         << tenths(report.study->spread);
+  }
   if (report.ok()) {
     line << "  ok";
   } else {
@@ -273,11 +473,35 @@ std::string report_line(const HoleReport& report) {
 
 std::vector<std::string> shot_lines(const HoleReport& report) {
   std::vector<std::string> lines;
-  for (const TeeResult& t : report.tees) {
-    lines.push_back("  tee " + std::to_string(t.col) + ": " +
-                    (t.shots.empty() ? "none within " + std::to_string(report.par + extra_strokes) +
-                                           " strokes"
-                                     : shots_text(t.shots)));
+  for (std::size_t i = 0; i < report.tees.size(); ++i) {
+    const TeeResult& t = report.tees[i];
+    std::string line = "  tee " + std::to_string(t.col) + ": " +
+                       (t.shots.empty() ? "none within " +
+                                              std::to_string(report.par + extra_strokes) + " strokes"
+                                        : shots_text(t.shots));
+    if (report.study) line += "  (human " + tenths(report.study->tees[i].strokes) + ")";
+    lines.push_back(line);
+  }
+  if (!report.study) return lines;
+  const auto& openings = report.study->openings;
+  for (std::size_t i = 0; i < std::min(openings.size(), openings_named); ++i) {
+    lines.push_back("  opens the course: tee " + std::to_string(openings[i].tee_col) + ": " +
+                    shots_text(openings[i].shots) + " " + openings[i].what);
+  }
+  if (openings.size() > openings_named) {
+    lines.push_back("  opens the course from " + std::to_string(openings.size() - openings_named) +
+                    " more places");
+  }
+  const auto& dead = report.study->dead_cells;
+  if (!dead.empty()) {
+    std::string line = "  cup lost from";
+    for (std::size_t i = 0; i < std::min(dead.size(), dead_cells_named); ++i) {
+      line += " " + grid_cell_text(dead[i]);
+    }
+    if (dead.size() > dead_cells_named) {
+      line += " and " + std::to_string(dead.size() - dead_cells_named) + " more";
+    }
+    lines.push_back(line);
   }
   return lines;
 }
@@ -291,12 +515,11 @@ std::vector<std::filesystem::path> hole_files_in(const std::filesystem::path& di
 
 std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files,
                                   Pictures pictures) {
-  CheckerHost host;
-  const LoadFolder folder;
-  services::Session session(host, folder.path());
-  std::vector<HoleReport> reports;
-  for (const auto& file : files) reports.push_back(check_hole(host, folder, file, pictures));
-  return reports;
+  const std::size_t workers = std::min(files.size(), worker_count());
+  if (workers > 1) {
+    if (auto reports = check_in_workers(files, pictures, workers)) return std::move(*reports);
+  }
+  return check_here(files, pictures);
 }
 
 }  // namespace tools::hole_check

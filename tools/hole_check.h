@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/frame.h"
+#include "tools/hole_check_player.h"
 #include "tools/hole_search.h"
 #include "tools/hole_text.h"
 
@@ -21,6 +22,9 @@ struct HoleReport {
   int par = 0;
   std::vector<TeeResult> tees;  // one entry per tee column, when the hole got as far as the search
   int fewest = 0;               // the worst tee column's fewest strokes; 0 when any has none
+  // Every stroke from every place a ball reaches, with a good human player's strokes; only when
+  // the hole got as far as the search.
+  std::optional<HoleStudy> study;
   // The hole as the game draws it (walls, cup, a ball on every tee cell) with a label below:
   // the file name, par and fewest strokes. Only when pictures were asked for.
   std::optional<platform::Frame> picture;
@@ -29,6 +33,8 @@ struct HoleReport {
 
 // Strokes searched beyond par before a hole counts as not holeable.
 inline constexpr int extra_strokes = 2;
+// How far the par may lie from the human estimate, rounded, before it counts as wrong.
+inline constexpr int par_leeway = 1;
 
 enum class Pictures { none, drawn };
 
@@ -38,10 +44,11 @@ enum class Pictures { none, drawn };
 std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files,
                                   Pictures pictures = Pictures::none);
 
-// One line for the report: the name, reference, par, the fewest strokes per tee column, and
-// "ok" or the problems.
+// One line for the report: the name, reference, par, the fewest strokes per tee column, the
+// human estimate and its spread over the tee columns, and "ok" or the problems.
 std::string report_line(const HoleReport& report);
-// The strokes found from each tee column, one line each: "  tee 19: N 3, ENE 5".
+// The strokes found from each tee column, one line each: "  tee 19: N 3, ENE 5  (human 2.4)";
+// then each stroke that opens the course and the cells from which the cup is lost.
 std::vector<std::string> shot_lines(const HoleReport& report);
 
 // The files a folder holds for the game: HOLE1.DAT ... HOLE36.DAT in `dir`.

@@ -2,6 +2,7 @@
 // with one fault each.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -28,7 +29,7 @@ std::string joined(const std::vector<std::string>& problems) {
   return all;
 }
 
-TEST(GolfHoles, EveryShippedHoleLoadsAndCanBeHoledWithinPar) {
+TEST(GolfHoles, EveryShippedHoleIsHoledWithinParAndFairForAPerson) {
   const auto files = tools::hole_check::hole_files_in(DATA_DIR);
   const std::vector<HoleReport> reports = tools::hole_check::check_all(files);
   ASSERT_EQ(reports.size(), 36u);
@@ -48,6 +49,56 @@ TEST(GolfHoles, EveryShippedHoleLoadsAndCanBeHoledWithinPar) {
     course_par[i < 18 ? 0 : 1] += r.par;
   }
   EXPECT_LT(course_par[0], course_par[1]) << "the second course is the harder one";
+
+  // What a player feels: the par within a stroke of a good player's strokes, the random tee
+  // column worth little, and no hole of the second course easier than the first course on
+  // average (both to the tenth of a stroke the report shows).
+  double first_course = 0;
+  for (std::size_t i = 0; i < 18; ++i) {
+    ASSERT_TRUE(reports[i].study) << reports[i].name;
+    first_course += reports[i].study->estimate / 18;
+  }
+  const auto tenths = [](double v) { return std::lround(v * 10); };
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    const HoleReport& r = reports[i];
+    ASSERT_TRUE(r.study) << r.name;
+    const auto& s = *r.study;
+    const std::string line = tools::hole_check::report_line(r);
+    EXPECT_TRUE(s.openings.empty()) << line;
+    EXPECT_TRUE(s.dead_cells.empty()) << line;
+    EXPECT_LE(std::abs(std::lround(s.estimate) - r.par), 1) << line;
+    EXPECT_LE(tenths(s.spread), 5) << line;
+    if (i >= 18) {
+      EXPECT_GE(tenths(s.estimate), tenths(first_course)) << line << " against " << first_course;
+    }
+  }
+}
+
+TEST(GolfHoles, StrokesThatOpenTheCourseAndPlacesThatLoseTheCupAreFaults) {
+  test_support::ScratchDir dir;
+  const std::string border = "H,1,39,1\r\nH,1,39,39\r\nV,1,39,1\r\nV,1,39,39\r\n";
+  struct Case {
+    std::string what, text, problem;
+  };
+  const std::vector<Case> cases = {
+      // A staircase meeting the border at 45 degrees leaves a one-cell notch on its sharp side;
+      // a ball bouncing into it is lifted onto the border, which is erased.
+      {"a notch against the border",
+       "101,3,20,5,3,19,36\r\n" + border + "D,2,17,1,23,-1\r\nD,38,23,-1,23,-1\r\n",
+       "open the course, as tee"},
+      // A wall right across the course between the tee and the cup.
+      {"a course cut in two",
+       "101,3,20,5,1,20,36\r\n" + border + "H,2,38,20\r\nV,21,38,10\r\n",
+       "from which the cup cannot be reached"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const fs::path file = dir.path() / ("case" + std::to_string(i) + ".dat");
+    test_support::write_file(file, cases[i].text);
+    const std::vector<fs::path> files{file};
+    const HoleReport r = tools::hole_check::check_all(files).front();
+    EXPECT_NE(joined(r.problems).find(cases[i].problem), std::string::npos)
+        << cases[i].what << " gave: " << tools::hole_check::report_line(r);
+  }
 }
 
 TEST(GolfHoles, TheTextCheckNamesEachFault) {
@@ -93,8 +144,9 @@ TEST(GolfHoles, TheLoadedHoleIsCheckedForItsCellsItsParAndAWayIn) {
     lines.insert(lines.end(), more.begin(), more.end());
     return crlf(lines);
   };
-  std::string diamonds = test_support::read_file(fs::path(DATA_DIR) / "HOLE33.DAT");
-  ASSERT_TRUE(diamonds.starts_with("215,5,"));
+  // The spiral of the first course, which takes three strokes, given par 2.
+  std::string spiral = test_support::read_file(fs::path(DATA_DIR) / "HOLE18.DAT");
+  ASSERT_TRUE(spiral.starts_with("118,5,"));
   struct Case {
     std::string text, problem;
   };
@@ -107,8 +159,7 @@ TEST(GolfHoles, TheLoadedHoleIsCheckedForItsCellsItsParAndAWayIn) {
       {hole("101,2,20,31,1,0,35"), "tee cell (0,35) is outside"},
       // The cup shut in a box of its own.
       {hole("101,3,20,8,3,19,35", {"H,19,21,7", "H,19,21,9", "V,7,9,19", "V,7,9,21"}), "not holed"},
-      // The nested diamonds of the second course, which take four strokes, given par 2.
-      {diamonds.replace(0, diamonds.find(',', 4), "215,2"), "needs 4 strokes, above par"},
+      {spiral.replace(0, 5, "118,2"), "needs 3 strokes, above par"},
       {"101,2,20,31\r\n", "header has 4"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {

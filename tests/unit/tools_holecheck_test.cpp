@@ -43,8 +43,10 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// Runs holecheck in a thread of its own. A run that blocks on a FIFO is let go by opening the
-// FIFO's other end once the generous time-out has passed, so the test fails instead of hanging.
+// Runs holecheck in a thread of its own; a hole is played through hundreds of thousands of
+// times, which takes minutes in a sanitizer build on a busy machine. A run that blocks on a FIFO
+// is let go by opening the FIFO's other end once the generous time-out has passed, so the test
+// fails instead of hanging.
 Outcome holecheck(std::vector<std::string> args, const fs::path& scratch) {
   auto run = std::async(std::launch::async, [args = std::move(args)] {
     Outcome r;
@@ -54,7 +56,7 @@ Outcome holecheck(std::vector<std::string> args, const fs::path& scratch) {
     r.err = err.str();
     return r;
   });
-  if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+  if (run.wait_for(std::chrono::seconds(900)) != std::future_status::ready) {
     ADD_FAILURE() << "holecheck did not finish";
     for (const auto& entry : fs::directory_iterator(scratch)) {
       if (entry.is_fifo()) ::close(::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK));
@@ -86,7 +88,7 @@ TEST(HoleCheckCommand, InputsItCannotUseAreNamedWithTheirFaultAndStatus) {
   };
   const std::vector<Case> cases = {
       {"a folder named as a file", {(scratch / "course").string()}, status_fault,
-       (scratch / "course/HOLE1.DAT").string() + "  ref 301  par 3  fewest 10:2  ok", ""},
+       (scratch / "course/HOLE1.DAT").string() + "  ref 301  par 3  fewest 10:2  human 2.1 spread 0.0  ok", ""},
       {"a missing folder", {"--dir", missing}, status_usage, "",
        "holecheck: " + missing + ": no such folder\n"},
       {"a missing folder named as a folder", {missing + "/"}, status_usage, "",
@@ -126,7 +128,7 @@ TEST(HoleCheckCommand, AFolderIsCheckedForEveryHoleFileTheGameReads) {
   const auto lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 36u + 1u) << r.out;  // 36 report lines and one tee's strokes
   EXPECT_EQ(lines[0], (dir.path() / "HOLE1.DAT").string() + "  FAIL; cannot be read: no such file");
-  EXPECT_TRUE(lines[35].ends_with("HOLE36.DAT  ref 301  par 3  fewest 10:2  ok")) << lines[35];
+  EXPECT_TRUE(lines[35].ends_with("HOLE36.DAT  ref 301  par 3  fewest 10:2  human 2.1 spread 0.0  ok")) << lines[35];
   EXPECT_EQ(r.status, status_fault);
 }
 
@@ -141,14 +143,16 @@ TEST(HoleCheckCommand, CommandLinesItCannotUseGiveTheUsageAndStatus2) {
   }
 }
 
-// "  tee 10: WSW 8, SW 1" as the keys a player presses for each stroke: the putter turned from
+// "  tee 10: WSW 8, SW 1  (human 2.1)" as the keys a player presses for each stroke: the putter turned from
 // its start (the ball aimed north) with "." or ",", whichever is fewer presses, then the key.
 std::vector<std::string> keys_for(const std::string& shot_line) {
   static const std::vector<std::string> compass = {"N",  "NNW", "NW", "WNW", "W",  "WSW",
                                                    "SW", "SSW", "S",  "SSE", "SE", "ESE",
                                                    "E",  "ENE", "NE", "NNE"};
   std::vector<std::string> strokes;
-  std::istringstream in(shot_line.substr(shot_line.find(':') + 1));
+  // The strokes stand between the tee's colon and the human estimate in brackets.
+  const std::size_t from = shot_line.find(':') + 1;
+  std::istringstream in(shot_line.substr(from, shot_line.find("  (") - from));
   std::string point, key;
   while (in >> point >> key) {
     if (key.back() == ',') key.pop_back();
@@ -230,7 +234,8 @@ TEST(HoleCheckCommand, TheAtlasHasOneLabelledPictureOfEachHoleChecked) {
   const auto rows = tools::screen_rows(tile);
   EXPECT_EQ(rows[20], "dogleg.dat");
   EXPECT_EQ(rows[21], "REF 301  PAR 3  FEWEST 2");
-  EXPECT_EQ(rows[22], "OK");
+  EXPECT_EQ(rows[22], "HUMAN 2.1  TEE SPREAD 0.0");
+  EXPECT_EQ(rows[23], "OK");
   const auto missing_rows = tools::screen_rows(*reports[1].picture);
   EXPECT_EQ(missing_rows[21], "NOT LOADED");
   EXPECT_EQ(missing_rows[22], "FAULT: cannot be read: no such file");
