@@ -32,21 +32,11 @@ constexpr std::array<PutterOffset, 16> putter_offsets{{
 // 1 (at rest) or 0 (holed), so the loop can tell when a rebound has sent the ball to the tee.
 constexpr float rolling = -1;
 
-float sign_of(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
-
 // Whether a step component moves the ball a cell in this step; a half component moves on every
 // second step, which the phase counts.
 bool moves_this_step(float component, float phase) {
   const float size = std::fabs(component);
   return size == 1.0f || (size == 0.5f && phase == 1.0f);
-}
-
-bool off_course(float col, float row) { return col < 1 || col > 39 || row < 1 || row > 39; }
-
-void send_to_tee() {
-  state.ball_col = state.tee_col;
-  state.ball_row = state.tee_row;
-  state.ball_in_play = 1;
 }
 
 void lift_ball(float col, float row) {
@@ -133,10 +123,16 @@ After roll_step() {
 
 }  // namespace
 
+void send_to_tee() {
+  state.ball_col = state.tee_col;
+  state.ball_row = state.tee_row;
+  state.ball_in_play = 1;
+}
+
 void put_cell_sprite(float col, float row, const services::Sprite& sprite) {
   // A corner bounce can leave the ball in row or column 40, outside the grid and, for column 40,
   // past the right edge of the screen; nothing was ever drawn there, so nothing is put.
-  if (col < 0 || col >= grid_size || row < 0 || row >= grid_size) return;
+  if (!on_grid(col, row)) return;
   services::put_block(services::round_to_int(cell_width * col), services::round_to_int(cell_height * row), sprite,
                       services::PutAction::copy);
 }
