@@ -28,10 +28,6 @@ constexpr std::array<PutterOffset, 16> putter_offsets{{
     {0, -2}, {-1, -2}, {-2, -2}, {-2, -1}, {-2, 0}, {-2, 1}, {-2, 2}, {-1, 2},  // above, left
 }};
 
-// While the ball rolls, ball_in_play holds this mark; every end of the stroke replaces it with
-// 1 (at rest) or 0 (holed), so the loop can tell when a rebound has sent the ball to the tee.
-constexpr float rolling = -1;
-
 // Whether a step component moves the ball a cell in this step; a half component moves on every
 // second step, which the phase counts.
 bool moves_this_step(float component, float phase) {
@@ -51,7 +47,7 @@ enum class After { next_step, stroke_over, go_on };
 // A half-move has met a wall: the rebound either ends the stroke or hands back for the next step.
 After after_rebound() {
   rebound_ball();
-  return state.ball_in_play == rolling ? After::next_step : After::stroke_over;
+  return state.ball_in_play == BallInPlay::rolling ? After::next_step : After::stroke_over;
 }
 
 // The ball has just been drawn on its new cell: the cup may take it.
@@ -82,7 +78,7 @@ After roll_step() {
   }
   s.bump_count += 1;
   if (s.bump_count > 4) {
-    s.ball_in_play = 1;  // boxed in: it stays where it is, undrawn until the next stroke
+    s.ball_in_play = BallInPlay::at_rest;  // boxed in: it stays where it is, undrawn until the next stroke
     return After::stroke_over;
   }
   // The current row is tested too, so a ball a corner bounce left on row 0 or 40 goes home.
@@ -115,7 +111,7 @@ After roll_step() {
   s.shot_power -= 1;
   step_pause();
   if (s.shot_power < 0) {
-    s.ball_in_play = 1;
+    s.ball_in_play = BallInPlay::at_rest;
     return After::stroke_over;
   }
   return After::next_step;
@@ -126,7 +122,7 @@ After roll_step() {
 void send_to_tee() {
   state.ball_col = state.tee_col;
   state.ball_row = state.tee_row;
-  state.ball_in_play = 1;
+  state.ball_in_play = BallInPlay::at_rest;
 }
 
 void put_cell_sprite(float col, float row, const services::Sprite& sprite) {
@@ -169,7 +165,7 @@ void place_putter() {
 }
 
 void roll_ball() {
-  state.ball_in_play = rolling;
+  state.ball_in_play = BallInPlay::rolling;
   while (roll_step() == After::next_step) {
   }
 }

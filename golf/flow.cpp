@@ -228,7 +228,7 @@ void play_turn() {
   state.tee_row = state.ball_row;
   state.putter_direction = 1;
   play_stroke();
-  while (state.ball_in_play != 0) {
+  while (state.ball_in_play != BallInPlay::holed) {
     state.stroke_count = state.stroke_count + 1;
     state.putter_direction = 1;
     play_stroke();

@@ -38,6 +38,10 @@ constexpr bool off_course(float col, float row) {
 // -1, 0 or +1: the cell a step component moves the ball towards.
 constexpr float sign_of(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
 
+// How the last stroke ended: the ball rests outside the cup or has dropped. While the ball rolls
+// it is `rolling`, so the step loop can tell when a rebound has ended the stroke.
+enum class BallInPlay { holed, at_rest, rolling };
+
 struct GolfState {
   // Options and players
   bool sound_on = false;
@@ -53,7 +57,7 @@ struct GolfState {
   float current_hole = 0;
   float current_player = 0;
   float stroke_count = 0;
-  float ball_in_play = 0;
+  BallInPlay ball_in_play = BallInPlay::holed;
 
   // The loaded hole
   float current_par = 0;
