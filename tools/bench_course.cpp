@@ -27,7 +27,7 @@
 #include "services/graphics.h"
 #include "services/screen.h"
 #include "services/session.h"
-#include "tools/replay_lib.h"
+#include "tools/replay_core.h"
 
 namespace {
 

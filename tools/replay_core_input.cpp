@@ -1,5 +1,7 @@
 // Reading the tools' small input files without trusting what the path names: a folder, a FIFO
 // or a device must not block the tool or feed it without end.
+#include "tools/replay_core_input.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "tools/replay_core.h"
 
 namespace tools {
 namespace {

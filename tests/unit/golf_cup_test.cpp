@@ -12,7 +12,7 @@
 #include "golf/flow.h"
 #include "golf/state.h"
 #include "services/numbers.h"
-#include "tools/replay_core.h"
+#include "tools/replay_core_screens.h"
 #include "support/golf_machine.h"
 
 namespace {
