@@ -28,25 +28,11 @@ constexpr std::array<PutterOffset, 16> putter_offsets{{
     {0, -2}, {-1, -2}, {-2, -2}, {-2, -1}, {-2, 0}, {-2, 1}, {-2, 2}, {-1, 2},  // above, left
 }};
 
-// While the ball rolls, ball_in_play holds this mark; every end of the stroke replaces it with
-// 1 (at rest) or 0 (holed), so the loop can tell when a rebound has sent the ball to the tee.
-constexpr float rolling = -1;
-
-float sign_of(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
-
 // Whether a step component moves the ball a cell in this step; a half component moves on every
 // second step, which the phase counts.
 bool moves_this_step(float component, float phase) {
   const float size = std::fabs(component);
   return size == 1.0f || (size == 0.5f && phase == 1.0f);
-}
-
-bool off_course(float col, float row) { return col < 1 || col > 39 || row < 1 || row > 39; }
-
-void send_to_tee() {
-  state.ball_col = state.tee_col;
-  state.ball_row = state.tee_row;
-  state.ball_in_play = 1;
 }
 
 void lift_ball(float col, float row) {
@@ -61,7 +47,7 @@ enum class After { next_step, stroke_over, go_on };
 // A half-move has met a wall: the rebound either ends the stroke or hands back for the next step.
 After after_rebound() {
   rebound_ball();
-  return state.ball_in_play == rolling ? After::next_step : After::stroke_over;
+  return state.ball_in_play == BallInPlay::rolling ? After::next_step : After::stroke_over;
 }
 
 // The ball has just been drawn on its new cell: the cup may take it.
@@ -92,7 +78,7 @@ After roll_step() {
   }
   s.bump_count += 1;
   if (s.bump_count > 4) {
-    s.ball_in_play = 1;  // boxed in: it stays where it is, undrawn until the next stroke
+    s.ball_in_play = BallInPlay::at_rest;  // boxed in: it stays where it is, undrawn until the next stroke
     return After::stroke_over;
   }
   // The current row is tested too, so a ball a corner bounce left on row 0 or 40 goes home.
@@ -125,7 +111,7 @@ After roll_step() {
   s.shot_power -= 1;
   step_pause();
   if (s.shot_power < 0) {
-    s.ball_in_play = 1;
+    s.ball_in_play = BallInPlay::at_rest;
     return After::stroke_over;
   }
   return After::next_step;
@@ -133,10 +119,16 @@ After roll_step() {
 
 }  // namespace
 
+void send_to_tee() {
+  state.ball_col = state.tee_col;
+  state.ball_row = state.tee_row;
+  state.ball_in_play = BallInPlay::at_rest;
+}
+
 void put_cell_sprite(float col, float row, const services::Sprite& sprite) {
   // A corner bounce can leave the ball in row or column 40, outside the grid and, for column 40,
   // past the right edge of the screen; nothing was ever drawn there, so nothing is put.
-  if (col < 0 || col >= grid_size || row < 0 || row >= grid_size) return;
+  if (!on_grid(col, row)) return;
   services::put_block(services::round_to_int(cell_width * col), services::round_to_int(cell_height * row), sprite,
                       services::PutAction::copy);
 }
@@ -173,7 +165,7 @@ void place_putter() {
 }
 
 void roll_ball() {
-  state.ball_in_play = rolling;
+  state.ball_in_play = BallInPlay::rolling;
   while (roll_step() == After::next_step) {
   }
 }

@@ -23,6 +23,8 @@ struct Stroke {
 // key given, the half-step phases and the wall-hit count cleared, and the roll. It draws only
 // what the roll draws: the ball is already shown on its cell (show_aim, place_ball).
 void strike(const Stroke& stroke);
+// Ends the stroke with the ball back on its tee spot, not drawn: the next stroke draws it there.
+void send_to_tee();
 // Puts the ball on cell (col, row): a ball cell in the map and the ball on the screen.
 void place_ball(float col, float row);
 

@@ -63,10 +63,6 @@ void fill_course_box(int x1, int y1, int x2, int y2) {
                      std::min(y2, course_bottom), colour_now());
 }
 
-bool on_grid(double col, double row) {
-  return col >= 0 && col < grid_size && row >= 0 && row < grid_size;
-}
-
 [[noreturn]] void bad_diagonal(const std::string& file) {
   services::fatal("Bad diagonal in " + file, "draw_layout");
 }

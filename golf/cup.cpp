@@ -62,7 +62,7 @@ void hole_ball() {
   GolfState& s = state;
   float& total = s.player_total.at(player_index());
   total = total - s.current_par + s.stroke_count;
-  s.ball_in_play = 0;
+  s.ball_in_play = BallInPlay::holed;
   finish_hole();
 }
 

@@ -7,7 +7,7 @@ namespace golf {
 inline constexpr int hole_pause_ms = 1500;
 
 void check_cup();
-void hole_ball();  // the holing sequence: score, ball_in_play = 0, finish_hole
+void hole_ball();  // the holing sequence: score, ball holed, finish_hole
 void finish_hole();
 void hole_pause();
 

@@ -42,17 +42,7 @@ constexpr std::array<std::string_view, 12> instruction_lines{
     "to where you left off.",
 };
 
-// The ball and the empty cell, word by word in pairs: the first of each pair is the ball's next
-// word, the second the blank cell's.
-constexpr std::array<std::int16_t, 12> sprite_words{16, 16, 4, 4, -1009, 0, -193, 0, -193, 0, -1009, 0};
-
 constexpr int second_course_offset = 18;
-
-void put_word(services::Sprite& sprite, std::size_t word, std::int16_t value) {
-  const auto bits = static_cast<std::uint16_t>(value);
-  sprite.bytes()[2 * word] = static_cast<std::uint8_t>(bits & 0xFF);
-  sprite.bytes()[2 * word + 1] = static_cast<std::uint8_t>(bits >> 8);
-}
 
 // The digits of a positive whole number, without the sign blank of its text form.
 std::string digits_of(double n) { return services::chars_from(services::number_to_text(n), 2); }
@@ -167,10 +157,9 @@ void seed_from_clock() {
 }
 
 void load_sprites() {
-  for (std::size_t i = 0; i < sprite_words.size() / 2; ++i) {
-    put_word(state.ball_sprite, i, sprite_words[2 * i]);
-    put_word(state.blank_sprite, i, sprite_words[2 * i + 1]);
-  }
+  // One cell each: 16 bits (8 pixels of 2 bits) wide and 4 rows high.
+  state.ball_sprite = services::Sprite::from_words({16, 4, -1009, -193, -193, -1009});
+  state.blank_sprite = services::Sprite::from_words({16, 4, 0, 0, 0, 0});
 }
 
 void ask_sound() {
@@ -239,7 +228,7 @@ void play_turn() {
   state.tee_row = state.ball_row;
   state.putter_direction = 1;
   play_stroke();
-  while (state.ball_in_play != 0) {
+  while (state.ball_in_play != BallInPlay::holed) {
     state.stroke_count = state.stroke_count + 1;
     state.putter_direction = 1;
     play_stroke();

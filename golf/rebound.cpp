@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "golf/rebound.h"
+#include "golf/ball.h"
 #include "golf/state.h"
 #include "services/numbers.h"
 #include "services/sound.h"
@@ -16,11 +17,7 @@ constexpr int click_low_hz = 300;
 constexpr double click_ticks = 0.2;
 constexpr float wall_cost = 10;
 
-float sign_of(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
-
 bool wall_at(float col, float row) { return map_at(col, row) == wall_cell; }
-
-bool outside_course(float col, float row) { return col < 1 || col > 39 || row < 1 || row > 39; }
 
 // A ball moving along one axis: a bank beside the blocked cell turns it a quarter turn along the
 // bank, anything else sends it straight back.
@@ -32,11 +29,9 @@ void straight_rebound(float x, float y) {
   const float ahead_left_col = x + a + b, ahead_left_row = y + b - a;
   const float right_col = x - b, right_row = y + a;
   const float ahead_right_col = x + a - b, ahead_right_row = y + a + b;
-  if (outside_course(left_col, left_row) || outside_course(ahead_left_col, ahead_left_row) ||
-      outside_course(right_col, right_row) || outside_course(ahead_right_col, ahead_right_row)) {
-    s.ball_col = s.tee_col;
-    s.ball_row = s.tee_row;
-    s.ball_in_play = 1;
+  if (off_course(left_col, left_row) || off_course(ahead_left_col, ahead_left_row) ||
+      off_course(right_col, right_row) || off_course(ahead_right_col, ahead_right_row)) {
+    send_to_tee();
     return;
   }
   const bool left = wall_at(left_col, left_row);

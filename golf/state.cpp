@@ -12,7 +12,7 @@ namespace {
 int cell_index(float col, float row) {
   const int c = services::round_to_int(col);
   const int r = services::round_to_int(row);
-  if (c < 0 || c >= grid_size || r < 0 || r >= grid_size) return -1;
+  if (!on_grid(c, r)) return -1;
   return r * grid_size + c;
 }
 

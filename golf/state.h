@@ -23,6 +23,25 @@ inline constexpr int course_bottom = grid_size * cell_height - 1;  // 159, the l
 enum MapCell : std::int16_t { empty_cell = 0, cup_cell = 1, putter_cell = 2, wall_cell = 3 };
 inline constexpr MapCell ball_cell = wall_cell;
 
+// Whether cell (col, row) lies on the 40 x 40 grid at all.
+template <typename Number>
+constexpr bool on_grid(Number col, Number row) {
+  return col >= 0 && col < grid_size && row >= 0 && row < grid_size;
+}
+
+// The ball plays on cells 1-39; the grid's first row and column and anything past the last are
+// off the course, and a ball that would reach them goes back to its tee.
+constexpr bool off_course(float col, float row) {
+  return col < 1 || col > grid_size - 1 || row < 1 || row > grid_size - 1;
+}
+
+// -1, 0 or +1: the cell a step component moves the ball towards.
+constexpr float sign_of(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
+
+// How the last stroke ended: the ball rests outside the cup or has dropped. While the ball rolls
+// it is `rolling`, so the step loop can tell when a rebound has ended the stroke.
+enum class BallInPlay { holed, at_rest, rolling };
+
 struct GolfState {
   // Options and players
   bool sound_on = false;
@@ -38,7 +57,7 @@ struct GolfState {
   float current_hole = 0;
   float current_player = 0;
   float stroke_count = 0;
-  float ball_in_play = 0;
+  BallInPlay ball_in_play = BallInPlay::holed;
 
   // The loaded hole
   float current_par = 0;

@@ -275,17 +275,14 @@ std::optional<std::string> file_version(std::string_view name) {
          std::to_string(version->size) + ":" + std::to_string(version->changed_ns);
 }
 
-FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
+// The hold is an open lock file: the service layer's descriptor closes it, which releases it.
+FileLock::~FileLock() { const disk::Descriptor held(fd_); }
 
 FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
+  // Taken from `other` before this one's is let go, so a lock moved onto itself stays held.
+  const disk::Descriptor released(std::exchange(fd_, std::exchange(other.fd_, -1)));
   return *this;
 }
 

@@ -64,14 +64,12 @@ Point clamped(const platform::Frame& f, int x, int y) {
   return {std::clamp(x, 0, width_of(f) - 1), std::clamp(y, 0, platform::frame_height - 1)};
 }
 
-void changed(platform::Frame& f) { ++f.version; }
-
 void apply_colours() {
   auto& f = memory();
   const auto& forms = mode1_palettes[static_cast<std::size_t>(colours.palette)];
   const auto& form = forms[colours.bright ? 1 : 0];
   f.palette = {static_cast<std::uint8_t>(colours.background), form[0], form[1], form[2]};
-  changed(f);
+  machine::picture_changed(f);
 }
 
 int row_bytes(int width_bits) { return (width_bits + 7) / 8; }
@@ -88,7 +86,7 @@ void reset_graphics() {
 void default_palette() {
   if (adapter().mode == 2) {
     adapter().palette = mode2_colours;
-    changed(adapter());
+    machine::picture_changed(adapter());
     return;
   }
   colours = Colours{};
@@ -141,7 +139,7 @@ void draw_line(int x1, int y1, int x2, int y2, int colour) {
       x += step_x;
     }
   }
-  changed(f);
+  machine::picture_changed(f);
 }
 
 void fill_box(int x1, int y1, int x2, int y2, int colour) {
@@ -152,7 +150,7 @@ void fill_box(int x1, int y1, int x2, int y2, int colour) {
   for (int y = std::min(a.y, b.y); y <= std::max(a.y, b.y); ++y) {
     for (int x = std::min(a.x, b.x); x <= std::max(a.x, b.x); ++x) pixel_at(f, x, y) = value;
   }
-  changed(f);
+  machine::picture_changed(f);
 }
 
 void fill_box_offset(int x, int y, int dx, int dy, int colour) {
@@ -163,7 +161,7 @@ void set_pixel(int x, int y, int colour) {
   auto& f = graphics_memory("set_pixel");
   if (!on_screen(f, x, y)) return;
   pixel_at(f, x, y) = pixel_value(f, colour);
-  changed(f);
+  machine::picture_changed(f);
 }
 
 int get_pixel(int x, int y) {
@@ -232,7 +230,7 @@ void put_block(int x, int y, const Sprite& sprite, PutAction action) {
       pixel = action == PutAction::copy ? value : static_cast<std::uint8_t>(pixel ^ value);
     }
   }
-  changed(f);
+  machine::picture_changed(f);
 }
 
 }  // namespace services

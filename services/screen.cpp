@@ -244,7 +244,7 @@ void show_cursor(bool insert) {
   auto& f = memory();
   if (f.mode == 0) {
     f.cursor = {true, state.cursor.row, state.cursor.column, insert};
-    ++f.version;
+    machine::picture_changed(f);
     return;
   }
   toggle_block_mark(state.cursor, insert);
@@ -257,7 +257,7 @@ void hide_cursor() {
   auto& f = memory();
   if (f.cursor.shown) {
     f.cursor.shown = false;
-    ++f.version;
+    machine::picture_changed(f);
   }
   if (state.mark_drawn) {
     toggle_block_mark(state.mark_cell, state.mark_insert);
@@ -272,7 +272,7 @@ void restore_start_mode() {
 void show_cursor_at_end() {
   auto& f = memory();
   f.cursor = {true, state.cursor.row, state.cursor.column, false};
-  ++f.version;
+  machine::picture_changed(f);
 }
 
 }  // namespace text

@@ -24,8 +24,6 @@ std::size_t pixel_index(const platform::Frame& f, int x, int y) {
 // Glyph dots are colour 3 in mode 1 and colour 1 in mode 2, the only colour there.
 std::uint8_t glyph_colour(const platform::Frame& f) { return f.mode == 1 ? 3 : 1; }
 
-void touch(platform::Frame& f) { ++f.version; }
-
 }  // namespace
 
 void draw_glyph(Cell cell, std::uint8_t c, std::uint8_t attribute) {
@@ -47,7 +45,7 @@ void draw_glyph(Cell cell, std::uint8_t c, std::uint8_t attribute) {
       }
     }
   }
-  touch(f);
+  machine::picture_changed(f);
 }
 
 void blank_row(int row, std::uint8_t fill) {
@@ -62,7 +60,7 @@ void blank_row(int row, std::uint8_t fill) {
     const auto first = f.pixels.begin() + static_cast<std::ptrdiff_t>(pixel_index(f, 0, (row - 1) * cell_size));
     std::fill_n(first, f.pixel_width() * cell_size, fill);
   }
-  touch(f);
+  machine::picture_changed(f);
 }
 
 void blank_all(std::uint8_t fill) {
@@ -90,7 +88,7 @@ void toggle_block_mark(Cell cell, bool lower_half) {
   for (int dy = lower_half ? cell_size / 2 : 0; dy < cell_size; ++dy) {
     for (int dx = 0; dx < cell_size; ++dx) f.pixels[pixel_index(f, x0 + dx, y0 + dy)] ^= mark;
   }
-  touch(f);
+  machine::picture_changed(f);
 }
 
 }  // namespace services::text

@@ -27,7 +27,7 @@
 #include "services/graphics.h"
 #include "services/screen.h"
 #include "services/session.h"
-#include "tools/replay_lib.h"
+#include "tools/replay_core.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int cell_of(float col, float row) { return static_cast<int>(row) * golf::grid_si
 Lie lie_of_game() {
   Lie lie;
   lie.hole = static_cast<int>(state.current_hole);
-  lie.in_play = state.ball_in_play != 0;
+  lie.in_play = state.ball_in_play != golf::BallInPlay::holed;
   lie.ball = cell_of(state.ball_col, state.ball_row);
   lie.tee_col = state.tee_col;
   lie.tee_row = state.tee_row;
@@ -87,7 +87,7 @@ int strike(const Lie& lie, int from, int direction, int key) {
   golf::show_aim();
   golf::erase_putter();
   golf::strike({s.ball_col, s.ball_row, s.putter_direction, static_cast<float>(key)});
-  if (s.ball_in_play == 0) return -1;
+  if (s.ball_in_play == golf::BallInPlay::holed) return -1;
   if (s.ball_col < 0 || s.ball_col >= golf::grid_size || s.ball_row < 0 || s.ball_row >= golf::grid_size) return from;
   return cell_of(s.ball_col, s.ball_row);
 }

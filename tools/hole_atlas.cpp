@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/render.h"
-#include "tools/replay_core.h"
+#include "tools/replay_core_png.h"
 
 namespace tools::hole_check {
 

@@ -87,7 +87,7 @@ class ShotTable {
     const float first_draw = start_generator();
     golf::strike({col, row, static_cast<float>(shot.direction), static_cast<float>(shot.key)});
     if (services::random_unit() != first_draw) return {Outcome::Kind::by_chance, 0};
-    if (s.ball_in_play == 0) return {Outcome::Kind::holed, 0};
+    if (s.ball_in_play == golf::BallInPlay::holed) return {Outcome::Kind::holed, 0};
     if (s.ball_col == far_tee) return {Outcome::Kind::back_to_tee, 0};
     // A corner bounce can leave a stuck ball on the edge of the grid, where no stroke is played.
     if (!in_course(s.ball_col, s.ball_row)) return {Outcome::Kind::lost, 0};

@@ -7,7 +7,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "tools/replay_lib.h"
+#include "tools/replay_core_png.h"
+#include "tools/replay_core_screens.h"
+#include "tools/replay_core_script.h"
+#include "tools/replay_core_wav.h"
 
 namespace tools {
 namespace {

@@ -1,65 +1,41 @@
 #pragma once
-// The parts of the replay engine: the key script, the screen text read off a picture, the tone
-// list, and the PNG and WAV writers.
-#include <cstdint>
+// Runs a game on the headless back end from a key script: the engine of the `replay` tool and
+// of the game tests.
 #include <filesystem>
-#include <span>
-#include <stdexcept>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "platform/frame.h"
-#include "platform/headless.h"
 #include "platform/platform.h"
 
 namespace tools {
 
-struct Script {
-  std::vector<platform::HeadlessPlatform::ScriptEvent> events;
-  platform::Counts end = 0;  // the sum of the script's waits
-  // Lines with keys typed at a moment when the type-ahead buffer is already filled by keys of
-  // that same moment, in order.
-  std::vector<std::size_t> lost_key_lines;
+// A whole program on a back end, with the folder it sees as its current directory.
+using GameEntry = int (*)(platform::Platform&, const std::filesystem::path&);
+
+// The longest time limit a run takes, in seconds of game time.
+inline constexpr double longest_limit_seconds = 1e9;
+
+struct ReplayOptions {
+  std::string script;                        // the script's text
+  std::filesystem::path dir = ".";           // the folder the game sees as its current directory
+  std::string clock = "12:00:00.00";         // time of day at the start, HH:MM:SS.hh
+  double limit_seconds = 3600;               // game time after which the run stops (status 3)
+  std::optional<std::filesystem::path> outdir;  // where screens.txt, tones.txt and PNGs go
+  std::optional<std::filesystem::path> wav;     // render the sound into this file
 };
 
-// A script line that cannot be read.
-class ScriptError : public std::invalid_argument {
- public:
-  using std::invalid_argument::invalid_argument;
+struct ReplayResult {
+  int status = 0;           // the game's exit status; 3 when the time limit stopped it
+  std::string reason;       // why the run ended, when the back end stopped it
+  std::string screens;      // the text of screens.txt
+  std::string tones;        // the text of tones.txt
+  double game_seconds = 0;  // virtual time at the end
+  std::vector<std::string> warnings;  // about the script, for the user
 };
 
-// Scripts are a few kilobytes; anything near this is not one.
-inline constexpr std::size_t longest_script_bytes = std::size_t{1} << 20;
-
-// The bytes of a small input file, `what` naming it in messages ("the script"). Refuses, with
-// std::runtime_error, what is not a regular file (without blocking on a FIFO or a device) and
-// a file of more than `most` bytes.
-std::string read_small_file(const std::filesystem::path& path, std::size_t most, const std::string& what);
-
-// Reads a key script. Throws ScriptError naming the line it cannot read.
-Script parse_script(std::string_view text);
-// One line about the keys the type-ahead buffer cannot take, or "" when there are none.
-std::string lost_keys_warning(const Script& script);
-// "HH:MM:SS.hh" (the hundredths may be left out). Throws std::invalid_argument.
-platform::TimeOfDay parse_clock(std::string_view text);
-
-// The 25 rows of the screen as UTF-8, trailing blanks cut. In the graphics modes a cell reads
-// as a character only when its pixels are exactly that character's glyph in one colour on
-// colour 0; anything else reads as a blank.
-std::vector<std::string> screen_rows(const platform::Frame& frame);
-// A block of screens.txt: "--- LABEL t=MS mode=M width=W", then the 25 rows.
-std::string screen_block(const std::string& label, platform::Counts at, const platform::Frame& frame);
-// tones.txt: "START LENGTH FREQUENCY" a line, times in sub-ticks.
-std::string tones_text(std::span<const platform::ToneEntry> tones);
-
-// An 8-bit RGB PNG of `rgb` (0xRRGGBB, row by row).
-std::vector<std::uint8_t> encode_png(int width, int height, std::span<const std::uint32_t> rgb);
-// The picture at one pixel per dot, blinking text shown. Throws std::runtime_error.
-void write_png(const std::filesystem::path& path, const platform::Frame& frame);
-// The speaker's timeline from count 0 to `end` (longer if a tone sounds past it), as 16-bit
-// mono PCM at 44100 Hz. Throws std::runtime_error.
-void write_wav(const std::filesystem::path& path, std::span<const platform::ToneEntry> tones,
-               platform::Counts end);
+// Runs `entry`. Throws ScriptError for a script line it cannot read, and
+// std::invalid_argument for a bad clock text or time limit.
+ReplayResult run_replay(GameEntry entry, const ReplayOptions& options);
 
 }  // namespace tools

@@ -1,11 +1,12 @@
 // PNG pictures of the screen: a zlib stream of one fixed-Huffman deflate block with a simple
 // LZ77 match search, which packs the flat colours of these pictures well.
+#include "tools/replay_core_png.h"
+
 #include <array>
 #include <fstream>
 #include <stdexcept>
 
 #include "platform/render.h"
-#include "tools/replay_core.h"
 
 namespace tools {
 namespace {

@@ -1,4 +1,6 @@
 // The screen as text, read off the adapter's memory, and the speaker's timeline as text.
+#include "tools/replay_core_screens.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -6,7 +8,6 @@
 
 #include "platform/cp437.h"
 #include "platform/font.h"
-#include "tools/replay_core.h"
 
 namespace tools {
 namespace {

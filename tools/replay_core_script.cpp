@@ -1,16 +1,18 @@
 // The replay tool's key script: what is typed, and when.
+#include "tools/replay_core_script.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <limits>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/cp437.h"
 #include "services/keyboard.h"
-#include "tools/replay_core.h"
 
 namespace tools {
 namespace {

@@ -1,12 +1,14 @@
 // The speaker's timeline rendered offline into a WAV file, through the same synthesiser the
 // window plays it with.
+#include "tools/replay_core_wav.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/speaker.h"
-#include "tools/replay_core.h"
 
 namespace tools {
 namespace {

@@ -1,7 +1,8 @@
 // The games the replay tool can run, by the names of their programs.
+#include "tools/replay_games.h"
+
 #include "busjump/game.h"
 #include "golf/flow.h"
-#include "tools/replay_lib.h"
 
 namespace tools {
 

@@ -12,7 +12,9 @@
 
 #include "cli/standard_options.h"
 #include "tools/replay_core.h"
-#include "tools/replay_lib.h"
+#include "tools/replay_core_script.h"
+#include "tools/replay_games.h"
+#include "tools/small_file.h"
 
 namespace {
 

@@ -8,7 +8,10 @@
 namespace services::machine {
 
 platform::Platform& host();
-platform::Frame& adapter();  // bump adapter().version after every change of the picture
+platform::Frame& adapter();
+// Every change of the adapter's picture goes through here: the back end shows a frame again only
+// when its version has moved.
+inline void picture_changed(platform::Frame& f) { ++f.version; }
 
 platform::Counts now();
 void sleep_until(platform::Counts deadline);  // present, sleep, take arrived keys

@@ -11,7 +11,7 @@
 #include "busjump/state.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
-#include "tools/replay_lib.h"
+#include "tools/replay_core.h"
 #include "support/busjump_machine.h"
 
 namespace busjump_test {

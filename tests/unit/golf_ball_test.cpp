@@ -15,6 +15,7 @@
 
 namespace {
 
+using golf::BallInPlay;
 using golf::state;
 
 class GolfBall : public golf_test::GolfMachine {
@@ -103,7 +104,7 @@ TEST_F(GolfBall, AShotOfStrengthThirteenTimesTheKeyMakesThatManyStepsAndOne) {
   set_ball(20, 38);
   EXPECT_EQ(strike(1, 1), 14);
   expect_at(20, 24);
-  EXPECT_EQ(state.ball_in_play, 1);
+  EXPECT_EQ(state.ball_in_play, BallInPlay::at_rest);
   EXPECT_EQ(map_value(20, 24), 3);
   EXPECT_TRUE(ball_pictured(20, 24));
   EXPECT_EQ(map_value(20, 38), 0);
@@ -169,7 +170,7 @@ TEST_F(GolfBall, ABallThatWouldLeaveTheCourseGoesBackToItsTeeUnseen) {
   set_ball(37, 20);
   EXPECT_EQ(strike(13, 1), 2);
   expect_at(5, 30);
-  EXPECT_EQ(state.ball_in_play, 1);
+  EXPECT_EQ(state.ball_in_play, BallInPlay::at_rest);
   EXPECT_EQ(map_value(39, 20), 0);
   EXPECT_FALSE(ball_pictured(39, 20));
   EXPECT_EQ(map_value(5, 30), 0);
@@ -191,7 +192,7 @@ TEST_F(GolfBall, ABallBoxedInEndsTheStrokeAtTheFifthStepBegunWithoutACompletedOn
   // Four hits (13 -> 3 -> -7 -> -17 -> -27), then the fifth step begun ends the stroke.
   EXPECT_EQ(strike(1, 1), 0);
   expect_at(20, 20);
-  EXPECT_EQ(state.ball_in_play, 1);
+  EXPECT_EQ(state.ball_in_play, BallInPlay::at_rest);
   EXPECT_EQ(state.bump_count, 5);
   EXPECT_EQ(state.shot_power, -27);
   EXPECT_EQ(map_value(20, 20), 0);  // left undrawn until the next stroke shows it

@@ -12,11 +12,12 @@
 #include "golf/flow.h"
 #include "golf/state.h"
 #include "services/numbers.h"
-#include "tools/replay_core.h"
+#include "tools/replay_core_screens.h"
 #include "support/golf_machine.h"
 
 namespace {
 
+using golf::BallInPlay;
 using golf::state;
 
 // The machine's generator as documented: a 24-bit state, 5 when the machine starts, and a seed
@@ -155,13 +156,13 @@ TEST_F(GolfCup, KeyTwoDropsOnlyAfterFiveCompletedSteps) {
   services::seed_random(p.seed);
   // Five cells below the cup: it arrives after four completed steps with 26 - 4 = 22.
   roll_from(20, 15, 1, 26);
-  EXPECT_EQ(state.ball_in_play, 1);
+  EXPECT_EQ(state.ball_in_play, BallInPlay::at_rest);
   EXPECT_NE(state.ball_col, 20);
 
   // Six cells below: 26 - 5 = 21 drops.
   state.course_map.fill(0);
   roll_from(20, 16, 1, 26);
-  EXPECT_EQ(state.ball_in_play, 0);
+  EXPECT_EQ(state.ball_in_play, BallInPlay::holed);
   EXPECT_EQ(state.ball_col, 20);
   EXPECT_EQ(state.ball_row, 10);
   EXPECT_EQ(map_value(20, 10), 3);
@@ -170,7 +171,7 @@ TEST_F(GolfCup, KeyTwoDropsOnlyAfterFiveCompletedSteps) {
   // Key "1" drops from anywhere it reaches.
   state.course_map.fill(0);
   roll_from(20, 23, 1, 13);
-  EXPECT_EQ(state.ball_in_play, 0);
+  EXPECT_EQ(state.ball_in_play, BallInPlay::holed);
 }
 
 TEST_F(GolfCup, ABallPoppedOutButLeftOnTheCupIsTestedAgainInTheSameStep) {
@@ -184,7 +185,7 @@ TEST_F(GolfCup, ABallPoppedOutButLeftOnTheCupIsTestedAgainInTheSameStep) {
   services::seed_random(p.seed);
   // Moving right: it reaches the cup in a horizontal half-move with 22 left.
   roll_from(16, 10, 13, 25);
-  EXPECT_EQ(state.ball_in_play, 0);
+  EXPECT_EQ(state.ball_in_play, BallInPlay::holed);
   EXPECT_EQ(state.step_row, 0);
   EXPECT_EQ(state.shot_power, 22 - whole_draw(p.r1, 21));
 }
@@ -196,13 +197,13 @@ TEST_F(GolfCup, HolingScoresStrokesAgainstParAndAnnouncesTheCount) {
   state.ball_col = 10;
   state.ball_row = 10;
   state.stroke_count = 3;
-  state.ball_in_play = 1;
+  state.ball_in_play = BallInPlay::at_rest;
   const platform::Counts before = host_.now();
   golf::hole_ball();
   EXPECT_EQ(state.player_total[2], 1);
   EXPECT_EQ(state.strokes_table[2][4], 3);
   EXPECT_EQ(state.player_total[1], 0);
-  EXPECT_EQ(state.ball_in_play, 0);
+  EXPECT_EQ(state.ball_in_play, BallInPlay::holed);
   EXPECT_EQ(rows()[20], "THAT TOOK YOU 3 STROKES");
   EXPECT_EQ(rows()[21], "");
   EXPECT_EQ(host_.now() - before, platform::counts_from_ms(golf::hole_pause_ms));

@@ -19,6 +19,7 @@
 
 namespace {
 
+using golf::BallInPlay;
 using golf::state;
 using platform::KeyEvent;
 
@@ -182,7 +183,7 @@ TEST_F(GolfFlow, ATurnShowsTheStatusLinesAndEveryStrokeStartsPointingUp) {
   EXPECT_EQ(state.tee_col, 20);
   EXPECT_EQ(state.tee_row, 30);
   EXPECT_EQ(state.stroke_count, 2);
-  EXPECT_EQ(state.ball_in_play, 0);
+  EXPECT_EQ(state.ball_in_play, BallInPlay::holed);
   EXPECT_EQ(state.strokes_table[1][4], 2);
 
   auto colour_at = [](const platform::Frame& f, int col, int row) {

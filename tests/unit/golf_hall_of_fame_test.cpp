@@ -24,7 +24,7 @@
 #include "services/screen.h"
 #include "services/session.h"
 #include "support/test_support.h"
-#include "tools/replay_lib.h"
+#include "tools/replay_core.h"
 #include "support/golf_scoring_support.h"
 
 namespace {

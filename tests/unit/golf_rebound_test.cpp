@@ -13,6 +13,7 @@
 
 namespace {
 
+using golf::BallInPlay;
 using golf::state;
 
 struct Cell {
@@ -43,7 +44,7 @@ class GolfRebound : public golf_test::GolfMachine {
     state.step_col = c.step_col;
     state.step_row = c.step_row;
     state.shot_power = 50;
-    state.ball_in_play = -1;
+    state.ball_in_play = BallInPlay::rolling;
     golf::rebound_ball();
   }
 };
@@ -96,7 +97,7 @@ TEST_F(GolfRebound, TheStepTurnsAsTheWallsBesideTheBallDecide) {
     EXPECT_EQ(state.step_row, c.new_row) << c.name;
     EXPECT_EQ(state.ball_col, c.ends_on.col) << c.name;
     EXPECT_EQ(state.ball_row, c.ends_on.row) << c.name;
-    EXPECT_EQ(state.ball_in_play, c.back_to_tee ? 1 : -1) << c.name;
+    EXPECT_EQ(state.ball_in_play, c.back_to_tee ? BallInPlay::at_rest : BallInPlay::rolling) << c.name;
     EXPECT_EQ(state.shot_power, 40) << c.name;
   }
 }

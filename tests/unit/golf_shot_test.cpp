@@ -17,6 +17,7 @@
 
 namespace {
 
+using golf::BallInPlay;
 using golf::state;
 using platform::KeyEvent;
 
@@ -87,7 +88,7 @@ TEST_F(GolfShot, KeysTurnThePutterAndADigitStrikesWithItsStrength) {
     golf::play_stroke();
     SCOPED_TRACE("keys: " + std::to_string(c.keys.size()) + ", direction " + std::to_string(c.direction));
     EXPECT_EQ(state.putter_direction, c.direction);
-    EXPECT_EQ(state.ball_in_play, 1);
+    EXPECT_EQ(state.ball_in_play, BallInPlay::at_rest);
     if (c.drawn) {
       expect_ball_at(c.col, c.row);
     } else {

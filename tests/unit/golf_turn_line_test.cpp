@@ -12,7 +12,7 @@
 #include "golf/state.h"
 #include "services/error.h"
 #include "services/screen.h"
-#include "tools/replay_core.h"
+#include "tools/replay_core_screens.h"
 #include "support/golf_machine.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "tools/hole_check.h"
 #include "tools/hole_check_cli.h"
 #include "tools/replay_core.h"
-#include "tools/replay_lib.h"
+#include "tools/replay_core_screens.h"
 
 namespace {
 

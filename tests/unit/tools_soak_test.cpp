@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "tools/replay_lib.h"
+#include "tools/replay_core.h"
+#include "tools/replay_games.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "services/sound.h"
 #include "services/line_input.h"
 #include "support/test_support.h"
-#include "tools/replay_lib.h"
+#include "tools/replay_core.h"
 
 namespace fs = std::filesystem;
 
