@@ -125,7 +125,7 @@ class StrokeTable {
     golf::roll_ball();
 
     Ending e;
-    if (g.ball_in_play == 0) {
+    if (g.ball_in_play == golf::BallInPlay::holed) {
       e.end = End::holed;
     } else if (g.ball_col == far_tee) {
       e.end = End::back_to_tee;
