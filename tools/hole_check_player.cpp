@@ -23,10 +23,7 @@ using Map = std::array<std::int16_t, grid_size * grid_size>;
 
 constexpr std::size_t cells = grid_size * grid_size;
 constexpr std::size_t shots_per_cell = directions * keys;
-constexpr int strength_per_key = 13;
-constexpr std::int16_t wall_cell = 3;
-constexpr int first_course_cell = 1;
-constexpr int last_course_cell = grid_size - 1;
+using golf::wall_cell;
 constexpr int first_seed = 1;
 constexpr float state_scale = 16777216.0f;  // the generator's 24-bit state over its draw
 constexpr std::uint32_t low_byte = 0xFF;
@@ -58,11 +55,6 @@ struct Stroke {
 std::size_t cell_of(float col, float row) {
   return static_cast<std::size_t>(services::round_to_int(row) * grid_size +
                                   services::round_to_int(col));
-}
-
-bool in_course(float col, float row) {
-  return col >= first_course_cell && col <= last_course_cell && row >= first_course_cell &&
-         row <= last_course_cell;
 }
 
 std::size_t shot_index(Shot shot) {
@@ -110,26 +102,19 @@ class StrokeTable {
     g.course_map = walls_;
     g.draw_colour = 1;
     golf::draw_cell(g.cup_col, g.cup_row);
-    g.ball_col = static_cast<float>(cell % grid_size);
-    g.ball_row = static_cast<float>(cell / grid_size);
-    golf::set_map(g.ball_col, g.ball_row, wall_cell);
-    golf::put_cell_sprite(g.ball_col, g.ball_row, g.ball_sprite);
+    const auto col = static_cast<float>(cell % grid_size);
+    const auto row = static_cast<float>(cell / grid_size);
+    golf::place_ball(col, row);
     g.tee_col = far_tee;
     g.tee_row = far_tee;
-    g.putter_direction = static_cast<float>(shot.direction);
-    golf::place_putter();
-    g.shot_power = static_cast<float>(shot.key * strength_per_key);
-    g.half_phase_col = 0;
-    g.half_phase_row = 0;
-    g.bump_count = 0;
-    golf::roll_ball();
+    golf::strike({col, row, static_cast<float>(shot.direction), static_cast<float>(shot.key)});
 
     Ending e;
     if (g.ball_in_play == golf::BallInPlay::holed) {
       e.end = End::holed;
     } else if (g.ball_col == far_tee) {
       e.end = End::back_to_tee;
-    } else if (!in_course(g.ball_col, g.ball_row)) {
+    } else if (golf::off_course(g.ball_col, g.ball_row)) {
       e.end = End::off_course;
     } else {
       e.cell = static_cast<std::int16_t>(cell_of(g.ball_col, g.ball_row));

@@ -42,10 +42,6 @@ std::size_t cell_of(float col, float row) {
                                   services::round_to_int(col));
 }
 
-bool in_course(float col, float row) {
-  return col >= first_course_cell && col <= last_course_cell && row >= first_course_cell &&
-         row <= last_course_cell;
-}
 
 // Where a stroke leaves the ball. Without the tee in it, the same stroke from the same place
 // ends the same way for every tee column, so the outcomes are kept for the whole hole.
@@ -90,7 +86,7 @@ class ShotTable {
     if (s.ball_in_play == golf::BallInPlay::holed) return {Outcome::Kind::holed, 0};
     if (s.ball_col == far_tee) return {Outcome::Kind::back_to_tee, 0};
     // A corner bounce can leave a stuck ball on the edge of the grid, where no stroke is played.
-    if (!in_course(s.ball_col, s.ball_row)) return {Outcome::Kind::lost, 0};
+    if (golf::off_course(s.ball_col, s.ball_row)) return {Outcome::Kind::lost, 0};
     return {Outcome::Kind::rests, static_cast<std::int16_t>(cell_of(s.ball_col, s.ball_row))};
   }
 
