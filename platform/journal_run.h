@@ -1,0 +1,26 @@
+#pragma once
+// A game in its window with its journal, NAME.journal in the program's folder: a new game
+// starts a new journal; a resumed game first replays the unfinished one at full speed, without
+// window or sound, and then goes on in the window from exactly there, the journal with it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+struct JournalledProgram {
+  std::string name;                     // "minigolf": its journal is minigolf.journal
+  std::string version;                  // the version the journal's header names
+  std::string window_title;
+  std::vector<std::string> kept_files;  // files the game reads and rewrites, carried whole
+};
+
+// Runs `body` and returns its status. With `resume`, a journal that cannot be resumed (damaged,
+// another program's, hole files changed since, or one the program no longer follows) is refused
+// with the reason on standard error and status 1, the folder left as it was; without an
+// unfinished journal a new game starts. Throws std::runtime_error when no window can be opened.
+int run_journalled(const JournalledProgram& program, bool resume, const std::function<int(Platform&)>& body);
+
+}  // namespace platform

@@ -1,0 +1,184 @@
+// Resuming from a journal: a bus ride goes on with the same throttle, buses and position; a
+// journal that cannot be resumed is refused and the folder left as it was; a journal the
+// program does not follow stops a replay at the place where they part.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "busjump/game.h"
+#include "busjump/state.h"
+#include "golf/flow.h"
+#include "platform/headless.h"
+#include "platform/journal.h"
+#include "platform/journal_file.h"
+#include "platform/journal_format.h"
+#include "platform/journal_run.h"
+#include "support/test_support.h"
+#include "tools/replay_journal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+struct Ride {
+  int throttle = 0, buses = 0, x = 0, y = 0;
+  friend bool operator==(const Ride&, const Ride&) = default;
+};
+
+// Ends the run at its `at`-th call for a key, keeping the ride as it was then.
+class StopAtCall final : public Platform {
+ public:
+  StopAtCall(Platform& inner, std::uint64_t at) : inner_(inner), at_(at) {}
+  std::optional<Ride> ride;
+  Counts now() override { return inner_.now(); }
+  TimeOfDay time_of_day() override { return inner_.time_of_day(); }
+  void present(const Frame& f) override { inner_.present(f); }
+  std::optional<KeyEvent> take_key() override {
+    if (++calls_ == at_) {
+      const auto& s = busjump::state;
+      ride = Ride{s.throttle, s.buses_cleared, s.bike_x, s.bike_y};
+      throw Stop{0, "seen"};
+    }
+    return inner_.take_key();
+  }
+  void sleep_until(Counts d) override { inner_.sleep_until(d); }
+  void wait_for_key() override { inner_.wait_for_key(); }
+  void idle() override { inner_.idle(); }
+  void start_tone(const ToneEntry& e) override { inner_.start_tone(e); }
+  void stop_tones(Counts at) override { inner_.stop_tones(at); }
+  void hold_after_error() override { inner_.hold_after_error(); }
+
+ private:
+  Platform& inner_;
+  std::uint64_t at_;
+  std::uint64_t calls_ = 0;
+};
+
+class JournalResume : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  void SetUp() override {
+    saved_ = fs::current_path();
+    fs::current_path(dir_.path());
+  }
+  void TearDown() override { fs::current_path(saved_); }
+
+  // Past the title and the instructions, the throttle opened three times while riding.
+  static HeadlessPlatform ride_until(double seconds) {
+    HeadlessPlatform host;
+    std::vector<HeadlessPlatform::ScriptEvent> script;
+    const auto at = [](double s) { return counts_from_ms(static_cast<std::int64_t>(s * 1000)); };
+    script.push_back({at(0.5), KeyEvent::character(' '), ""});
+    script.push_back({at(1.5), KeyEvent::character(' '), ""});
+    for (double s : {2.0, 2.2, 2.4}) script.push_back({at(s), KeyEvent::character('6'), ""});
+    host.set_script(script, at(seconds));
+    return host;
+  }
+
+  static std::map<std::string, std::string> folder() {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(".")) files[e.path().filename()] = test_support::read_file(e.path());
+    return files;
+  }
+
+  test_support::ScratchDir dir_;
+  fs::path saved_;
+};
+
+TEST_F(JournalResume, ABusRideGoesOnWithItsThrottleBusesAndPosition) {
+  std::uint64_t calls_at_the_stop = 0;
+  {
+    HeadlessPlatform host = ride_until(4);
+    auto writer = journal::Writer::create("busjump.journal", {"busjump", "test", {}});
+    JournalPlatform journalled(host, *writer);
+    busjump::busjump_main(journalled);
+    ASSERT_TRUE(journalled.stopped_by_host());  // by the script's end: no end mark, as after a kill
+    calls_at_the_stop = journalled.key_calls();
+  }
+  ASSERT_FALSE(journal::parse(journal::read_file("busjump.journal")).finished());
+  const std::uint64_t seen_at = calls_at_the_stop + 30;  // some frames on in the window
+
+  HeadlessPlatform host = ride_until(60);
+  StopAtCall uninterrupted(host, seen_at);
+  busjump::busjump_main(uninterrupted);
+  ASSERT_TRUE(uninterrupted.ride);
+  EXPECT_EQ(uninterrupted.ride->throttle, 3);
+
+  std::optional<Ride> resumed;
+  const int status = run_journalled({"busjump", "test", "Bus-Leaper", {}}, true, [&](Platform& journalled) {
+    StopAtCall probe(journalled, seen_at);
+    const int s = busjump::busjump_main(probe);
+    resumed = probe.ride;
+    EXPECT_TRUE(dynamic_cast<JournalPlatform&>(journalled).live());
+    return s;
+  });
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(resumed);
+  EXPECT_EQ(*resumed, *uninterrupted.ride);
+}
+
+TEST_F(JournalResume, AJournalThatCannotBeResumedIsRefusedAndTheFolderLeftAlone) {
+  test_support::write_file("HOLE1.DAT", "301,2,20,20,1,20,30\n");
+  test_support::write_file("ZARIZ18.DAT", "ANN,-3 \n");
+  const auto folder_files = journal::folder_files(".", {"ZARIZ18.DAT"});
+  const std::string good = journal::encode_header({"minigolf", "test", folder_files}) +
+                           journal::encode_record({journal::RecordKind::key, 4, KeyEvent::character(' '), {}});
+  auto changed = folder_files;
+  changed[0].crc ^= 1;
+  struct Case {
+    const char* what;
+    std::string journal;
+    const char* reason;
+  };
+  const std::vector<Case> cases{
+      {"damaged", "CGA-GAMES JOURNAL 1\n\x08minigolf\x04test\x01", "cut short"},
+      {"cut short", good.substr(0, good.size() - 1), "cut short in key"},
+      {"not a journal", "hello", "not a journal"},
+      {"another game's", journal::encode_header({"busjump", "test", {}}), "journal of busjump"},
+      {"other holes", journal::encode_header({"minigolf", "test", changed}), "HOLE1.DAT has changed"},
+  };
+  for (const auto& c : cases) {
+    test_support::write_file("minigolf.journal", c.journal);
+    const auto before = folder();
+    bool played = false;
+    testing::internal::CaptureStderr();
+    const int status = run_journalled({"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, true, [&](Platform&) {
+      played = true;
+      return 0;
+    });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1) << c.what;
+    EXPECT_FALSE(played) << c.what;
+    EXPECT_NE(said.find("cannot resume"), std::string::npos) << c.what << ": " << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(folder(), before) << c.what;
+  }
+}
+
+TEST_F(JournalResume, AReplayStopsWhereTheProgramAndTheJournalPart) {
+  test_support::write_file("HOLE1.DAT", "301,2,20,20,1,20,30\n");
+  // The title page asks for keys before it reads the clock: a journal that starts with the
+  // time of day is not this program's.
+  test_support::write_file("minigolf.journal",
+                           journal::encode_header({"minigolf", "test", journal::folder_files(".", {})}) +
+                               journal::encode_record({journal::RecordKind::key, 3, KeyEvent::character(' '), {}}) +
+                               journal::encode_record({journal::RecordKind::time_of_day, 2, {}, {12, 0, 0, 0}}) +
+                               journal::encode_record({journal::RecordKind::time_of_day, 0, {}, {12, 0, 0, 0}}));
+  tools::JournalReplayOptions options;
+  options.journal = "minigolf.journal";
+  options.outdir = "out";
+  const auto result = tools::run_journal_replay("minigolf", options);
+  EXPECT_EQ(result.status, journal_divergence_status);
+  EXPECT_NE(result.reason.find("record 2 of 3"), std::string::npos) << result.reason;
+  EXPECT_TRUE(fs::exists("out/screens.txt"));
+}
+
+}  // namespace
