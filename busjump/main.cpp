@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   }
   services::set_program_name("busjump");
   try {
-    return platform::run_journalled({"busjump", cli::package_version, "Bus-Leaper", {}}, resume, busjump::busjump_main);
+    return platform::run_journalled({"busjump", cli::package_version, "Bus-Leaper", {}}, {}, resume,
+                                    busjump::busjump_main);
   } catch (const std::exception& e) {
     std::cerr << "busjump: " << e.what() << '\n';
     return 1;

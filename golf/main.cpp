@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
   }
   services::set_program_name("minigolf");
   try {
-    return platform::run_journalled({"minigolf", cli::package_version, "Minigolf", {"ZARIZ18.DAT"}}, resume,
-                                    golf::minigolf_main);
+    return platform::run_journalled({"minigolf", cli::package_version, "Minigolf", {"ZARIZ18.DAT"}}, {},
+                                    resume, golf::minigolf_main);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "minigolf: %s\n", e.what());
     return 1;

@@ -17,56 +17,64 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path journal_path(const JournalledProgram& program) { return fs::path(program.name + ".journal"); }
+// The folder to list: the process's own when the program's is empty.
+fs::path listed(const fs::path& folder) { return folder.empty() ? fs::path(".") : folder; }
 
-int run_new(const JournalledProgram& program, const std::function<int(Platform&)>& body) {
+fs::path journal_path(const JournalledProgram& program, const fs::path& folder) {
+  return folder / (program.name + ".journal");
+}
+
+int run_new(const JournalledProgram& program, const fs::path& folder, const ProgramBody& body) {
   SdlPlatform window(program.window_title);
-  const journal::Header header{program.name, program.version, journal::folder_files(".", program.kept_files)};
+  const journal::Header header{program.name, program.version,
+                               journal::folder_files(listed(folder), program.kept_files)};
   std::unique_ptr<journal::Writer> writer;
   try {
-    writer = journal::Writer::create(journal_path(program), header);
+    writer = journal::Writer::create(journal_path(program, folder), header);
   } catch (const std::runtime_error& e) {
     // A folder the game cannot write to still lets it be played, only not resumed.
     std::cerr << program.name << ": " << e.what() << "; the game is played without a journal\n";
-    return body(window);
+    return body(window, folder);
   }
   JournalPlatform journalled(window, *writer);
-  const int status = body(journalled);
+  const int status = body(journalled, folder);
   if (!journalled.stopped_by_host()) journalled.finish();
   return status;
 }
 
-int refuse(const JournalledProgram& program, const std::string& why) {
-  std::cerr << program.name << ": cannot resume the game in " << journal_path(program).string() << ": " << why << '\n';
+int refuse(const JournalledProgram& program, const fs::path& folder, const std::string& why) {
+  std::cerr << program.name << ": cannot resume the game in " << journal_path(program, folder).string() << ": "
+            << why << '\n';
   return 1;
 }
 
 }  // namespace
 
-int run_journalled(const JournalledProgram& program, bool resume, const std::function<int(Platform&)>& body) {
-  if (!resume) return run_new(program, body);
-  const fs::path path = journal_path(program);
+int run_journalled(const JournalledProgram& program, const fs::path& folder, bool resume,
+                   const ProgramBody& body) {
+  if (!resume) return run_new(program, folder, body);
+  const fs::path path = journal_path(program, folder);
   std::error_code error;
   if (!fs::exists(fs::symlink_status(path, error))) {
     std::cerr << program.name << ": no unfinished game to resume; a new game starts\n";
-    return run_new(program, body);
+    return run_new(program, folder, body);
   }
   journal::Journal journal;
   try {
     journal = journal::parse(journal::read_file(path));
   } catch (const std::exception& e) {
-    return refuse(program, e.what());
+    return refuse(program, folder, e.what());
   }
   if (journal.header.program != program.name) {
-    return refuse(program, "it is the journal of " + journal.header.program + ", not of " + program.name);
+    return refuse(program, folder, "it is the journal of " + journal.header.program + ", not of " + program.name);
   }
   if (journal.finished()) {
     std::cerr << program.name << ": the last game ended normally, nothing to resume; a new game starts\n";
-    return run_new(program, body);
+    return run_new(program, folder, body);
   }
-  if (const auto why = journal::hole_files_mismatch(journal.header.files, journal::folder_files(".", program.kept_files));
+  if (const auto why = journal::hole_files_mismatch(journal.header.files, journal::folder_files(listed(folder), program.kept_files));
       !why.empty()) {
-    return refuse(program, why);
+    return refuse(program, folder, why);
   }
   if (journal.header.version != program.version) {
     std::cerr << program.name << ": the journal was written by version " << journal.header.version
@@ -84,9 +92,9 @@ int run_journalled(const JournalledProgram& program, bool resume, const std::fun
     writer = journal::Writer::append(path);
     return JournalPlatform::Live{window.get(), writer.get()};
   });
-  const int status = body(journalled);
+  const int status = body(journalled, folder);
   if (!journalled.live()) {
-    if (journalled.journal_stop()) return refuse(program, journalled.journal_stop()->reason);
+    if (journalled.journal_stop()) return refuse(program, folder, journalled.journal_stop()->reason);
     std::cerr << program.name << ": the game in " << path.string() << " had already ended\n";
     return status;
   }

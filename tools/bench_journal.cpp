@@ -23,6 +23,7 @@
 #include "platform/journal_format.h"
 #include "platform/journal_run.h"
 #include "tools/replay_core.h"
+#include "tools/replay_lib.h"
 
 namespace {
 
@@ -38,17 +39,18 @@ std::string read(const fs::path& p) {
 }
 
 // Records `game` on the headless back end from `script`; returns journal bytes per minute of game time.
-double bytes_per_minute(int (*game)(Platform&), const std::string& name, const std::string& script_text) {
+double bytes_per_minute(tools::GameEntry game, const std::string& name, const std::string& script_text,
+                        const fs::path& folder) {
   const tools::Script script = tools::parse_script(script_text);
   HeadlessPlatform host;
   host.set_script(script.events, script.end);
   double bytes = 0;
   {
-    auto writer = journal::Writer::create(name + ".journal", {name, "bench", journal::folder_files(".", {})});
+    auto writer = journal::Writer::create(folder / (name + ".journal"), {name, "bench", journal::folder_files(folder, {})});
     JournalPlatform journalled(host, *writer);
-    game(journalled);
+    game(journalled, folder);
   }
-  bytes = static_cast<double>(fs::file_size(name + ".journal"));
+  bytes = static_cast<double>(fs::file_size(folder / (name + ".journal")));
   return bytes / (static_cast<double>(host.now()) / static_cast<double>(timer_hz) / 60);
 }
 
@@ -98,21 +100,22 @@ int main(int argc, char** argv) {
   fs::create_directories(work);
   const fs::path data = fs::absolute(fs::path(argv[2]).parent_path() / "../../data");
   for (const auto& e : fs::directory_iterator(data)) fs::copy_file(e.path(), work / e.path().filename());
-  fs::current_path(work);
 
-  const double golf = bytes_per_minute(golf::minigolf_main, "minigolf", golf_script);
+  const double golf = bytes_per_minute(golf::minigolf_main, "minigolf", golf_script, work);
   // A ride of ten minutes: past the title and instructions, then the throttle moved every second.
   std::string bus = "key space\nwait 1000\nkey space\nwait 1000\n";
   for (int s = 0; s < 600; ++s) bus += std::string("type ") + (s % 4 < 2 ? "6" : "4") + "\nwait 1000\n";
-  const double busjump = bytes_per_minute(busjump::busjump_main, "busjump", bus);
+  const double busjump = bytes_per_minute(busjump::busjump_main, "busjump", bus, work);
   if (!section) {
     std::printf("RESULT journal_minigolf_bytes_per_minute %.0f\nRESULT journal_busjump_bytes_per_minute %.0f\n", golf,
                 busjump);
   }
 
   // Ten players on 18 one-stroke holes, the journal cut before the last player's stroke on 18.
-  for (int n = 1; n <= 36; ++n) fs::copy_file(hole, "HOLE" + std::to_string(n) + ".DAT", fs::copy_options::overwrite_existing);
-  fs::remove("ZARIZ18.DAT");
+  for (int n = 1; n <= 36; ++n) {
+    fs::copy_file(hole, work / ("HOLE" + std::to_string(n) + ".DAT"), fs::copy_options::overwrite_existing);
+  }
+  fs::remove(work / "ZARIZ18.DAT");
   std::string script = "key space\nwait 500\ntype N\nkey enter\ntype 1\nkey enter\ntype 10\nkey enter\n";
   for (int p = 0; p < 10; ++p) script += "type P" + std::to_string(p) + "\nkey enter\n";
   for (int h = 1; h <= 18; ++h) {
@@ -120,23 +123,23 @@ int main(int argc, char** argv) {
     if (h < 18) script += "wait 3000\nkey space\n";
   }
   script += "wait 3000\n";
-  bytes_per_minute(golf::minigolf_main, "minigolf", script);
+  bytes_per_minute(golf::minigolf_main, "minigolf", script, work);
   std::vector<double> ms;
   for (int run = 0; run < 5; ++run) {
     const auto t0 = Clock::now();
     Clock::time_point live{};
     std::uint64_t calls_at_live = 0;
-    run_journalled({"minigolf", "bench", "Minigolf", {"ZARIZ18.DAT"}}, true, [&](Platform& host) {
+    run_journalled({"minigolf", "bench", "Minigolf", {"ZARIZ18.DAT"}}, work, true, [&](Platform& host, const fs::path& folder) {
       FirstLiveCall probe(dynamic_cast<JournalPlatform&>(host));
-      const int status = golf::minigolf_main(probe);
+      const int status = golf::minigolf_main(probe, folder);
       live = probe.at;
       calls_at_live = probe.calls;
       return status;
     });
     ms.push_back(std::chrono::duration<double, std::milli>(live - t0).count());
-    if (!section) std::fprintf(stderr, "live after %llu calls for a key, journal %ju bytes\n", static_cast<unsigned long long>(calls_at_live), static_cast<std::uintmax_t>(fs::file_size("minigolf.journal")));
+    if (!section) std::fprintf(stderr, "live after %llu calls for a key, journal %ju bytes\n", static_cast<unsigned long long>(calls_at_live), static_cast<std::uintmax_t>(fs::file_size(work / "minigolf.journal")));
     // The resumed run appended to the journal: cut it back for the next run.
-    bytes_per_minute(golf::minigolf_main, "minigolf", script);
+    bytes_per_minute(golf::minigolf_main, "minigolf", script, work);
   }
   std::sort(ms.begin(), ms.end());
   if (section) {
@@ -159,7 +162,6 @@ int main(int argc, char** argv) {
   } else {
     std::printf("RESULT journal_resume_ms %.1f\nRESULT journal_resume_worst_ms %.1f\n", ms[2], ms.back());
   }
-  fs::current_path(work.parent_path());
   fs::remove_all(work);
   return 0;
 }

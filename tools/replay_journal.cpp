@@ -1,11 +1,11 @@
 #include "tools/replay_journal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 
 #include "cli/version.h"
 #include "platform/headless.h"
@@ -24,21 +24,6 @@ std::vector<std::string> kept_files(const std::string& game) {
   if (game == "minigolf") return {"ZARIZ18.DAT"};
   return {};
 }
-
-// The game's folder for the length of the run; the caller's again afterwards.
-class CurrentDirectory {
- public:
-  explicit CurrentDirectory(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
-  ~CurrentDirectory() {
-    std::error_code ignored;
-    fs::current_path(saved_, ignored);
-  }
-  CurrentDirectory(const CurrentDirectory&) = delete;
-  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
- private:
-  fs::path saved_;
-};
 
 void write_bytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -121,10 +106,7 @@ ReplayResult run_journal_replay(const std::string& game, const JournalReplayOpti
   platform::JournalPlatform replay(*host, std::move(journal.records));
   int waits = 0;
   replay.set_wait_sink([&] { screens += screen_block("wait " + std::to_string(++waits), host->now(), host->last_frame()); });
-  {
-    const CurrentDirectory in_game_folder(outdir);
-    result.status = entry(replay);
-  }
+  result.status = entry(replay, outdir);
   host->take_end_block();
   if (replay.journal_stop()) {
     result.reason = replay.journal_stop()->reason;

@@ -65,11 +65,6 @@ class JournalResume : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
-  void SetUp() override {
-    saved_ = fs::current_path();
-    fs::current_path(dir_.path());
-  }
-  void TearDown() override { fs::current_path(saved_); }
 
   // Past the title and the instructions, the throttle opened three times while riding.
   static HeadlessPlatform ride_until(double seconds) {
@@ -83,39 +78,42 @@ class JournalResume : public ::testing::Test {
     return host;
   }
 
-  static std::map<std::string, std::string> folder() {
+  std::map<std::string, std::string> folder() const {
     std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(".")) files[e.path().filename()] = test_support::read_file(e.path());
+    for (const auto& e : fs::directory_iterator(dir())) files[e.path().filename()] = test_support::read_file(e.path());
     return files;
   }
 
+  const fs::path& dir() const { return dir_.path(); }
+  fs::path in_dir(const std::string& name) const { return dir() / name; }
+
   test_support::ScratchDir dir_;
-  fs::path saved_;
 };
 
 TEST_F(JournalResume, ABusRideGoesOnWithItsThrottleBusesAndPosition) {
   std::uint64_t calls_at_the_stop = 0;
   {
     HeadlessPlatform host = ride_until(4);
-    auto writer = journal::Writer::create("busjump.journal", {"busjump", "test", {}});
+    auto writer = journal::Writer::create(in_dir("busjump.journal"), {"busjump", "test", {}});
     JournalPlatform journalled(host, *writer);
-    busjump::busjump_main(journalled);
+    busjump::busjump_main(journalled, dir());
     ASSERT_TRUE(journalled.stopped_by_host());  // by the script's end: no end mark, as after a kill
     calls_at_the_stop = journalled.key_calls();
   }
-  ASSERT_FALSE(journal::parse(journal::read_file("busjump.journal")).finished());
+  ASSERT_FALSE(journal::parse(journal::read_file(in_dir("busjump.journal"))).finished());
   const std::uint64_t seen_at = calls_at_the_stop + 30;  // some frames on in the window
 
   HeadlessPlatform host = ride_until(60);
   StopAtCall uninterrupted(host, seen_at);
-  busjump::busjump_main(uninterrupted);
+  busjump::busjump_main(uninterrupted, dir());
   ASSERT_TRUE(uninterrupted.ride);
   EXPECT_EQ(uninterrupted.ride->throttle, 3);
 
   std::optional<Ride> resumed;
-  const int status = run_journalled({"busjump", "test", "Bus-Leaper", {}}, true, [&](Platform& journalled) {
+  const int status = run_journalled({"busjump", "test", "Bus-Leaper", {}}, dir(), true,
+                                    [&](Platform& journalled, const fs::path& folder) {
     StopAtCall probe(journalled, seen_at);
-    const int s = busjump::busjump_main(probe);
+    const int s = busjump::busjump_main(probe, folder);
     resumed = probe.ride;
     EXPECT_TRUE(dynamic_cast<JournalPlatform&>(journalled).live());
     return s;
@@ -126,9 +124,9 @@ TEST_F(JournalResume, ABusRideGoesOnWithItsThrottleBusesAndPosition) {
 }
 
 TEST_F(JournalResume, AJournalThatCannotBeResumedIsRefusedAndTheFolderLeftAlone) {
-  test_support::write_file("HOLE1.DAT", "301,2,20,20,1,20,30\n");
-  test_support::write_file("ZARIZ18.DAT", "ANN,-3 \n");
-  const auto folder_files = journal::folder_files(".", {"ZARIZ18.DAT"});
+  test_support::write_file(in_dir("HOLE1.DAT"), "301,2,20,20,1,20,30\n");
+  test_support::write_file(in_dir("ZARIZ18.DAT"), "ANN,-3 \n");
+  const auto folder_files = journal::folder_files(dir(), {"ZARIZ18.DAT"});
   const std::string good = journal::encode_header({"minigolf", "test", folder_files}) +
                            journal::encode_record({journal::RecordKind::key, 4, KeyEvent::character(' '), {}});
   auto changed = folder_files;
@@ -146,11 +144,12 @@ TEST_F(JournalResume, AJournalThatCannotBeResumedIsRefusedAndTheFolderLeftAlone)
       {"other holes", journal::encode_header({"minigolf", "test", changed}), "HOLE1.DAT has changed"},
   };
   for (const auto& c : cases) {
-    test_support::write_file("minigolf.journal", c.journal);
+    test_support::write_file(in_dir("minigolf.journal"), c.journal);
     const auto before = folder();
     bool played = false;
     testing::internal::CaptureStderr();
-    const int status = run_journalled({"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, true, [&](Platform&) {
+    const int status = run_journalled({"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, dir(), true,
+                                      [&](Platform&, const fs::path&) {
       played = true;
       return 0;
     });
@@ -164,21 +163,22 @@ TEST_F(JournalResume, AJournalThatCannotBeResumedIsRefusedAndTheFolderLeftAlone)
 }
 
 TEST_F(JournalResume, AReplayStopsWhereTheProgramAndTheJournalPart) {
-  test_support::write_file("HOLE1.DAT", "301,2,20,20,1,20,30\n");
+  test_support::write_file(in_dir("HOLE1.DAT"), "301,2,20,20,1,20,30\n");
   // The title page asks for keys before it reads the clock: a journal that starts with the
   // time of day is not this program's.
-  test_support::write_file("minigolf.journal",
-                           journal::encode_header({"minigolf", "test", journal::folder_files(".", {})}) +
+  test_support::write_file(in_dir("minigolf.journal"),
+                           journal::encode_header({"minigolf", "test", journal::folder_files(dir(), {})}) +
                                journal::encode_record({journal::RecordKind::key, 3, KeyEvent::character(' '), {}}) +
                                journal::encode_record({journal::RecordKind::time_of_day, 2, {}, {12, 0, 0, 0}}) +
                                journal::encode_record({journal::RecordKind::time_of_day, 0, {}, {12, 0, 0, 0}}));
   tools::JournalReplayOptions options;
-  options.journal = "minigolf.journal";
-  options.outdir = "out";
+  options.journal = in_dir("minigolf.journal");
+  options.dir = dir();
+  options.outdir = in_dir("out");
   const auto result = tools::run_journal_replay("minigolf", options);
   EXPECT_EQ(result.status, journal_divergence_status);
   EXPECT_NE(result.reason.find("record 2 of 3"), std::string::npos) << result.reason;
-  EXPECT_TRUE(fs::exists("out/screens.txt"));
+  EXPECT_TRUE(fs::exists(in_dir("out") / "screens.txt"));
 }
 
 }  // namespace

@@ -46,29 +46,31 @@ class JournalWindow : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
   void SetUp() override {
-    const std::string ace = test_support::read_file(fs::path(TEST_SOURCE_DIR) / "fixtures/golf/ace.dat");
-    for (int n = 1; n <= 18; ++n) test_support::write_file(dir_.path() / ("HOLE" + std::to_string(n) + ".DAT"), ace);
-    saved_ = fs::current_path();
-    fs::current_path(dir_.path());
+    put_holes(dir_.path());
   }
-  void TearDown() override { fs::current_path(saved_); }
 
-  // Plays `keys` in a window with a journal, as minigolf does; returns the last picture.
-  Frame play_in_window(const std::string& keys) {
+  static void put_holes(const fs::path& folder) {
+    const std::string ace = test_support::read_file(fs::path(TEST_SOURCE_DIR) / "fixtures/golf/ace.dat");
+    for (int n = 1; n <= 18; ++n) test_support::write_file(folder / ("HOLE" + std::to_string(n) + ".DAT"), ace);
+  }
+
+  // Plays `keys` in a window with a journal in `folder`, as minigolf does; returns the last picture.
+  static Frame play_in_window(const std::string& keys, const fs::path& folder) {
     SdlPlatform window("Minigolf");
     Driver driver(window, fast);
-    const journal::Header header{"minigolf", "test", journal::folder_files(".", {"ZARIZ18.DAT"})};
-    auto writer = journal::Writer::create("minigolf.journal", header);
+    const journal::Header header{"minigolf", "test", journal::folder_files(folder, {"ZARIZ18.DAT"})};
+    auto writer = journal::Writer::create(folder / "minigolf.journal", header);
     JournalPlatform journalled(driver, *writer);
     driver.start_typing(keys);
-    EXPECT_EQ(golf::minigolf_main(journalled), 0);
+    EXPECT_EQ(golf::minigolf_main(journalled, folder), 0);
     if (!journalled.stopped_by_host()) journalled.finish();
     return driver.last_frame();
   }
 
   using Driver = journal_test::Driver;
+  fs::path in_dir(const std::string& name) const { return dir_.path() / name; }
+
   test_support::ScratchDir dir_;
-  fs::path saved_;
 };
 
 std::string png_of(const Frame& frame, const fs::path& where) {
@@ -77,14 +79,15 @@ std::string png_of(const Frame& frame, const fs::path& where) {
 }
 
 TEST_F(JournalWindow, AWholeGamesJournalReplaysToTheSameBoardAndLastPicture) {
-  const Frame last = play_in_window(whole_game_keys());
-  const std::string board = test_support::read_file("ZARIZ18.DAT");
+  const Frame last = play_in_window(whole_game_keys(), dir_.path());
+  const std::string board = test_support::read_file(in_dir("ZARIZ18.DAT"));
   ASSERT_NE(board.find("BOB,-18"), std::string::npos) << board;
 
-  const auto journal = journal::parse(journal::read_file("minigolf.journal"));
+  const auto journal = journal::parse(journal::read_file(in_dir("minigolf.journal")));
   EXPECT_TRUE(journal.finished());
   tools::JournalReplayOptions options;
-  options.journal = "minigolf.journal";
+  options.journal = in_dir("minigolf.journal");
+  options.dir = dir_.path();
   options.outdir = dir_.path() / "replayed";
   const auto result = tools::run_journal_replay("minigolf", options);
   EXPECT_EQ(result.status, 0) << result.reason;
@@ -101,7 +104,7 @@ TEST_F(JournalWindow, AGameKilledInAHoleAndResumedEndsAsIfNeverStopped) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    play_in_window(keys.substr(0, ann_on_18 + 1));
+    play_in_window(keys.substr(0, ann_on_18 + 1), dir_.path());
     // The player has stopped typing: the game waits for BOB until it is killed.
     _exit(0);
   }
@@ -110,7 +113,7 @@ TEST_F(JournalWindow, AGameKilledInAHoleAndResumedEndsAsIfNeverStopped) {
   while (keys_recorded < ann_on_18 + 1 && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling the file the child writes
     try {
-      const auto j = journal::parse(journal::read_file("minigolf.journal"));
+      const auto j = journal::parse(journal::read_file(in_dir("minigolf.journal")));
       keys_recorded = static_cast<std::size_t>(std::count_if(j.records.begin(), j.records.end(),
                                                  [](const auto& r) { return r.kind == journal::RecordKind::key; }));
     } catch (const std::exception&) {
@@ -120,24 +123,24 @@ TEST_F(JournalWindow, AGameKilledInAHoleAndResumedEndsAsIfNeverStopped) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   ASSERT_EQ(keys_recorded, ann_on_18 + 1);
-  ASSERT_FALSE(fs::exists("ZARIZ18.DAT"));
+  ASSERT_FALSE(fs::exists(in_dir("ZARIZ18.DAT")));
 
-  const int status = run_journalled({"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, true, [&](Platform& host) {
+  const int status = run_journalled({"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, dir_.path(), true,
+                                    [&](Platform& host, const fs::path& folder) {
     auto& journalled = dynamic_cast<JournalPlatform&>(host);
     Driver driver(host, 1, [&] { return journalled.live(); });
     driver.start_typing(keys.substr(ann_on_18 + 1));
-    return golf::minigolf_main(driver);
+    return golf::minigolf_main(driver, folder);
   });
   EXPECT_EQ(status, 0);
-  const std::string resumed_board = test_support::read_file("ZARIZ18.DAT");
-  EXPECT_TRUE(journal::parse(journal::read_file("minigolf.journal")).finished());
+  const std::string resumed_board = test_support::read_file(in_dir("ZARIZ18.DAT"));
+  EXPECT_TRUE(journal::parse(journal::read_file(in_dir("minigolf.journal"))).finished());
 
   // The same game never interrupted, in a folder of its own.
-  fs::create_directory("uninterrupted");
-  for (int n = 1; n <= 18; ++n) fs::copy_file("HOLE" + std::to_string(n) + ".DAT", "uninterrupted/HOLE" + std::to_string(n) + ".DAT");
-  fs::current_path("uninterrupted");
-  play_in_window(keys);
-  EXPECT_EQ(test_support::read_file("ZARIZ18.DAT"), resumed_board);
+  const test_support::ScratchDir uninterrupted;
+  put_holes(uninterrupted.path());
+  play_in_window(keys, uninterrupted.path());
+  EXPECT_EQ(test_support::read_file(uninterrupted.path() / "ZARIZ18.DAT"), resumed_board);
 }
 
 }  // namespace
