@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   services::set_program_name("busjump");
   try {
     return platform::run_journalled({"busjump", cli::package_version, "Bus-Leaper", {}}, {}, resume,
-                                    busjump::busjump_main);
+                                    busjump::busjump_main, services::move_session_folder);
   } catch (const std::exception& e) {
     std::cerr << "busjump: " << e.what() << '\n';
     return 1;

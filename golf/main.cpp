@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   services::set_program_name("minigolf");
   try {
     return platform::run_journalled({"minigolf", cli::package_version, "Minigolf", {"ZARIZ18.DAT"}}, {},
-                                    resume, golf::minigolf_main);
+                                    resume, golf::minigolf_main, services::move_session_folder);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "minigolf: %s\n", e.what());
     return 1;

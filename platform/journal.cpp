@@ -23,9 +23,9 @@ auto JournalPlatform::on_live(Call call) -> decltype(call()) {
   }
 }
 
-void JournalPlatform::add(RecordKind kind, const KeyEvent& key, const TimeOfDay& time) {
+void JournalPlatform::add(RecordKind kind, const KeyEvent& key, const TimeOfDay& time, bool durable) {
   if (finished_) return;
-  writer_->add(Record{kind, empty_polls_, key, time});
+  writer_->add(Record{kind, empty_polls_, key, time, durable});
   empty_polls_ = 0;
 }
 
@@ -51,6 +51,8 @@ void JournalPlatform::diverge(const std::string& program_asks) {
       holds = "a key";
     } else if (r.kind == RecordKind::time_of_day) {
       holds = "a reading of the time of day";
+    } else if (r.kind == RecordKind::files_durable) {
+      holds = "a request to make written files durable";
     }
   }
   stop(journal_divergence_status, "the journal does not fit this program at " + position() +
@@ -66,7 +68,7 @@ void JournalPlatform::stop(int status, std::string reason) {
 void JournalPlatform::check_journal_left() {
   if (!replaying() || next_ < records_.size()) return;
   if (go_live_) {
-    go_live();
+    go_live(Handover::at_input);
     return;
   }
   stop(0, "the journal ends here (" + std::to_string(records_.size()) + " records, " + std::to_string(key_calls_) +
@@ -76,12 +78,13 @@ void JournalPlatform::check_journal_left() {
 // The live clock goes on from the replay's time, so that deadlines the program has already
 // computed stay ahead; of the tones the replay laid out, those over are dropped and the one
 // sounding now plays what is left of it; the picture the program has drawn is shown at once.
-void JournalPlatform::go_live() {
-  const Live parts = go_live_();
+void JournalPlatform::go_live(Handover at) {
+  const Live parts = go_live_(at);
   go_live_ = {};
   const Counts reached = headless_->now();
   live_ = parts.host;
   writer_ = parts.writer;
+  before_durable_ = parts.before_durable;
   offset_ = reached - live_->now();
   for (const ToneEntry& tone : headless_->tones()) {
     const Counts end = tone.start + tone.length;
@@ -97,6 +100,11 @@ Counts JournalPlatform::now() {
   return live_->now() + offset_;
 }
 
+const Record* JournalPlatform::next_record_of(RecordKind kind) const {
+  const Record& r = records_[next_];
+  return r.empty_polls == empties_used_ && r.kind == kind ? &r : nullptr;
+}
+
 TimeOfDay JournalPlatform::time_of_day() {
   check_journal_left();
   if (!replaying()) {
@@ -104,11 +112,26 @@ TimeOfDay JournalPlatform::time_of_day() {
     add(RecordKind::time_of_day, {}, t);
     return t;
   }
-  const Record& r = records_[next_];
-  if (r.empty_polls != empties_used_ || r.kind != RecordKind::time_of_day) diverge("the time of day");
+  const Record* r = next_record_of(RecordKind::time_of_day);
+  if (r == nullptr) diverge("the time of day");
   ++next_;
   empties_used_ = 0;
-  return r.time;
+  return r->time;
+}
+
+bool JournalPlatform::make_files_durable() {
+  if (replaying() && next_ == records_.size() && go_live_) go_live(Handover::at_unconfirmed_write);
+  check_journal_left();
+  if (!replaying()) {
+    const bool durable = (!before_durable_ || before_durable_()) && on_live([&] { return live_->make_files_durable(); });
+    add(RecordKind::files_durable, {}, {}, durable);
+    return durable;
+  }
+  const Record* r = next_record_of(RecordKind::files_durable);
+  if (r == nullptr) diverge("its written files to be made durable");
+  ++next_;
+  empties_used_ = 0;
+  return r->durable;
 }
 
 void JournalPlatform::present(const Frame& frame) {

@@ -25,12 +25,18 @@ inline constexpr int journal_divergence_status = 4;
 
 class JournalPlatform final : public Platform {
  public:
+  // The call at which a resumed run goes live. A call for a key or the time of day needs the
+  // player; a request to make files durable means the replay has just finished a write that the
+  // run the journal came from never confirmed.
+  enum class Handover { at_input, at_unconfirmed_write };
   // What a resumed run goes on with once the journal is used up; owned by whoever opens them.
   struct Live {
     Platform* host = nullptr;
     journal::Writer* writer = nullptr;
+    // Called before each request to make files durable from then on; false fails the request.
+    std::function<bool()> before_durable;
   };
-  using GoLive = std::function<Live()>;
+  using GoLive = std::function<Live(Handover)>;
 
   // Records into `writer` while the program runs on `live`.
   JournalPlatform(Platform& live, journal::Writer& writer);
@@ -63,16 +69,19 @@ class JournalPlatform final : public Platform {
   void start_tone(const ToneEntry& entry) override;
   void stop_tones(Counts at) override;
   void hold_after_error() override;
+  bool make_files_durable() override;
 
  private:
   bool replaying() const { return live_ == nullptr; }
   // While replaying: goes live when the records are used up, or stops if it cannot.
   void check_journal_left();
-  void go_live();
+  void go_live(Handover at);
   [[noreturn]] void diverge(const std::string& program_asks);
   [[noreturn]] void stop(int status, std::string reason);
   std::string position() const;
-  void add(journal::RecordKind kind, const KeyEvent& key = {}, const TimeOfDay& time = {});
+  void add(journal::RecordKind kind, const KeyEvent& key = {}, const TimeOfDay& time = {}, bool durable = true);
+  // While replaying: the next record, when it is of `kind` after exactly the empty polls used.
+  const journal::Record* next_record_of(journal::RecordKind kind) const;
   template <class Call>
   auto on_live(Call call) -> decltype(call());
 
@@ -83,6 +92,7 @@ class JournalPlatform final : public Platform {
   std::size_t next_ = 0;           // the record the journal answers with next
   std::uint64_t empties_used_ = 0;  // of that record's empty polls
   GoLive go_live_;
+  std::function<bool()> before_durable_;
   std::function<void()> wait_sink_;
   Counts offset_ = 0;  // program time = live time + offset_ after a resume
   std::uint64_t key_calls_ = 0;

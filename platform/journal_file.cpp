@@ -64,6 +64,9 @@ std::string read_regular(const fs::path& path, std::size_t most, bool& more) {
   return bytes;
 }
 
+
+}  // namespace
+
 bool is_hole_file(const std::string& name) {
   std::string upper = name;
   std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -71,8 +74,6 @@ bool is_hole_file(const std::string& name) {
   const std::string digits = upper.substr(4, upper.size() - 8);
   return digits.size() <= 2 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
-
-}  // namespace
 
 std::string read_file(const fs::path& path) {
   bool more = false;

@@ -22,6 +22,9 @@ inline constexpr auto sync_period = std::chrono::seconds(2);
 // or is larger than any journal.
 std::string read_file(const std::filesystem::path& path);
 
+// Whether `name` is a hole file (HOLEn.DAT, in any case).
+bool is_hole_file(const std::string& name);
+
 // The files of `dir` a run depends on: every hole file (HOLEn.DAT, in any case) by its
 // checksum, and those named in `kept` (when they exist) whole.
 std::vector<FolderFile> folder_files(const std::filesystem::path& dir, const std::vector<std::string>& kept);

@@ -178,6 +178,9 @@ std::string encode_record(const Record& record) {
         out += static_cast<char>(part);
       }
       break;
+    case RecordKind::files_durable:
+      out += static_cast<char>(record.durable ? 1 : 0);
+      break;
     case RecordKind::finished:
       break;
   }
@@ -201,12 +204,17 @@ Journal parse(std::string_view bytes) {
     if (journal.finished()) in.fail("records after the end mark");
     Record r;
     const std::uint8_t kind = in.byte("record");
-    if (kind < 1 || kind > 3) in.fail("a record of unknown kind");
+    if (kind < 1 || kind > 4) in.fail("a record of unknown kind");
     r.kind = static_cast<RecordKind>(kind);
     r.empty_polls = in.varint("record");
     if (r.empty_polls > most_empty_polls) in.fail("too many calls in a record");
     if (r.kind == RecordKind::key) r.key = read_key(in);
     if (r.kind == RecordKind::time_of_day) r.time = read_time(in);
+    if (r.kind == RecordKind::files_durable) {
+      const std::uint8_t answer = in.byte("record");
+      if (answer > 1) in.fail("a durability answer other than yes or no");
+      r.durable = answer == 1;
+    }
     journal.records.push_back(r);
   }
   return journal;

@@ -42,6 +42,7 @@ enum class RecordKind : std::uint8_t {
   key = 1,          // a call for a key got `key`
   time_of_day = 2,  // the program read the time of day: `time`
   finished = 3,     // the program ended by itself
+  files_durable = 4,  // the program asked for its written files to be made durable: `durable`
 };
 
 struct Record {
@@ -49,6 +50,7 @@ struct Record {
   std::uint64_t empty_polls = 0;  // calls for a key that found none, just before this one
   KeyEvent key;
   TimeOfDay time;
+  bool durable = true;  // the host's answer to files_durable
 };
 
 struct Journal {

@@ -22,6 +22,7 @@
 #include "platform/journal_file.h"
 #include "platform/journal_format.h"
 #include "platform/journal_run.h"
+#include "services/session.h"
 #include "tools/replay_core.h"
 #include "tools/replay_lib.h"
 
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
       live = probe.at;
       calls_at_live = probe.calls;
       return status;
-    });
+    }, services::move_session_folder);
     ms.push_back(std::chrono::duration<double, std::milli>(live - t0).count());
     if (!section) std::fprintf(stderr, "live after %llu calls for a key, journal %ju bytes\n", static_cast<unsigned long long>(calls_at_live), static_cast<std::uintmax_t>(fs::file_size(work / "minigolf.journal")));
     // The resumed run appended to the journal: cut it back for the next run.

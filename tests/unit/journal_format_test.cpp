@@ -18,6 +18,8 @@ Journal sample() {
   j.records.push_back({RecordKind::time_of_day, 300, {}, {23, 59, 59, 99}});
   j.records.push_back({RecordKind::key, 1ULL << 40, platform::KeyEvent::extended(72), {}});
   j.records.push_back({RecordKind::key, 5, platform::KeyEvent::break_key(), {}});
+  j.records.push_back({RecordKind::files_durable, 2, {}, {}, true});
+  j.records.push_back({RecordKind::files_durable, 0, {}, {}, false});
   j.records.push_back({RecordKind::finished, 7, {}, {}});
   return j;
 }
@@ -38,6 +40,7 @@ TEST(JournalFormat, WhatIsWrittenReadsBack) {
     EXPECT_EQ(back.records[i].empty_polls, j.records[i].empty_polls);
     EXPECT_EQ(back.records[i].key, j.records[i].key);
     EXPECT_EQ(back.records[i].time.hundredths, j.records[i].time.hundredths);
+    EXPECT_EQ(back.records[i].durable, j.records[i].durable) << i;
   }
   EXPECT_TRUE(back.finished());
   // A run of empty polls costs a few bytes, however long.
@@ -69,6 +72,11 @@ TEST(JournalFormat, EveryCutIsRefusedOrEndsOnAWholeRecord) {
 TEST(JournalFormat, DamagedJournalsAreRefusedSayingWhy) {
   const std::string whole = bytes_of(sample());
   const std::size_t first_record = encode_header(sample().header).size();
+  std::size_t first_durable = first_record;
+  for (const auto& r : sample().records) {
+    if (r.kind == RecordKind::files_durable) break;
+    first_durable += encode_record(r).size();
+  }
   const auto with = [&](std::size_t at, char value) {
     std::string b = whole;
     b[at] = value;
@@ -84,6 +92,7 @@ TEST(JournalFormat, DamagedJournalsAreRefusedSayingWhy) {
       {"an unknown record", with(first_record, 9), "a record of unknown kind at byte"},
       {"a character key 0", with(first_record + 3, 0), "a character key of code 0"},
       {"a key of no kind", with(first_record + 2, 7), "a key of unknown kind"},
+      {"a durability answer of neither", with(first_durable + 2, 2), "a durability answer other than yes or no"},
       {"records after the end", whole + encode_record({RecordKind::key, 0, platform::KeyEvent::character('a'), {}}),
        "records after the end mark"},
       {"an endless number", whole.substr(0, first_record) + std::string(1, '\x01') + std::string(11, '\xff'),

@@ -18,6 +18,7 @@
 #include "platform/journal_format.h"
 #include "platform/journal_run.h"
 #include "platform/sdl_platform.h"
+#include "services/session.h"
 #include "support/test_support.h"
 #include "tools/replay_core.h"
 #include "tools/replay_journal.h"
@@ -131,7 +132,7 @@ TEST_F(JournalWindow, AGameKilledInAHoleAndResumedEndsAsIfNeverStopped) {
     Driver driver(host, 1, [&] { return journalled.live(); });
     driver.start_typing(keys.substr(ann_on_18 + 1));
     return golf::minigolf_main(driver, folder);
-  });
+  }, services::move_session_folder);
   EXPECT_EQ(status, 0);
   const std::string resumed_board = test_support::read_file(in_dir("ZARIZ18.DAT"));
   EXPECT_TRUE(journal::parse(journal::read_file(in_dir("minigolf.journal"))).finished());
