@@ -136,6 +136,11 @@ Session::~Session() {
 
 const std::filesystem::path& current_folder() { return session_folder; }
 
+void move_session_folder(std::filesystem::path folder) {
+  if (bound_host == nullptr) throw std::logic_error("the machine is used outside a Session");
+  session_folder = std::move(folder);
+}
+
 int run_program(platform::Platform& host, const std::function<void()>& body) {
   return run_program(host, {}, body);
 }

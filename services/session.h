@@ -40,4 +40,9 @@ int run_program(platform::Platform& host, const std::filesystem::path& folder,
 // process's own.
 const std::filesystem::path& current_folder();
 
+// From now on the open session's program sees `folder` as its current directory; the names it
+// opens later are looked up there. A resumed game, replayed in a folder of its own, goes on in
+// the player's folder this way.
+void move_session_folder(std::filesystem::path folder);
+
 }  // namespace services

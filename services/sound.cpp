@@ -42,7 +42,10 @@ void queue_tone(int frequency, int subticks, Mode mode) {
   auto now = machine::now();
   const auto start = std::max(now, speaker.tone_end);
   if (mode == Mode::foreground) {
-    if (start > now) machine::sleep_until(start);
+    // Through the wait even when the entry can start at once: whether it can depends on how
+    // fast the host ran, and the program's calls to the host (each wait takes the keys that
+    // arrived) must not, or a replay of its journal could not follow it.
+    machine::sleep_until(start);
   } else {
     forget_started(now);
     while (speaker.waiting.size() >= background_queue_size) {
