@@ -114,10 +114,10 @@ struct SdlPlatform::Impl {
     // Black at once: leaving the window unpainted until the program's first picture makes that
     // picture come later, not sooner (measured: by about 80 ms under Xvfb).
     video.show(nullptr, true);
-    // The black is no picture of the program's: its first one is drawn as soon as it comes,
-    // not a display frame after the black.
-    last_draw = HostClock::now() - refresh_period;
-    startup = {epoch, after_display.at, after_window.at, after_audio.at, last_draw + refresh_period};
+    // The program's first picture waits a display frame after the black like any other: drawn
+    // at once instead, it came about 80 ms later under Xvfb.
+    last_draw = HostClock::now();
+    startup = {epoch, after_display.at, after_window.at, after_audio.at, last_draw};
   }
 
   void handle(const SDL_Event& event);
