@@ -102,6 +102,11 @@ bool frame_blinks(const Frame& frame) {
 
 }  // namespace
 
+// Takes the time when constructed: between two members, the time the first was done.
+struct TimeMark {
+  HostClock::time_point at = HostClock::now();
+};
+
 struct SdlPlatform::Impl {
   explicit Impl(const std::string& title) : video(title), audio(epoch) {
     refresh_period = duration_cast<HostClock::duration>(std::chrono::duration<double>(1.0 / video.refresh_hz()));
@@ -109,7 +114,10 @@ struct SdlPlatform::Impl {
     // Black at once: leaving the window unpainted until the program's first picture makes that
     // picture come later, not sooner (measured: by about 80 ms under Xvfb).
     video.show(nullptr, true);
+    // The program's first picture waits a display frame after the black like any other: drawn
+    // at once instead, it came about 80 ms later under Xvfb.
     last_draw = HostClock::now();
+    startup = {epoch, after_display.at, after_window.at, after_audio.at, last_draw};
   }
 
   void handle(const SDL_Event& event);
@@ -128,8 +136,12 @@ struct SdlPlatform::Impl {
 
   HostClock::time_point epoch = HostClock::now();
   SdlLibrary library;
+  TimeMark after_display;
   SdlVideo video;
+  TimeMark after_window;
   SdlAudio audio;
+  TimeMark after_audio;
+  StartupTimes startup;
   HostClock::duration refresh_period{};
   std::deque<KeyEvent> keys;
   bool swallow_text = false;
@@ -337,6 +349,8 @@ SdlPlatform::DrawStats SdlPlatform::draw_stats() const {
   const std::lock_guard lock(impl_->stats_mutex);
   return impl_->stats;
 }
+
+SdlPlatform::StartupTimes SdlPlatform::startup_times() const { return impl_->startup; }
 
 SdlPlatform::SoundStats SdlPlatform::sound_stats() const {
   const SdlAudio::Stats s = impl_->audio.stats();

@@ -40,6 +40,17 @@ class SdlPlatform final : public Platform {
   // May be read from any thread while the program runs.
   DrawStats draw_stats() const;
 
+  // When each step of opening the window was done, for finding where the first picture's time
+  // goes.
+  struct StartupTimes {
+    HostClock::time_point started;        // the back end began opening
+    HostClock::time_point display;        // SDL's video reached the display
+    HostClock::time_point window;         // the window and its way of drawing were made
+    HostClock::time_point audio;          // the audio device was opened (or found missing)
+    HostClock::time_point black_shown;    // the window was first shown, black
+  };
+  StartupTimes startup_times() const;
+
   // What the audio device has been given, for measuring the back end.
   struct SoundStats {
     Counts latency = 0;         // how far the sound runs behind the clock

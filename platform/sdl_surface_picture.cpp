@@ -134,24 +134,34 @@ void SurfacePicture::show(SDL_Window* window, SDL_Point area, const Frame* frame
     native_w_ = native_w;
     whole_ = true;
   }
-  dots_.resize(static_cast<std::size_t>(native_w) * frame_height);
-  render_rgb(*frame, blink_on, dots_);
-
-  // The dots that differ from those shown: their rows and columns, at their widest.
+  const auto dot_count = static_cast<std::size_t>(native_w) * frame_height;
   int dot_x0 = 0, dot_x1 = native_w - 1, dot_y0 = 0, dot_y1 = frame_height - 1;
-  if (!whole_) {
+  if (whole_) {
+    dots_.resize(dot_count);
+    render_rgb(*frame, blink_on, dots_);
+  } else {
+    // Only the rows the adapter's memory changed in are rendered, and of those only the dots
+    // that differ from the ones shown are drawn: a blink renders one row of cells.
+    const RowRange rows = changed_rows(shown_frame_, shown_blink_, *frame, blink_on);
+    shown_frame_ = *frame;
+    shown_blink_ = blink_on;
+    if (rows.empty()) return;
+    fresh_dots_.resize(dot_count);
+    render_rgb_rows(*frame, blink_on, rows, fresh_dots_);
     dot_x0 = native_w;
     dot_x1 = -1;
     dot_y0 = frame_height;
     dot_y1 = -1;
-    for (int y = 0; y < frame_height; ++y) {
-      const std::uint32_t* now = &dots_[static_cast<std::size_t>(y * native_w)];
-      const std::uint32_t* was = &shown_dots_[static_cast<std::size_t>(y * native_w)];
-      if (std::memcmp(now, was, static_cast<std::size_t>(native_w) * sizeof(std::uint32_t)) == 0) continue;
+    const auto row_bytes = static_cast<std::size_t>(native_w) * sizeof(std::uint32_t);
+    for (int y = rows.first; y < rows.end; ++y) {
+      const std::uint32_t* now = &fresh_dots_[static_cast<std::size_t>(y * native_w)];
+      std::uint32_t* was = &dots_[static_cast<std::size_t>(y * native_w)];
+      if (std::memcmp(now, was, row_bytes) == 0) continue;
       int first = 0;
       while (now[first] == was[first]) ++first;
       int last = native_w - 1;
       while (now[last] == was[last]) --last;
+      std::memcpy(was, now, row_bytes);
       dot_x0 = std::min(dot_x0, first);
       dot_x1 = std::max(dot_x1, last);
       dot_y0 = std::min(dot_y0, y);
@@ -175,7 +185,10 @@ void SurfacePicture::show(SDL_Window* window, SDL_Point area, const Frame* frame
 
   if (whole_) SDL_FillRect(surface, nullptr, black);
   const bool lock = SDL_MUSTLOCK(surface);
-  if (lock && SDL_LockSurface(surface) != 0) return;
+  if (lock && SDL_LockSurface(surface) != 0) {
+    whole_ = true;  // the dots were taken as shown but are not: all of them next time
+    return;
+  }
   if (picture_.w > 0 && picture_.h > 0) draw_rows(surface, x0, x1, y0, y1);
   if (lock) SDL_UnlockSurface(surface);
   if (whole_) {
@@ -184,7 +197,10 @@ void SurfacePicture::show(SDL_Window* window, SDL_Point area, const Frame* frame
     const SDL_Rect changed{picture_.x + x0, picture_.y + y0, x1 - x0 + 1, y1 - y0 + 1};
     SDL_UpdateWindowSurfaceRects(window, &changed, 1);
   }
-  std::swap(dots_, shown_dots_);
+  if (whole_) {
+    shown_frame_ = *frame;
+    shown_blink_ = blink_on;
+  }
   whole_ = false;
 }
 

@@ -42,8 +42,10 @@ class SurfacePicture {
   SDL_Rect picture_{};
   std::vector<Tap> columns_;  // one per column of the picture
   std::vector<Tap> rows_;     // one per row of the picture
-  std::vector<std::uint32_t> dots_;        // the frame at one pixel per dot, 0xRRGGBB
-  std::vector<std::uint32_t> shown_dots_;  // the dots the window shows
+  Frame shown_frame_;                      // the adapter's memory as the window shows it
+  bool shown_blink_ = true;                // and the blink phase it was drawn in
+  std::vector<std::uint32_t> dots_;        // the dots the window shows, one pixel per dot, 0xRRGGBB
+  std::vector<std::uint32_t> fresh_dots_;  // the rows of a new frame that may have changed
   std::vector<std::uint32_t> line_;        // one dot row stretched across the picture
   std::vector<std::uint32_t> next_line_;   // the row below it, when a picture row blends two
   std::vector<std::uint32_t> blended_;     // the two mixed

@@ -1,7 +1,7 @@
-// Finds a key script that plays minigolf's course 1 to the end: one player, no sound, every
-// hole played out on the hole files of a folder, then the hall of fame and "N" to the
-// play-again question. ./bench times the script through replay.
-//   bench_course HOLE_DIR SCRIPT
+// Finds a key script that plays minigolf's course 1 to the end: one player or more, no sound,
+// every hole played out by each player in turn on the hole files of a folder, then the hall of
+// fame and "N" to the play-again question. ./bench times the scripts through replay.
+//   bench_course HOLE_DIR SCRIPT [PLAYERS]
 // Stroke by stroke, the game runs through the replay engine up to its next shot prompt; from
 // where the ball lies there, every direction and key is tried with the game's own roll on the
 // loaded hole, breadth first over the places the ball comes to rest, and the first stroke of a
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,7 @@ using Map = std::array<std::int16_t, cells>;
 // Where the game waits for the next stroke, as the replay left it.
 struct Lie {
   int hole = 0;
+  int player = 0;
   bool in_play = false;
   int ball = 0;  // cell
   float tee_col = 0;
@@ -62,6 +64,7 @@ int cell_of(float col, float row) { return static_cast<int>(row) * golf::grid_si
 Lie lie_of_game() {
   Lie lie;
   lie.hole = static_cast<int>(state.current_hole);
+  lie.player = static_cast<int>(state.current_player);
   lie.in_play = state.ball_in_play != golf::BallInPlay::holed;
   lie.ball = cell_of(state.ball_col, state.ball_row);
   lie.tee_col = state.tee_col;
@@ -156,40 +159,60 @@ Lie play(const fs::path& dir, const std::string& script) {
   return lie_of_game();
 }
 
+// The names the players give, one a player.
+std::string player_names(int players) {
+  constexpr std::array<const char*, golf::max_players> names{"ANN", "BOB", "CAT", "DAN", "EVE",
+                                                           "FAY", "GUS", "HAL", "IDA", "JO"};
+  std::string out;
+  for (int p = 0; p < players; ++p) {
+    out += "type " + std::string(names[static_cast<std::size_t>(p)]) + "\nkey enter\n";
+    // The keyboard holds 15 keys ahead: each name is taken before the next is typed.
+    if (p + 1 < players) out += "wait " + std::to_string(between_keys_ms) + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: bench_course HOLE_DIR SCRIPT\n");
+  const int players = argc == 4 ? std::atoi(argv[3]) : 1;
+  if ((argc != 3 && argc != 4) || players < 1 || players > golf::max_players) {
+    std::fprintf(stderr, "usage: bench_course HOLE_DIR SCRIPT [PLAYERS]   (1-%d players)\n", golf::max_players);
     return 2;
   }
   try {
     const fs::path dir = argv[1];
+    const std::string who = players == 1 ? "one player" : std::to_string(players) + " players";
     std::string script =
-        "# minigolf's course 1 played to the end by one player, without sound: every stroke the\n"
+        "# minigolf's course 1 played to the end by " + who + ", without sound: every stroke the\n"
         "# first of a shortest way into the cup from where the ball lies, then the hall of fame\n"
-        "# and N to the play-again question. Made by: bench_course HOLE_DIR SCRIPT, HOLE_DIR\n"
+        "# and N to the play-again question. Made by: bench_course HOLE_DIR SCRIPT" +
+        std::string(players == 1 ? "" : " " + std::to_string(players)) +
+        ", HOLE_DIR\n"
         "# holding a copy of data/HOLE1.DAT ... HOLE18.DAT.\n"
-        "key space\nwait 500\ntype N\nkey enter\ntype 1\nkey enter\ntype 1\nkey enter\ntype ANN\nkey enter\n"
-        "wait 3000\n";
+        "key space\nwait 500\ntype N\nkey enter\ntype 1\nkey enter\ntype " + std::to_string(players) +
+        "\nkey enter\n" + player_names(players) + "wait 3000\n";
     int strokes = 0;
     for (int hole = 1; hole <= golf::holes_per_game; ++hole) {
       script += "# hole " + std::to_string(hole) + "\n";
-      for (int played = 0;; ++played) {
-        const Lie lie = play(dir, script);
-        // The ball still counts as holed from the hole before until the first stroke is played.
-        if (lie.hole != hole || (played > 0 && !lie.in_play)) break;
-        if (played == most_strokes_played) throw std::runtime_error("hole " + std::to_string(hole) + " is never holed");
-        std::optional<Stroke> stroke;
-        {
-          platform::QuietPlatform host("no keys are typed while strokes are tried");
-          services::Session session(host);
-          services::set_screen_mode(1, 0);
-          stroke = first_of_shortest(lie);
+      for (int player = 1; player <= players; ++player) {
+        if (players > 1) script += "# player " + std::to_string(player) + "\n";
+        for (int played = 0;; ++played) {
+          const Lie lie = play(dir, script);
+          // The ball still counts as holed from the turn before until the first stroke is played.
+          if (lie.hole != hole || lie.player != player || (played > 0 && !lie.in_play)) break;
+          if (played == most_strokes_played) throw std::runtime_error("hole " + std::to_string(hole) + " is never holed");
+          std::optional<Stroke> stroke;
+          {
+            platform::QuietPlatform host("no keys are typed while strokes are tried");
+            services::Session session(host);
+            services::set_screen_mode(1, 0);
+            stroke = first_of_shortest(lie);
+          }
+          if (!stroke) throw std::runtime_error("no way into the cup on hole " + std::to_string(hole));
+          script += keys_for(*stroke);
+          ++strokes;
         }
-        if (!stroke) throw std::runtime_error("no way into the cup on hole " + std::to_string(hole));
-        script += keys_for(*stroke);
-        ++strokes;
       }
       // The score card after the hole, ended by a key.
       script += "key space\nwait 3000\n";

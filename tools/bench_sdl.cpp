@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -92,7 +93,19 @@ class UntilFirstPicture final : public platform::Platform {
 };
 
 // The child: `started_ns` is the steady clock when the parent was about to fork it.
-int first_frame_child(const char* started_ns) {
+// The steps from the fork to the first picture, in the order they happen: the child prints the
+// time at the end of each, in ms after the fork.
+constexpr std::array<const char*, 7> first_frame_steps{
+    "process start and dynamic linking (fork to main)",
+    "main to the back end's start",
+    "SDL_Init of the video (display connection, keyboard, input method)",
+    "the window and its way of drawing",
+    "the audio device",
+    "the black window shown",
+    "the program's own start to its first picture shown",
+};
+
+int first_frame_child(const char* started_ns, HostClock::time_point entered) {
   const HostClock::time_point started{std::chrono::nanoseconds(std::strtoll(started_ns, nullptr, 10))};
   platform::SdlPlatform host("Minigolf");
   UntilFirstPicture until(host);
@@ -102,7 +115,12 @@ int first_frame_child(const char* started_ns) {
     std::fprintf(stderr, "bench_sdl: minigolf ended before its first picture\n");
     return 1;
   }
-  std::printf("%.3f\n", ms_between(started, stats.first_present));
+  const auto times = host.startup_times();
+  for (const HostClock::time_point t :
+       {entered, times.started, times.display, times.window, times.audio, times.black_shown, stats.first_present}) {
+    std::printf("%.3f ", ms_between(started, t));
+  }
+  std::printf("\n");
   return 0;
 }
 
@@ -110,6 +128,7 @@ int first_frame_child(const char* started_ns) {
 // program and its libraries, opening the window and minigolf's first screen.
 int first_frame(int runs) {
   std::vector<double> times;
+  std::array<std::vector<double>, first_frame_steps.size()> steps;
   for (int i = 0; i < runs; ++i) {
     int out[2];
     if (pipe(out) != 0) return 2;
@@ -135,8 +154,22 @@ int first_frame(int runs) {
       std::fprintf(stderr, "bench_sdl: the first-frame run failed\n");
       return 1;
     }
-    times.push_back(std::strtod(text.c_str(), nullptr));
+    const char* at = text.c_str();
+    double previous = 0;
+    for (auto& step : steps) {
+      char* end = nullptr;
+      const double t = std::strtod(at, &end);
+      at = end;
+      step.push_back(t - previous);
+      previous = t;
+    }
+    times.push_back(previous);
     std::printf("run %d: first picture %.1f ms after the start\n", i + 1, times.back());
+  }
+  std::printf("median of each step:\n");
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    std::printf("  %7.2f ms  %s\n", median_of(steps[i]), first_frame_steps[i]);
+    result(("first_frame_step" + std::to_string(i + 1) + "_ms").c_str(), median_of(steps[i]));
   }
   result("first_frame_median_ms", median_of(times));
   result("first_frame_worst_ms", *std::max_element(times.begin(), times.end()));
@@ -300,10 +333,11 @@ int count_argument(int argc, char** argv, int fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto entered = HostClock::now();
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   const std::string_view mode = argc > 1 ? argv[1] : "";
   try {
-    if (mode == child_flag && argc > 2) return first_frame_child(argv[2]);
+    if (mode == child_flag && argc > 2) return first_frame_child(argv[2], entered);
     if (mode == "first-frame") return first_frame(count_argument(argc, argv, 5));
     if (mode == "latency") return latency(count_argument(argc, argv, 50));
     if (mode == "draw") return draw(count_argument(argc, argv, 1000));

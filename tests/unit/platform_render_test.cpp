@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -122,6 +124,130 @@ TEST(Render, RefusesASmallBuffer) {
   EXPECT_THROW(platform::render_rgb(*f, true, small), std::invalid_argument);
   f->mode = 1;
   EXPECT_NO_THROW(platform::render_rgb(*f, true, small));
+}
+
+
+// Frames with something in every row, so that a row rendered wrongly or not at all shows.
+std::unique_ptr<Frame> busy_frame(int mode, int text_width = 80) {
+  auto f = std::make_unique<Frame>();
+  f->mode = mode;
+  f->text_width = text_width;
+  f->palette = {1, 2, 4, 14};
+  for (int row = 0; row < 25; ++row) {
+    for (int col = 0; col < 80; ++col) {
+      const auto attribute = static_cast<std::uint8_t>((row * 7 + col) % 16 | (col % 13 == 0 ? 0x80 : 0) | 0x10);
+      put_cell(*f, row, col, static_cast<std::uint8_t>('!' + (row * 80 + col) % 90), attribute);
+    }
+  }
+  f->cursor = {true, 12, 30, false};
+  const int w = f->pixel_width();
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < w; ++x) f->pixels[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>((x / 3 + y) % 4);
+  }
+  return f;
+}
+
+TEST(Render, SomeRowsRenderAsTheWholePictureDoesAndLeaveTheOthers) {
+  constexpr std::uint32_t untouched = 0x123456;
+  struct Kind {
+    const char* name;
+    int mode;
+    int text_width;
+  };
+  const Kind kinds[] = {{"80 columns", 0, 80}, {"40 columns", 0, 40}, {"four colours", 1, 80}, {"two colours", 2, 80}};
+  const platform::RowRange ranges[] = {{0, 200}, {3, 13}, {8, 16}, {192, 200}, {57, 57}};
+  for (const Kind& kind : kinds) {
+    const auto f = busy_frame(kind.mode, kind.text_width);
+    for (const bool blink : {true, false}) {
+      const Picture whole = render(*f, blink);
+      for (const platform::RowRange rows : ranges) {
+        SCOPED_TRACE(std::string(kind.name) + " rows " + std::to_string(rows.first) + "-" + std::to_string(rows.end));
+        std::vector<std::uint32_t> out(whole.rgb.size(), untouched);
+        platform::render_rgb_rows(*f, blink, rows, out);
+        for (int y = 0; y < 200; ++y) {
+          for (int x = 0; x < whole.width; ++x) {
+            const std::uint32_t expected = y >= rows.first && y < rows.end ? whole.at(x, y) : untouched;
+            ASSERT_EQ(out[static_cast<std::size_t>(y * whole.width + x)], expected) << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+  std::vector<std::uint32_t> out(640 * 200);
+  const auto f = busy_frame(0);
+  for (const platform::RowRange bad : {platform::RowRange{-1, 5}, {5, 201}, {10, 5}}) {
+    EXPECT_THROW(platform::render_rgb_rows(*f, true, bad, out), std::invalid_argument);
+  }
+}
+
+TEST(Render, ChangedRowsHoldEveryDotThatChanged) {
+  struct Change {
+    const char* name;
+    int mode;
+    int text_width;
+    bool blink_before;
+    std::function<void(Frame&)> change;
+    bool blink_after;
+    std::optional<platform::RowRange> expected;  // the rows exactly, where they are known
+  };
+  const auto cell = [](int row, int col, std::uint8_t ch, std::uint8_t attribute) {
+    return [=](Frame& f) { put_cell(f, row, col, ch, attribute); };
+  };
+  const auto pixel = [](int x, int y) {
+    return [=](Frame& f) { f.pixels[static_cast<std::size_t>(y * f.pixel_width() + x)] ^= 1; };
+  };
+  const auto nothing = [](Frame&) {};
+  const std::vector<Change> changes = {
+      {"nothing", 0, 80, true, nothing, true, platform::RowRange{}},
+      {"the blink phase, text that blinks in rows 0-24", 0, 80, true, nothing, false, platform::RowRange{0, 200}},
+      {"a letter in row 6", 0, 80, true, cell(5, 10, 'q', 0x1F), true, platform::RowRange{40, 48}},
+      {"a letter and an attribute in rows 1 and 25", 0, 80, true,
+       [&](Frame& f) {
+         put_cell(f, 0, 0, 'q', 0x1F);
+         put_cell(f, 24, 79, 'q', 0x2F);
+       },
+       true, platform::RowRange{0, 200}},
+      {"memory beyond the 40 columns shown", 0, 40, true, cell(5, 60, 'q', 0x1F), true, platform::RowRange{}},
+      {"the cursor moved down", 0, 80, true, [](Frame& f) { f.cursor.row = 20; }, true, platform::RowRange{88, 160}},
+      {"the cursor moved along its row", 0, 80, true, [](Frame& f) { f.cursor.column = 70; }, true,
+       platform::RowRange{88, 96}},
+      {"the cursor in insert mode", 0, 80, true, [](Frame& f) { f.cursor.insert = true; }, true,
+       platform::RowRange{88, 96}},
+      {"the cursor hidden", 0, 80, true, [](Frame& f) { f.cursor.shown = false; }, true, platform::RowRange{88, 96}},
+      {"the cursor moved while blinked off", 0, 80, false, [](Frame& f) { f.cursor.row = 3; }, false,
+       platform::RowRange{}},
+      {"the width of the text", 0, 80, true, [](Frame& f) { f.text_width = 40; }, true, platform::RowRange{0, 200}},
+      {"the mode", 0, 80, true, [](Frame& f) { f.mode = 1; }, true, platform::RowRange{0, 200}},
+      {"a dot in row 151", 1, 80, true, pixel(17, 150), true, platform::RowRange{150, 151}},
+      {"dots in rows 11 and 121", 2, 80, true,
+       [&](Frame& f) {
+         pixel(639, 10)(f);
+         pixel(0, 120)(f);
+       },
+       true, platform::RowRange{10, 121}},
+      {"the blink phase in a graphics mode", 1, 80, true, nothing, false, platform::RowRange{}},
+      {"the palette", 1, 80, true, [](Frame& f) { f.palette[2] = 5; }, true, platform::RowRange{0, 200}},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    const auto before = busy_frame(c.mode, c.text_width);
+    auto after = std::make_unique<Frame>(*before);
+    c.change(*after);
+    const platform::RowRange rows = platform::changed_rows(*before, c.blink_before, *after, c.blink_after);
+    if (c.expected) {
+      EXPECT_EQ(rows, *c.expected) << rows.first << "-" << rows.end;
+    }
+    const Picture was = render(*before, c.blink_before);
+    const Picture now = render(*after, c.blink_after);
+    if (was.width != now.width) {
+      EXPECT_EQ(rows, (platform::RowRange{0, 200}));
+      continue;
+    }
+    for (int y = 0; y < 200; ++y) {
+      if (y >= rows.first && y < rows.end) continue;
+      for (int x = 0; x < now.width; ++x) ASSERT_EQ(was.at(x, y), now.at(x, y)) << "dot " << x << "," << y;
+    }
+  }
 }
 
 }  // namespace

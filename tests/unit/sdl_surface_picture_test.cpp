@@ -110,6 +110,9 @@ TEST_F(SurfacePictureTest, AChangeRedrawsOnlyThePixelsThatShowIt) {
       {"a dot on the last column", graphics(2), true, flip_dot(639, 57), true},
       {"the cursor blinking off", text_with_cursor(), true, [](Frame&) {}, false},
       {"a letter typed", text_with_cursor(), true, [](Frame& f) { f.text[(11 * 80 + 39) * 2] = 'z'; }, true},
+      {"the cursor moved three rows down", text_with_cursor(), true, [](Frame& f) { f.cursor.row = 15; }, true},
+      {"a blinking letter blinking off", text_with_cursor(), true,
+       [](Frame& f) { f.text[(11 * 80 + 41) * 2 + 1] = 0x87; }, false},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.name);
@@ -183,6 +186,46 @@ TEST_F(SurfacePictureTest, ThePictureFitsThePartOfTheWindowTheDisplayShows) {
   // Back to the whole window: the whole picture again.
   picture.show(window_, whole_window(), &f, true);
   EXPECT_EQ(pixels(), whole(f, true));
+}
+
+
+// One picture shown frame after frame, each a small step from the last, always matches a
+// picture that draws everything: what it skips as unchanged really is unchanged.
+TEST_F(SurfacePictureTest, FrameAfterFrameThePictureMatchesAWholeRedraw) {
+  struct Step {
+    const char* name;
+    std::function<void(Frame&)> change;
+    bool blink_on;
+  };
+  const std::vector<Step> steps = {
+      {"the cursor blinks off", [](Frame&) {}, false},
+      {"a letter typed while it is off", [](Frame& f) { f.text[(11 * 80 + 39) * 2] = 'z'; }, false},
+      {"the cursor moves while it is off", [](Frame& f) { f.cursor.column = 41; }, false},
+      {"the cursor blinks on at its new place", [](Frame&) {}, true},
+      {"a blinking attribute", [](Frame& f) { f.text[(20 * 80 + 2) * 2 + 1] = 0x8E; }, true},
+      {"it blinks off", [](Frame&) {}, false},
+      {"insert mode", [](Frame& f) { f.cursor.insert = true; }, true},
+      {"forty columns", [](Frame& f) { f.text_width = 40; }, true},
+      {"the same again", [](Frame&) {}, true},
+      {"four colours", [](Frame& f) { f = graphics(1); }, true},
+      {"a dot", [](Frame& f) { f.pixels[5 * 320 + 9] ^= 3; }, true},
+      {"the dot back", [](Frame& f) { f.pixels[5 * 320 + 9] ^= 3; }, false},
+      {"the palette", [](Frame& f) { f.palette[1] = 12; }, true},
+      {"two colours", [](Frame& f) { f = graphics(2); }, true},
+      {"dots far apart", [](Frame& f) { f.pixels[0] ^= 1; f.pixels[199 * 640 + 639] ^= 1; }, true},
+  };
+  Frame frame = text_with_cursor();
+  SurfacePicture picture;
+  picture.show(window_, whole_window(), &frame, true);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change(frame);
+    ++frame.version;
+    picture.show(window_, whole_window(), &frame, step.blink_on);
+    const std::vector<std::uint32_t> shown = pixels();
+    // Drawn on the same window, the whole picture leaves it as it was when the two agree.
+    ASSERT_EQ(shown, whole(frame, step.blink_on));
+  }
 }
 
 }  // namespace
