@@ -13,8 +13,16 @@ enum class State { running = 0, waiting = 1, ended = 2 };
 void wait(double ms);
 // Ends a wait() early: a key has arrived.
 void wake();
-// Shows an RGBA picture of `width` x `height` pixels on the page's canvas.
-void show(std::span<const std::uint8_t> rgba, int width, int height);
+// A rectangle of the picture, in dots.
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+// Replaces the part `at` of the page's picture of `width` x `height` dots with `rgba` (at's
+// RGBA dots, row by row); a picture of another size is started over, black but for `at`.
+void show(std::span<const std::uint8_t> rgba, Rect at, int width, int height);
 void set_state(State state);
 // Stores the program's files in the browser's lasting store; false if the store refused them.
 bool store_files();

@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ctime>
 #include <deque>
@@ -35,16 +36,38 @@ bool frame_blinks(const Frame& frame) {
   return false;
 }
 
-// 0xRRGGBB pixels as the canvas's bytes R, G, B, A.
-void to_rgba(std::span<const std::uint32_t> rgb, std::vector<std::uint8_t>& rgba) {
+// 0xRRGGBB pixels as the canvas's bytes R, G, B, A; `rgba` holds four bytes a pixel.
+void to_rgba(std::span<const std::uint32_t> rgb, std::span<std::uint8_t> rgba) {
   constexpr std::uint8_t opaque = 255;
-  rgba.resize(rgb.size() * 4);
   for (std::size_t i = 0; i < rgb.size(); ++i) {
     rgba[i * 4] = static_cast<std::uint8_t>(rgb[i] >> 16);
     rgba[i * 4 + 1] = static_cast<std::uint8_t>(rgb[i] >> 8);
     rgba[i * 4 + 2] = static_cast<std::uint8_t>(rgb[i]);
     rgba[i * 4 + 3] = opaque;
   }
+}
+
+// The smallest rectangle that holds every dot in which `now` differs from `before` (pictures of
+// `width` dots a row); empty if they are alike. A blink of the cursor changes one cell, and
+// the page then redraws and composites only that cell.
+web_page::Rect changed_rect(std::span<const std::uint32_t> before, std::span<const std::uint32_t> now, int width) {
+  const auto row_length = static_cast<std::size_t>(width);
+  const auto rows = static_cast<int>(now.size() / row_length);
+  int top = rows, bottom = -1;
+  std::size_t left = row_length, right = 0;
+  for (int y = 0; y < rows; ++y) {
+    const auto was = before.subspan(static_cast<std::size_t>(y) * row_length, row_length);
+    const auto is = now.subspan(static_cast<std::size_t>(y) * row_length, row_length);
+    const auto first = std::mismatch(is.begin(), is.end(), was.begin());
+    if (first.first == is.end()) continue;
+    const auto last = std::mismatch(is.rbegin(), is.rend(), was.rbegin());
+    top = std::min(top, y);
+    bottom = y;
+    left = std::min(left, static_cast<std::size_t>(first.first - is.begin()));
+    right = std::max(right, row_length - static_cast<std::size_t>(last.first - is.rbegin()));
+  }
+  if (bottom < 0) return {};
+  return {static_cast<int>(left), top, static_cast<int>(right - left), bottom - top + 1};
 }
 
 }  // namespace
@@ -74,7 +97,17 @@ struct WebPlatform::Impl {
   bool dirty = false;
   bool drawn_blink = true;
   double last_draw_ms = -refresh_period_ms;
-  std::vector<std::uint32_t> rgb;
+  // The picture in each phase of the blink (off, on), rendered once per picture: a blink then
+  // costs a comparison with what the page shows and the hand-over of the changed cell.
+  struct Rendering {
+    std::vector<std::uint32_t> rgb;
+    std::uint64_t version = 0;
+    bool valid = false;
+  };
+  std::array<Rendering, 2> phases;
+  // The picture the page shows, and its width (0 before the first).
+  std::vector<std::uint32_t> shown;
+  int shown_width = 0;
   std::vector<std::uint8_t> rgba;
   WebAudio audio{epoch_ms};
   // For the page's test hook: every tone as the program gave it, and the waits for the player.
@@ -114,13 +147,31 @@ EM_BOOL WebPlatform::Impl::on_key(int /*type*/, const EmscriptenKeyboardEvent* e
 
 void WebPlatform::Impl::draw(double t) {
   drawn_blink = blink_on(t);
-  const int width = frame.native_width();
-  rgb.resize(static_cast<std::size_t>(width) * frame_height);
-  render_rgb(frame, drawn_blink, rgb);
-  to_rgba(rgb, rgba);
-  web_page::show(rgba, width, frame_height);
   dirty = false;
   last_draw_ms = t;
+  const int width = frame.native_width();
+  const auto dots = static_cast<std::size_t>(width) * frame_height;
+  Rendering& phase = phases[drawn_blink ? 1 : 0];
+  if (!phase.valid || phase.version != frame.version || phase.rgb.size() != dots) {
+    phase.rgb.resize(dots);
+    render_rgb(frame, drawn_blink, phase.rgb);
+    phase.version = frame.version;
+    phase.valid = true;
+  }
+  const std::vector<std::uint32_t>& rgb = phase.rgb;
+  const web_page::Rect at =
+      width == shown_width ? changed_rect(shown, rgb, width) : web_page::Rect{0, 0, width, frame_height};
+  if (at.width == 0) return;
+  const auto row_length = static_cast<std::size_t>(at.width);
+  rgba.resize(row_length * static_cast<std::size_t>(at.height) * 4);
+  for (int y = 0; y < at.height; ++y) {
+    const auto from = static_cast<std::size_t>(at.y + y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(at.x);
+    to_rgba(std::span(rgb).subspan(from, row_length),
+            std::span(rgba).subspan(static_cast<std::size_t>(y) * row_length * 4, row_length * 4));
+  }
+  web_page::show(rgba, at, width, frame_height);
+  shown = rgb;
+  shown_width = width;
 }
 
 void WebPlatform::Impl::yield(double deadline_ms, bool for_key) {
@@ -236,6 +287,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* cga_frame_rgba() {
   static std::vector<std::uint8_t> rgba;
   rgb.resize(static_cast<std::size_t>(the_page->frame.native_width()) * platform::frame_height);
   platform::render_rgb(the_page->frame, true, rgb);
+  rgba.resize(rgb.size() * 4);
   platform::to_rgba(rgb, rgba);
   return rgba.data();
 }

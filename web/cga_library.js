@@ -9,11 +9,14 @@ mergeInto(LibraryManager.library, {
       var finish = function () {
         if (done) return;
         done = true;
+        Module.cgaWakes = (Module.cgaWakes || 0) + 1;
         if (timer) clearTimeout(timer);
         Module.cgaWaker = null;
         wakeUp();
       };
-      if (ms >= 0) timer = setTimeout(finish, ms);
+      // setTimeout counts whole milliseconds and drops the rest: rounded down, the program would
+      // wake just before what it waits for, and wait again for the fraction.
+      if (ms >= 0) timer = setTimeout(finish, Math.ceil(ms));
       Module.cgaWaker = finish;
     });
   },
@@ -24,8 +27,8 @@ mergeInto(LibraryManager.library, {
     if (waker) Promise.resolve().then(waker);
   },
 
-  cga_show: function (ptr, width, height) {
-    Module.cgaPage.show(HEAPU8.subarray(ptr, ptr + width * height * 4), width, height);
+  cga_show: function (ptr, x, y, w, h, width, height) {
+    Module.cgaPage.show(HEAPU8.subarray(ptr, ptr + w * h * 4), x, y, w, h, width, height);
   },
 
   cga_set_state: function (state) {

@@ -15,6 +15,8 @@
   var native = document.createElement('canvas');
   var nativeContext = native.getContext('2d');
   var pictureWidth = 0;
+  // What has been drawn on the canvas: pictures, and the dots they covered.
+  var shown = { draws: 0, dots: 0 };
 
   // The 4:3 picture as large as the tab allows, enlarged by whole factors in the canvas (sharp)
   // and stretched the small rest of the way by the browser (smooth).
@@ -62,20 +64,33 @@
   var epochMs = 0;
   function startAudio() {
     if (audio) {
-      if (audio.context.state === 'suspended' && !audio.offline) audio.context.resume();
+      // Later gestures are not needed: a sleeping context is woken by the next sound.
+      if (!audio.offline && !audio.started) wakeAudio();
       return;
     }
     var Live = window.AudioContext || window.webkitAudioContext;
     if (!Live) return;
-    audio = { context: new Live(), offline: false };
+    audio = { context: new Live(), offline: false, buffers: 0 };
     audio.context.resume().then(function () {
       audio.started = true;
-      restAudioSoon();
+      // The player's gesture has let the page play sound from now on; until there is some, the
+      // context sleeps.
+      if (audio.buffers === 0) restAudio();
+      else restAudioSoon();
     });
+  }
+  function restAudio() {
+    clearTimeout(audio.rest);
+    audio.resting = true;
+    audio.context.suspend();
+  }
+  function wakeAudio() {
+    audio.resting = false;
+    return audio.context.resume();
   }
   function restAudioSoon() {
     clearTimeout(audio.rest);
-    audio.rest = setTimeout(function () { audio.context.suspend(); }, audioRestMs);
+    audio.rest = setTimeout(restAudio, audioRestMs);
   }
   if (params.get('audio') === 'offline') {
     var rate = 48000;
@@ -99,9 +114,10 @@
     var ctx = audio.context;
     if (!audio.offline) {
       restAudioSoon();
-      if (ctx.state !== 'running') {
+      // A context put to sleep may still say "running" until it is asleep.
+      if (ctx.state !== 'running' || audio.resting) {
         var copy = new Float32Array(samples);
-        ctx.resume().then(function () { schedule(copy, first); });
+        wakeAudio().then(function () { schedule(copy, first); });
         return;
       }
     }
@@ -117,6 +133,7 @@
       var atMs = epochMs + when * 1000;
       when = stamp.contextTime + (atMs - stamp.performanceTime) / 1000 + audioLatency;
     }
+    audio.buffers++;
     var buffer = ctx.createBuffer(1, samples.length, rate);
     buffer.copyToChannel(samples, 0);
     var source = ctx.createBufferSource();
@@ -129,18 +146,24 @@
 
   Module.cgaPage = {
     storesFiles: game.storesFiles,
-    show: function (rgba, width, height) {
+    // Only the part of the picture that changed is drawn, enlarged by the same whole factors:
+    // the browser then composites only that part of the canvas (a blinking cursor is one cell).
+    show: function (rgba, x, y, w, h, width, height) {
+      shown.draws++;
+      shown.dots += w * h;
       if (native.width !== width || native.height !== height) {
         native.width = width;
         native.height = height;
       }
-      nativeContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      nativeContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), x, y);
       if (width !== pictureWidth) {
         pictureWidth = width;
         layout();
-      } else {
-        paint();
+        return;
       }
+      var sx = canvas.width / width, sy = canvas.height / height;
+      context.imageSmoothingEnabled = false;
+      context.drawImage(native, x, y, w, h, x * sx, y * sy, w * sx, h * sy);
     },
     audioRate: audioRate,
     playAudio: playAudio,
@@ -207,6 +230,24 @@
     },
     // How many times the program has waited for a key that had not been typed yet.
     waits: function () { return Module._cga_waits(); },
+    // How many times the program has come back from the browser after a wait.
+    wakes: function () { return Module.cgaWakes || 0; },
+    // How often the page has drawn on its canvas, and how many of the adapter's dots that took.
+    draws: function () { return { count: shown.draws, dots: shown.dots }; },
+    // The picture the canvas shows now, at the adapter's resolution as frame() gives it.
+    shown: function () {
+      if (!pictureWidth) return { width: 0, height: 0, data: new Uint8ClampedArray(0) };
+      var sx = canvas.width / pictureWidth, sy = canvas.height / frameHeight;
+      var all = context.getImageData(0, 0, canvas.width, canvas.height).data;
+      var data = new Uint8ClampedArray(pictureWidth * frameHeight * 4);
+      for (var y = 0; y < frameHeight; y++) {
+        for (var x = 0; x < pictureWidth; x++) {
+          var from = ((y * sy) * canvas.width + x * sx) * 4, to = (y * pictureWidth + x) * 4;
+          for (var c = 0; c < 4; c++) data[to + c] = all[from + c];
+        }
+      }
+      return { width: pictureWidth, height: frameHeight, data: data };
+    },
     // With ?audio=offline: renders the audio graph and gives the loudness (RMS) of each stretch
     // of `ms` milliseconds from the start.
     renderAudio: function (ms) {

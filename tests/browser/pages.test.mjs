@@ -57,6 +57,32 @@ describe('minigolf', () => {
     assert.deepEqual(page.errors, []);
   });
 
+  it('redraws only the cursor at a prompt, once a blink, and its canvas shows the adapter picture', async () => {
+    const page = await openPage(browser, server.url + 'minigolf.html');
+    // frame() has the cursor drawn: the canvas shows just that in every other half of a blink.
+    const canvasShowsFrame = () => {
+      const [got, want] = [cga.shown(), cga.frame()];
+      return got.width === want.width && got.data.every((v, i) => v === want.data[i]);
+    };
+    for (const batch of batches(scriptOf(golfStart.slice(0, 4), false))) {
+      await typeAndWait(page, batch);
+      await page.waitForFunction(canvasShowsFrame, { timeout: eventTimeout, polling: 50 });
+    }
+    // The last step's echo is drawn by now; what follows is the blink alone.
+    const counts = () => page.evaluate(() => ({ wakes: cga.wakes(), ...cga.draws() }));
+    const drawn = (n) => page.waitForFunction((c) => cga.draws().count >= c, { timeout: eventTimeout }, n);
+    await drawn((await counts()).count + 2);
+    const before = await counts();
+    await drawn(before.count + 8);
+    const after = await counts();
+    const draws = after.count - before.count;
+    const cell = 8 * 8;
+    assert.ok(after.dots - before.dots <= draws * cell, `${after.dots - before.dots} dots in ${draws} draws`);
+    assert.ok(after.wakes - before.wakes <= draws + 1, `${after.wakes - before.wakes} wakes for ${draws} draws`);
+    assert.equal(await page.evaluate(() => cga.state()), 'waiting');
+    assert.deepEqual(page.errors, []);
+  });
+
   it('keeps the hall of fame of a whole game in the browser, as the desktop writes it', async () => {
     const course = readFileSync(new URL('../replay/minigolf_course1.txt', import.meta.url), 'utf8');
     const steps = batches(course).map((keys) => keys);
