@@ -1,13 +1,6 @@
 // busjump: the motorcycle game in a window of its own.
-#include <exception>
-#include <iostream>
-#include <string_view>
-
+#include "cli/game_main.h"
 #include "busjump/game.h"
-#include "cli/standard_options.h"
-#include "cli/version.h"
-#include "platform/journal_run.h"
-#include "services/session.h"
 
 namespace {
 
@@ -21,17 +14,5 @@ constexpr cli::ProgramText program_text{
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto args = cli::arguments(argc, argv);
-  const bool resume = args.size() == 1 && std::string_view(args[0]) == "--resume";
-  if (!resume) {
-    if (auto status = cli::answer_no_arguments(args, program_text, std::cout, std::cerr)) return *status;
-  }
-  services::set_program_name("busjump");
-  try {
-    return platform::run_journalled({"busjump", cli::package_version, "Bus-Leaper", {}}, {}, resume,
-                                    busjump::busjump_main, services::move_session_folder);
-  } catch (const std::exception& e) {
-    std::cerr << "busjump: " << e.what() << '\n';
-    return 1;
-  }
+  return cli::run_game(argc, argv, {program_text, "Bus-Leaper", {}, busjump::busjump_main});
 }

@@ -1,14 +1,6 @@
 // minigolf in a window.
-#include <cstdio>
-#include <exception>
-#include <iostream>
-#include <string_view>
-
-#include "cli/standard_options.h"
+#include "cli/game_main.h"
 #include "golf/flow.h"
-#include "cli/version.h"
-#include "platform/journal_run.h"
-#include "services/session.h"
 
 namespace {
 
@@ -24,17 +16,5 @@ constexpr cli::ProgramText program_text{
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto args = cli::arguments(argc, argv);
-  const bool resume = args.size() == 1 && std::string_view(args[0]) == "--resume";
-  if (!resume) {
-    if (auto status = cli::answer_no_arguments(args, program_text, std::cout, std::cerr)) return *status;
-  }
-  services::set_program_name("minigolf");
-  try {
-    return platform::run_journalled({"minigolf", cli::package_version, "Minigolf", {"ZARIZ18.DAT"}}, {},
-                                    resume, golf::minigolf_main, services::move_session_folder);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "minigolf: %s\n", e.what());
-    return 1;
-  }
+  return cli::run_game(argc, argv, {program_text, "Minigolf", {"ZARIZ18.DAT"}, golf::minigolf_main});
 }
