@@ -23,10 +23,12 @@ struct PutterOffset {
 
 // Putter cell relative to the ball for directions 1-16, counter-clockwise from straight below.
 // The ball always leaves directly away from the putter, at half the offset per step.
+// clang-format off
 constexpr std::array<PutterOffset, 16> putter_offsets{{
     {0, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 0}, {2, -1}, {2, -2}, {1, -2},          // below, right
     {0, -2}, {-1, -2}, {-2, -2}, {-2, -1}, {-2, 0}, {-2, 1}, {-2, 2}, {-1, 2},  // above, left
 }};
+// clang-format on
 
 // Whether a step component moves the ball a cell in this step; a half component moves on every
 // second step, which the phase counts.

@@ -9,6 +9,7 @@ namespace {
 
 // What each byte shows on the adapter. The control codes show as the character generator's
 // pictures, not as controls, because that is what a byte poked into the screen looks like.
+// clang-format off
 constexpr std::array<char32_t, 256> unicode_table = {
     // 0x00
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -49,6 +50,7 @@ constexpr std::array<char32_t, 256> unicode_table = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // Characters that are commonly written for a code page 437 picture although the table above
 // names a look-alike: beta for the sharp s, micro for mu, the ohm sign for omega.

@@ -10,6 +10,7 @@
 namespace platform {
 
 // The keys without a character of their own that the PC gives a code to.
+// clang-format off
 enum class NamedKey {
   other,  // a key the PC has no code for, or one that types a character
   up, down, left, right, home, end, page_up, page_down, insert, del,
@@ -19,6 +20,7 @@ enum class NamedKey {
   pause,
   letter,  // a letter key a-z, for the Ctrl+letter control codes
 };
+// clang-format on
 
 struct HostKeyPress {
   NamedKey key = NamedKey::other;
