@@ -23,11 +23,11 @@ inline constexpr int bus_width = 20;
 // own); returns its exit status.
 int busjump_main(platform::Platform& host, const std::filesystem::path& folder = {});
 
-void start_up();        // state, screen, title and instructions
+void start_up();  // state, screen, title and instructions
 void build_sprites();
 void draw_track();
 void place_bus(int k);
-void ride();            // never returns: a win ends the program
+void ride();  // never returns: a win ends the program
 void show_bike(const services::Sprite& sprite);
 void pause(Pause length);
 

@@ -1,12 +1,11 @@
 // busjump: the motorcycle game in a window of its own.
-#include "cli/game_main.h"
 #include "busjump/game.h"
+#include "cli/game_main.h"
 
 namespace {
 
 constexpr cli::ProgramText program_text{
-    "busjump",
-    "usage: busjump [--resume | --help | --version]\n",
+    "busjump", "usage: busjump [--resume | --help | --version]\n",
     "Bus-Leaper: set the throttle, take the ramp and jump a growing row of buses; nine good\n"
     "landings win. Keys: 6 opens the throttle, 4 closes it. Every game is kept in busjump.journal;\n"
     "--resume goes on with the last one that was interrupted. See busjump(6).\n"};

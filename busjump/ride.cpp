@@ -111,15 +111,12 @@ bool crashed() {
 }  // namespace
 
 void show_bike(const services::Sprite& sprite) {
-  services::put_block(services::round_to_int(state.bike_x), services::round_to_int(state.bike_y),
-                      sprite);
+  services::put_block(services::round_to_int(state.bike_x), services::round_to_int(state.bike_y), sprite);
   services::play_tone(services::round_to_int(state.tone_frequency), engine_ticks);
   services::play_tone(silent_frequency, gap_ticks);
 }
 
-void pause(Pause length) {
-  services::pause_ms(length == Pause::long_wait ? long_pause_ms : short_pause_ms);
-}
+void pause(Pause length) { services::pause_ms(length == Pause::long_wait ? long_pause_ms : short_pause_ms); }
 
 void start_run() {
   draw_track();
@@ -149,8 +146,7 @@ std::optional<RunEnd> ride_step() {
     return RunEnd::crash;
   }
 
-  if (state.bike_x >= take_off_from_x && state.bike_x < take_off_to_x &&
-      state.bike_y == bottom_lane_y) {
+  if (state.bike_x >= take_off_from_x && state.bike_x < take_off_to_x && state.bike_y == bottom_lane_y) {
     if (!jump()) return RunEnd::crash;
   }
 
@@ -166,8 +162,7 @@ RunEnd ride_run() {
 
 bool jump() {
   state.climb_step = -state.throttle;
-  for (state.bike_y = bottom_lane_y; state.bike_y >= flight_top_y;
-       state.bike_y += state.climb_step) {
+  for (state.bike_y = bottom_lane_y; state.bike_y >= flight_top_y; state.bike_y += state.climb_step) {
     flash_wheelie();
     if (!fly_on()) return crashed();
   }
@@ -178,8 +173,7 @@ bool jump() {
   }
 
   state.descent_step = state.throttle;
-  for (state.bike_y = flight_top_y; state.bike_y <= bottom_lane_y;
-       state.bike_y += state.descent_step) {
+  for (state.bike_y = flight_top_y; state.bike_y <= bottom_lane_y; state.bike_y += state.descent_step) {
     if (!fly_on()) return crashed();
     if (over_bus(-flight_probe_dx)) return crashed();
     flash_wheelie();
@@ -229,12 +223,8 @@ void ride() {
   start_run();
   for (;;) {
     switch (ride_run()) {
-      case RunEnd::off_bottom_lane:
-        leave_bottom_lane();
-        break;
-      case RunEnd::crash:
-        crash();
-        break;
+      case RunEnd::off_bottom_lane: leave_bottom_lane(); break;
+      case RunEnd::crash: crash(); break;
     }
   }
 }

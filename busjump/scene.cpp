@@ -24,12 +24,9 @@ constexpr bool is_rectangular(std::span<const std::string_view> rows) {
   }
   return true;
 }
-static_assert(is_rectangular(bus_picture) && is_rectangular(bike_picture) &&
-              is_rectangular(wheelie_picture));
+static_assert(is_rectangular(bus_picture) && is_rectangular(bike_picture) && is_rectangular(wheelie_picture));
 
-int picture_width(std::span<const std::string_view> rows) {
-  return static_cast<int>(rows.front().size());
-}
+int picture_width(std::span<const std::string_view> rows) { return static_cast<int>(rows.front().size()); }
 
 // Each row is drawn as horizontal strokes, one for every run of pixels of one colour.
 void draw_picture(std::span<const std::string_view> rows) {
@@ -73,18 +70,17 @@ void build_sprites() {
 }
 
 void draw_track() {
-  services::draw_line(1, 31, 319, 31, track_colour);     // top road
-  services::draw_line(1, 111, 319, 111, track_colour);   // middle road
-  services::draw_line(1, 191, 319, 191, track_colour);   // bottom road
-  services::draw_line(80, 190, 100, 175, track_colour);  // ramp slope
-  services::draw_line(100, 175, 100, 190, track_colour); // ramp back
+  services::draw_line(1, 31, 319, 31, track_colour);      // top road
+  services::draw_line(1, 111, 319, 111, track_colour);    // middle road
+  services::draw_line(1, 191, 319, 191, track_colour);    // bottom road
+  services::draw_line(80, 190, 100, 175, track_colour);   // ramp slope
+  services::draw_line(100, 175, 100, 190, track_colour);  // ramp back
   state.bike_x = 10;
   state.bike_y = 10;
 }
 
 void place_bus(int k) {
-  services::put_block(services::round_to_int(bus_width * k + first_bus_x), bus_row_y,
-                      state.bus_sprite);
+  services::put_block(services::round_to_int(bus_width * k + first_bus_x), bus_row_y, state.bus_sprite);
 }
 
 }  // namespace busjump

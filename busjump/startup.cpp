@@ -41,8 +41,7 @@ constexpr int instructions_prompt_row = 25;
 
 // Lines of odd length sit half a column right of centre: the half is rounded away from zero.
 void print_centred(const TitleLine& line) {
-  services::locate(line.row,
-                   services::round_to_int(20 - static_cast<double>(line.text.size()) * 0.5));
+  services::locate(line.row, services::round_to_int(20 - static_cast<double>(line.text.size()) * 0.5));
   services::print_text(line.text, true);
 }
 

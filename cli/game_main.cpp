@@ -18,8 +18,8 @@ int run_game(int argc, char** argv, const Game& game) {
   const std::string name(game.text.name);
   services::set_program_name(name);
   try {
-    return platform::run_journalled({name, package_version, game.window_title, game.kept_files}, {}, resume,
-                                    game.body, services::move_session_folder);
+    return platform::run_journalled({name, package_version, game.window_title, game.kept_files}, {}, resume, game.body,
+                                    services::move_session_folder);
   } catch (const std::exception& e) {
     std::cerr << name << ": " << e.what() << '\n';
     return 1;

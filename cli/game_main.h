@@ -11,7 +11,7 @@
 namespace cli {
 
 struct Game {
-  ProgramText text;                     // its name, usage and help
+  ProgramText text;  // its name, usage and help
   std::string window_title;
   std::vector<std::string> kept_files;  // files the game reads and rewrites, kept in its journal
   platform::ProgramBody body;           // the game itself

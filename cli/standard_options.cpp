@@ -8,9 +8,7 @@ namespace {
 constexpr std::string_view help_option = "--help";
 constexpr std::string_view version_option = "--version";
 
-void print_help(const ProgramText& text, std::ostream& out) {
-  out << text.usage << text.help;
-}
+void print_help(const ProgramText& text, std::ostream& out) { out << text.usage << text.help; }
 
 void print_version(const ProgramText& text, std::ostream& out) {
   out << text.name << " (" << package_name << ") " << package_version << '\n';
@@ -23,8 +21,7 @@ std::span<char* const> arguments(int argc, char* const* argv) {
   return {argv + 1, static_cast<std::size_t>(argc - 1)};
 }
 
-std::optional<int> answer_standard_options(std::span<char* const> args, const ProgramText& text,
-                                           std::ostream& out) {
+std::optional<int> answer_standard_options(std::span<char* const> args, const ProgramText& text, std::ostream& out) {
   for (const char* arg : args) {
     if (arg == help_option) {
       print_help(text, out);
@@ -38,8 +35,8 @@ std::optional<int> answer_standard_options(std::span<char* const> args, const Pr
   return std::nullopt;
 }
 
-std::optional<int> answer_no_arguments(std::span<char* const> args, const ProgramText& text,
-                                       std::ostream& out, std::ostream& err) {
+std::optional<int> answer_no_arguments(std::span<char* const> args, const ProgramText& text, std::ostream& out,
+                                       std::ostream& err) {
   if (args.empty()) return std::nullopt;
   if (args.size() == 1) {
     if (auto status = answer_standard_options(args, text, out)) return status;

@@ -23,13 +23,12 @@ std::span<char* const> arguments(int argc, char* const* argv);
 
 // For a program with options of its own: when any argument is --help or --version, answers it
 // and returns the exit status; otherwise returns nothing and the program reads its options.
-std::optional<int> answer_standard_options(std::span<char* const> args, const ProgramText& text,
-                                           std::ostream& out);
+std::optional<int> answer_standard_options(std::span<char* const> args, const ProgramText& text, std::ostream& out);
 
 // For a program that takes no arguments: no argument returns nothing (the program starts);
 // a lone --help or --version is answered; anything else prints the usage on `err` and returns
 // usage_status.
-std::optional<int> answer_no_arguments(std::span<char* const> args, const ProgramText& text,
-                                       std::ostream& out, std::ostream& err);
+std::optional<int> answer_no_arguments(std::span<char* const> args, const ProgramText& text, std::ostream& out,
+                                       std::ostream& err);
 
 }  // namespace cli

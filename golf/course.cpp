@@ -59,19 +59,16 @@ std::int16_t colour_now() { return services::round_to_int(state.draw_colour); }
 // Paints a box of pixels, cut to the course area; nothing when it lies wholly outside.
 void fill_course_box(int x1, int y1, int x2, int y2) {
   if (x2 < 0 || x1 > course_right || y2 < 0 || y1 > course_bottom) return;
-  services::fill_box(std::max(x1, 0), std::max(y1, 0), std::min(x2, course_right),
-                     std::min(y2, course_bottom), colour_now());
+  services::fill_box(std::max(x1, 0), std::max(y1, 0), std::min(x2, course_right), std::min(y2, course_bottom),
+                     colour_now());
 }
 
-[[noreturn]] void bad_diagonal(const std::string& file) {
-  services::fatal("Bad diagonal in " + file, "draw_layout");
-}
+[[noreturn]] void bad_diagonal(const std::string& file) { services::fatal("Bad diagonal in " + file, "draw_layout"); }
 
 // One "D" record: a counted loop over the column whose limit and step are fixed at its start.
 // A step that can never carry the floored column towards the limit would loop for ever, and a
 // longer run than the grid has cells can only come from a broken file: both stop the program.
-void draw_diagonal(const std::string& file, float first, float last, float step, float row,
-                   float row_step) {
+void draw_diagonal(const std::string& file, float first, float last, float step, float row, float row_step) {
   if (step == 0) bad_diagonal(file);
   float k = first;
   float previous_col = 0;
@@ -91,8 +88,8 @@ void draw_diagonal(const std::string& file, float first, float last, float step,
 HoleHeader read_layout(const std::string& name, bool store_par) {
   OpenHoleFile file(name);
   HoleHeader h;
-  services::read_fields(hole_file_number, {&h.reference_number, &h.par, &h.cup_col, &h.cup_row,
-                                           &h.tee_span, &h.tee_first_col, &h.tee_start_row});
+  services::read_fields(hole_file_number, {&h.reference_number, &h.par, &h.cup_col, &h.cup_row, &h.tee_span,
+                                           &h.tee_first_col, &h.tee_start_row});
   state.reference_number = h.reference_number;
   state.tee_span = h.tee_span;
   state.tee_first_col = h.tee_first_col;
@@ -132,8 +129,7 @@ HoleHeader read_layout(const std::string& name, bool store_par) {
 
 void load_hole(int n) {
   const std::string digits = services::number_to_text(n);
-  state.layout_file_name =
-      "HOLE" + services::last_chars(digits, static_cast<int>(digits.size()) - 1) + ".DAT";
+  state.layout_file_name = "HOLE" + services::last_chars(digits, static_cast<int>(digits.size()) - 1) + ".DAT";
   const HoleHeader h = read_layout(state.layout_file_name, true);
   state.current_par = h.par;
   state.cup_col = h.cup_col;

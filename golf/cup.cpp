@@ -30,9 +30,7 @@ float random_whole(float n) {
   return static_cast<float>(services::floor_value(product));
 }
 
-std::size_t player_index() {
-  return static_cast<std::size_t>(services::round_to_int(state.current_player));
-}
+std::size_t player_index() { return static_cast<std::size_t>(services::round_to_int(state.current_player)); }
 
 }  // namespace
 
@@ -76,8 +74,7 @@ void finish_hole() {
   }
   if (s.sound_on) services::play_tone(holing_top_hz, holing_ticks);
   clear_message_area();
-  s.strokes_table.at(player_index())
-      .at(static_cast<std::size_t>(services::round_to_int(s.current_hole))) =
+  s.strokes_table.at(player_index()).at(static_cast<std::size_t>(services::round_to_int(s.current_hole))) =
       services::round_to_int(s.stroke_count);
   if (s.stroke_count == 1) {
     services::end_line();

@@ -118,16 +118,12 @@ void run_program() {
   for (;;) {
     end_of_game();
     switch (ask_play_again()) {
-      case PlayAgain::end_program:
-        services::clear_screen();
-        services::end_program();
+      case PlayAgain::end_program: services::clear_screen(); services::end_program();
       case PlayAgain::same_game:
         enter_course();
         play_course();
         break;
-      case PlayAgain::new_game:
-        new_game();
-        break;
+      case PlayAgain::new_game: new_game(); break;
     }
   }
 }
@@ -162,14 +158,11 @@ void load_sprites() {
   state.blank_sprite = services::Sprite::from_words({16, 4, 0, 0, 0, 0});
 }
 
-void ask_sound() {
-  state.sound_on = services::input_line("Do you want sound(Y/N)? ") == "Y";
-}
+void ask_sound() { state.sound_on = services::input_line("Do you want sound(Y/N)? ") == "Y"; }
 
 void ask_course() {
   for (;;) {
-    const std::string answer =
-        services::input_line("First or second course or computer pick(1,2,C)? ");
+    const std::string answer = services::input_line("First or second course or computer pick(1,2,C)? ");
     if (answer == "1" || answer == "2") {
       const int offset = answer == "2" ? second_course_offset : 0;
       for (int i = 1; i <= holes_per_game; ++i) {
@@ -200,8 +193,7 @@ void ask_players() {
 void play_course() {
   for (state.current_hole = 1; state.current_hole <= holes_per_game; state.current_hole += 1) {
     load_hole(state.course_order[static_cast<std::size_t>(state.current_hole)]);
-    for (state.current_player = 1; state.current_player <= state.player_count;
-         state.current_player += 1) {
+    for (state.current_player = 1; state.current_player <= state.player_count; state.current_player += 1) {
       play_turn();
     }
     clear_course_map();
@@ -221,8 +213,7 @@ void play_turn() {
   print_turn_line(current_name());
   state.stroke_count = 1;
   state.ball_col = static_cast<float>(
-      services::floor_value(static_cast<double>(services::random_unit()) * state.tee_span) +
-      state.tee_first_col);
+      services::floor_value(static_cast<double>(services::random_unit()) * state.tee_span) + state.tee_first_col);
   state.ball_row = state.tee_start_row;
   state.tee_col = state.ball_col;
   state.tee_row = state.ball_row;

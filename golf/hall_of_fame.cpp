@@ -15,8 +15,8 @@
 #include <string_view>
 #include <utility>
 
-#include "golf/hall_of_fame.h"
 #include "golf/course.h"
+#include "golf/hall_of_fame.h"
 #include "golf/state.h"
 #include "services/error.h"
 #include "services/files.h"
@@ -27,7 +27,7 @@ namespace golf {
 namespace {
 
 constexpr int fame_slots = 25;
-constexpr int board_lines = 12;   // shown on the board; the 12th score is the bar to beat
+constexpr int board_lines = 12;  // shown on the board; the 12th score is the bar to beat
 constexpr int saved_records = 13;
 constexpr int board_file = 1;
 constexpr float empty_score = 99;
@@ -54,9 +54,7 @@ void write_record(std::string_view name, float score) {
   services::write_fields(board_file, {std::string_view(name), ",", score}, true);
 }
 
-bool is_end_of_list(const services::TextField& name) {
-  return !name.quoted && name.text == end_of_list_name;
-}
+bool is_end_of_list(const services::TextField& name) { return !name.quoted && name.text == end_of_list_name; }
 
 // A name as it goes into the file. A name that the reader would not give back as it was
 // entered (one with a comma, which ends an unquoted field; one that begins with a double
@@ -75,8 +73,7 @@ std::string record_name_text(const std::string& entered) {
   }
   const std::size_t last = name.find_last_not_of(' ');
   std::string core = name.substr(first, last - first + 1);
-  const bool misread = core.find(',') != std::string::npos || core.front() == '"' ||
-                       core == end_of_list_name;
+  const bool misread = core.find(',') != std::string::npos || core.front() == '"' || core == end_of_list_name;
   if (!misread) {
     return name;
   }
@@ -155,13 +152,12 @@ std::string_view keep_damaged_board() {
   for (const std::string_view name : damaged_board_names) {
     if (services::set_aside(fame_file_name, name)) return name;
   }
-  services::fatal("File already exists", "keep_damaged_board",
-                  std::string(damaged_board_names.back()));
+  services::fatal("File already exists", "keep_damaged_board", std::string(damaged_board_names.back()));
 }
 
 // The board with this game's players merged in, as far as the sort.
 struct Merged {
-  bool enters = false;           // some player beats the twelfth record, or there are fewer
+  bool enters = false;            // some player beats the twelfth record, or there are fewer
   std::string_view kept_damaged;  // where a damaged board went, if there was one
 };
 
@@ -193,11 +189,10 @@ Merged merge_players() {
 }
 
 services::FileLock lock_board(int notice_column) {
-  return services::lock_for_update(
-      fame_file_name, {lock_notice_after, lock_give_up_after, [notice_column] {
-                         services::tab_to(notice_column);
-                         services::print_text(lock_notice, true);
-                       }});
+  return services::lock_for_update(fame_file_name, {lock_notice_after, lock_give_up_after, [notice_column] {
+                                                      services::tab_to(notice_column);
+                                                      services::print_text(lock_notice, true);
+                                                    }});
 }
 
 // The line that says where a damaged board was kept, in place of one empty line.

@@ -5,8 +5,7 @@
 namespace {
 
 constexpr cli::ProgramText program_text{
-    "minigolf",
-    "usage: minigolf [--resume | --help | --version]\n",
+    "minigolf", "usage: minigolf [--resume | --help | --version]\n",
     "Miniature golf for 1 to 10 players at one keyboard: 18 holes from HOLE1.DAT ... HOLE36.DAT\n"
     "and the hall of fame ZARIZ18.DAT, all in the current directory. play-minigolf starts it in\n"
     "the player's own data folder. Keys: , and . turn the putter, 1-9 and 0 strike, space is the\n"

@@ -2,8 +2,8 @@
 // touch at their corners, so the cells around the ball tell a flat wall from a bank or a corner.
 #include <cmath>
 
-#include "golf/rebound.h"
 #include "golf/ball.h"
+#include "golf/rebound.h"
 #include "golf/state.h"
 #include "services/numbers.h"
 #include "services/sound.h"

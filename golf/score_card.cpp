@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "golf/score_card.h"
 #include "golf/course.h"
+#include "golf/score_card.h"
 #include "golf/state.h"
 #include "services/keyboard.h"
 #include "services/numbers.h"
@@ -16,10 +16,18 @@ namespace {
 // Code page 437 box characters: the bar is 0xB3; the rows between players join it with 0xD8
 // and end in 0xB5, the bottom row with 0xCF and 0xBE.
 constexpr std::string_view bar = "\xB3";
-constexpr std::string_view header_front =
-    "HOLE  \xB3 1\xB3 2\xB3 3\xB3 4\xB3 5\xB3 6\xB3 7\xB3 8\xB3 9\xB3IN\xB3";
-constexpr std::string_view header_back = "10\xB3" "11\xB3" "12\xB3" "13\xB3" "14\xB3" "15\xB3"
-                                         "16\xB3" "17\xB3" "18\xB3OUT\xB3" "BOTH\xB3PAR\xB3";
+constexpr std::string_view header_front = "HOLE  \xB3 1\xB3 2\xB3 3\xB3 4\xB3 5\xB3 6\xB3 7\xB3 8\xB3 9\xB3IN\xB3";
+constexpr std::string_view header_back =
+    "10\xB3"
+    "11\xB3"
+    "12\xB3"
+    "13\xB3"
+    "14\xB3"
+    "15\xB3"
+    "16\xB3"
+    "17\xB3"
+    "18\xB3OUT\xB3"
+    "BOTH\xB3PAR\xB3";
 constexpr std::string_view separator_front =
     "\xCD\xCD\xCD\xCD\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8"
     "\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8\xCD\xCD\xD8";
@@ -45,8 +53,7 @@ constexpr int standing_width = 3;
 // The value's number text in a field of `width`: spaces in front, and only the last `width`
 // characters kept, so a value too long for its field loses its first characters.
 std::string in_width(double value, int width) {
-  return services::last_chars(std::string(static_cast<std::size_t>(width), ' ') +
-                                  services::number_to_text(value),
+  return services::last_chars(std::string(static_cast<std::size_t>(width), ' ') + services::number_to_text(value),
                               width);
 }
 
@@ -84,8 +91,7 @@ void print_par_row() {
 }
 
 void print_player_row(int player) {
-  const std::string name = services::first_chars(
-      state.player_names[player] + std::string(name_width, ' '), name_width);
+  const std::string name = services::first_chars(state.player_names[player] + std::string(name_width, ' '), name_width);
   print_hole_cells(name, [player](int hole) { return state.strokes_table[player][hole]; });
   std::string standing(bar);
   standing += in_width(state.player_total[player], standing_width);

@@ -18,8 +18,8 @@ namespace golf {
 namespace {
 
 constexpr int directions = 16;
-constexpr int code_turn_right = 46;  // "."
-constexpr int code_turn_left = 44;   // ","
+constexpr int code_turn_right = 46;           // "."
+constexpr int code_turn_left = 44;            // ","
 constexpr int cell_right = cell_width - 1;    // last pixel column of a cell, from its first
 constexpr int cell_bottom = cell_height - 1;  // last pixel row of a cell, from its first
 

@@ -12,9 +12,9 @@ namespace golf {
 inline constexpr int max_players = 10;
 inline constexpr int holes_per_game = 18;
 inline constexpr int hole_files = 36;
-inline constexpr int grid_size = 40;  // the course is 40 x 40 cells of 8 x 4 pixels
-inline constexpr int cell_width = 8;   // pixels
-inline constexpr int cell_height = 4;  // pixels
+inline constexpr int grid_size = 40;                               // the course is 40 x 40 cells of 8 x 4 pixels
+inline constexpr int cell_width = 8;                               // pixels
+inline constexpr int cell_height = 4;                              // pixels
 inline constexpr int course_right = grid_size * cell_width - 1;    // 319, the last pixel column
 inline constexpr int course_bottom = grid_size * cell_height - 1;  // 159, the last pixel row
 

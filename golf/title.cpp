@@ -55,10 +55,8 @@ constexpr std::array<Segment, 12> lane_lines{{
 
 // The ball is 16 bits wide and 4 rows high; in this mode it is an oval of 16 x 4 pixels.
 services::Sprite title_ball_sprite() {
-  return services::Sprite::from_words({16, 4, static_cast<std::int16_t>(0xFC0F),
-                                       static_cast<std::int16_t>(0xFF3F),
-                                       static_cast<std::int16_t>(0xFF3F),
-                                       static_cast<std::int16_t>(0xFC0F)});
+  return services::Sprite::from_words({16, 4, static_cast<std::int16_t>(0xFC0F), static_cast<std::int16_t>(0xFF3F),
+                                       static_cast<std::int16_t>(0xFF3F), static_cast<std::int16_t>(0xFC0F)});
 }
 
 void print_title_texts() {

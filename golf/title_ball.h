@@ -47,10 +47,9 @@ constexpr Ball step(Ball ball) {
 
   // The horizontal sides that face the ball's vertical sense: the bottom edge and the bars' top
   // sides when going down, the top edge and the bars' under sides when going up.
-  const bool meets_side = going_down
-      ? (y == lane_bottom || (over_left_bar && y == bar_top) || (over_right_bar && y == bar_top))
-      : (y == lane_top || (over_right_bar && y == bar_bottom) ||
-         (over_left_bar && y == bar_bottom));
+  const bool meets_side =
+      going_down ? (y == lane_bottom || (over_left_bar && y == bar_top) || (over_right_bar && y == bar_top))
+                 : (y == lane_top || (over_right_bar && y == bar_bottom) || (over_left_bar && y == bar_bottom));
   if (meets_side) {
     ball.direction.dy = -ball.direction.dy;
     return ball;

@@ -102,8 +102,7 @@ char32_t decode_one(std::string_view text, std::size_t& pos) {
     value = (value << 6) | (next & 0x3Fu);
   }
   constexpr std::array<char32_t, 4> smallest = {0, 0x80, 0x800, 0x10000};
-  if (value < smallest[static_cast<std::size_t>(extra)] || value > 0x10FFFF ||
-      (value >= 0xD800 && value <= 0xDFFF)) {
+  if (value < smallest[static_cast<std::size_t>(extra)] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
     return replacement;
   }
   return value;

@@ -18,9 +18,9 @@ struct Cursor {
 };
 
 struct Frame {
-  int mode = 0;          // 0 text, 1 = 320x200 four colours, 2 = 640x200 two colours
-  bool colour = true;    // text: colour text; mode 1: colour burst on
-  int text_width = 80;   // 40 or 80 columns of the text screen
+  int mode = 0;         // 0 text, 1 = 320x200 four colours, 2 = 640x200 two colours
+  bool colour = true;   // text: colour text; mode 1: colour burst on
+  int text_width = 80;  // 40 or 80 columns of the text screen
   // Text mode: character and attribute byte of every cell, row by row (80 cells a row, the
   // first text_width used).
   std::array<std::uint8_t, 80 * text_rows * 2> text{};

@@ -40,11 +40,10 @@ void HeadlessPlatform::take_end_block() {
 
 TimeOfDay HeadlessPlatform::time_of_day() {
   const std::int64_t start =
-      ((static_cast<std::int64_t>(start_.hours) * 60 + start_.minutes) * 60 + start_.seconds) * 100 +
-      start_.hundredths;
+      ((static_cast<std::int64_t>(start_.hours) * 60 + start_.minutes) * 60 + start_.seconds) * 100 + start_.hundredths;
   const std::int64_t t = (start + now_ * 100 / timer_hz) % hundredths_per_day;
-  return {static_cast<int>(t / 360000), static_cast<int>(t / 6000 % 60),
-          static_cast<int>(t / 100 % 60), static_cast<int>(t % 100)};
+  return {static_cast<int>(t / 360000), static_cast<int>(t / 6000 % 60), static_cast<int>(t / 100 % 60),
+          static_cast<int>(t % 100)};
 }
 
 void HeadlessPlatform::present(const Frame& frame) {
@@ -117,9 +116,7 @@ void HeadlessPlatform::advance_to(Counts t) {
 
 // The script is done when nothing more will arrive, its last wait has passed and the program
 // has taken every key that came.
-bool HeadlessPlatform::script_over() const {
-  return script_.empty() && now_ >= script_end_ && arrived_.empty();
-}
+bool HeadlessPlatform::script_over() const { return script_.empty() && now_ >= script_end_ && arrived_.empty(); }
 
 void HeadlessPlatform::arrive_due_keys() {
   while (!script_.empty() && script_.front().key && script_.front().at <= now_) {

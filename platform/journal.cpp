@@ -55,9 +55,9 @@ void JournalPlatform::diverge(const std::string& program_asks) {
       holds = "a request to make written files durable";
     }
   }
-  stop(journal_divergence_status, "the journal does not fit this program at " + position() +
-                                            ": the program asks for " + program_asks + ", the journal holds " + holds +
-                                            " (another build, or other hole files?)");
+  stop(journal_divergence_status, "the journal does not fit this program at " + position() + ": the program asks for " +
+                                      program_asks + ", the journal holds " + holds +
+                                      " (another build, or other hole files?)");
 }
 
 void JournalPlatform::stop(int status, std::string reason) {
@@ -123,7 +123,8 @@ bool JournalPlatform::make_files_durable() {
   if (replaying() && next_ == records_.size() && go_live_) go_live(Handover::at_unconfirmed_write);
   check_journal_left();
   if (!replaying()) {
-    const bool durable = (!before_durable_ || before_durable_()) && on_live([&] { return live_->make_files_durable(); });
+    const bool durable =
+        (!before_durable_ || before_durable_()) && on_live([&] { return live_->make_files_durable(); });
     add(RecordKind::files_durable, {}, {}, durable);
     return durable;
   }

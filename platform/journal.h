@@ -89,7 +89,7 @@ class JournalPlatform final : public Platform {
   journal::Writer* writer_ = nullptr;
   HeadlessPlatform* headless_ = nullptr;
   std::vector<journal::Record> records_;
-  std::size_t next_ = 0;           // the record the journal answers with next
+  std::size_t next_ = 0;            // the record the journal answers with next
   std::uint64_t empties_used_ = 0;  // of that record's empty polls
   GoLive go_live_;
   std::function<bool()> before_durable_;

@@ -64,7 +64,6 @@ std::string read_regular(const fs::path& path, std::size_t most, bool& more) {
   return bytes;
 }
 
-
 }  // namespace
 
 bool is_hole_file(const std::string& name) {

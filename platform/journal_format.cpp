@@ -37,9 +37,7 @@ class Reader {
   bool at_end() const { return at_ == bytes_.size(); }
   std::size_t offset() const { return at_; }
 
-  [[noreturn]] void fail(const std::string& what) const {
-    throw FormatError(what + " at byte " + std::to_string(at_));
-  }
+  [[noreturn]] void fail(const std::string& what) const { throw FormatError(what + " at byte " + std::to_string(at_)); }
 
   std::uint8_t byte(const char* what) {
     if (at_end()) fail(std::string("cut short in ") + what);
@@ -113,13 +111,11 @@ KeyEvent read_key(Reader& in) {
     case static_cast<std::uint8_t>(KeyEvent::Kind::character):
       if (code == 0) in.fail("a character key of code 0");
       return KeyEvent::character(code);
-    case static_cast<std::uint8_t>(KeyEvent::Kind::extended):
-      return KeyEvent::extended(code);
+    case static_cast<std::uint8_t>(KeyEvent::Kind::extended): return KeyEvent::extended(code);
     case static_cast<std::uint8_t>(KeyEvent::Kind::break_request):
       if (code != KeyEvent::break_key().code) in.fail("a break request of a wrong code");
       return KeyEvent::break_key();
-    default:
-      in.fail("a key of unknown kind");
+    default: in.fail("a key of unknown kind");
   }
 }
 
@@ -178,11 +174,8 @@ std::string encode_record(const Record& record) {
         out += static_cast<char>(part);
       }
       break;
-    case RecordKind::files_durable:
-      out += static_cast<char>(record.durable ? 1 : 0);
-      break;
-    case RecordKind::finished:
-      break;
+    case RecordKind::files_durable: out += static_cast<char>(record.durable ? 1 : 0); break;
+    case RecordKind::finished: break;
   }
   return out;
 }

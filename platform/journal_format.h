@@ -39,9 +39,9 @@ struct Header {
 };
 
 enum class RecordKind : std::uint8_t {
-  key = 1,          // a call for a key got `key`
-  time_of_day = 2,  // the program read the time of day: `time`
-  finished = 3,     // the program ended by itself
+  key = 1,            // a call for a key got `key`
+  time_of_day = 2,    // the program read the time of day: `time`
+  finished = 3,       // the program ended by itself
   files_durable = 4,  // the program asked for its written files to be made durable: `durable`
 };
 

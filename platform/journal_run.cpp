@@ -45,15 +45,15 @@ int run_new(const JournalledProgram& program, const fs::path& folder, const Prog
 }
 
 int refuse(const JournalledProgram& program, const fs::path& folder, const std::string& why) {
-  std::cerr << program.name << ": cannot resume the game in " << journal_path(program, folder).string() << ": "
-            << why << '\n';
+  std::cerr << program.name << ": cannot resume the game in " << journal_path(program, folder).string() << ": " << why
+            << '\n';
   return 1;
 }
 
 }  // namespace
 
-int run_journalled(const JournalledProgram& program, const fs::path& folder, bool resume,
-                   const ProgramBody& body, const FolderMove& move_folder) {
+int run_journalled(const JournalledProgram& program, const fs::path& folder, bool resume, const ProgramBody& body,
+                   const FolderMove& move_folder) {
   if (!resume) return run_new(program, folder, body);
   const fs::path path = journal_path(program, folder);
   std::error_code error;
@@ -94,7 +94,8 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
     return refuse(program, folder, e.what());
   }
   // The hole files may have changed between the check and the copy.
-  if (const auto why = journal::hole_files_mismatch(journal.header.files, journal::folder_files(replay_folder->path(), {}));
+  if (const auto why =
+          journal::hole_files_mismatch(journal.header.files, journal::folder_files(replay_folder->path(), {}));
       !why.empty()) {
     return refuse(program, folder, why);
   }

@@ -12,8 +12,8 @@
 namespace platform {
 
 struct JournalledProgram {
-  std::string name;                     // "minigolf": its journal is minigolf.journal
-  std::string version;                  // the version the journal's header names
+  std::string name;     // "minigolf": its journal is minigolf.journal
+  std::string version;  // the version the journal's header names
   std::string window_title;
   std::vector<std::string> kept_files;  // files the game reads and rewrites, carried whole
 };

@@ -60,16 +60,11 @@ KeyDownResult key_from_press(const HostKeyPress& press) {
     if (key.key == press.key) return {KeyEvent::extended(ctrl ? key.with_ctrl : key.plain), true};
   }
   switch (press.key) {
-    case NamedKey::enter:
-      return {KeyEvent::character(ctrl ? ctrl_enter : enter), true};
-    case NamedKey::backspace:
-      return {KeyEvent::character(backspace), true};
-    case NamedKey::tab:
-      return {KeyEvent::character(tab), true};
-    case NamedKey::escape:
-      return {KeyEvent::character(escape), true};
-    default:
-      break;
+    case NamedKey::enter: return {KeyEvent::character(ctrl ? ctrl_enter : enter), true};
+    case NamedKey::backspace: return {KeyEvent::character(backspace), true};
+    case NamedKey::tab: return {KeyEvent::character(tab), true};
+    case NamedKey::escape: return {KeyEvent::character(escape), true};
+    default: break;
   }
   // Anything else typed with Ctrl has no character on the PC.
   return {std::nullopt, ctrl};

@@ -6,8 +6,8 @@ namespace platform {
 
 struct KeyEvent {
   enum class Kind : std::uint8_t {
-    character,  // code is the character, 1-255
-    extended,   // code is the scan code of a key without a character
+    character,      // code is the character, 1-255
+    extended,       // code is the scan code of a key without a character
     break_request,  // Ctrl+Break or Ctrl+C
   };
   Kind kind = Kind::character;

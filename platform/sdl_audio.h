@@ -53,7 +53,7 @@ class SdlAudio {
   SDL_AudioDeviceID device_ = 0;
   Counts latency_ = 0;               // how far the rendered sound runs behind the clock
   std::int64_t resync_samples_ = 0;  // a callback this far off its expected time starts afresh
-  std::mutex mutex_;  // guards the timeline, the stats and closing_: the callback runs on its own thread
+  std::mutex mutex_;                 // guards the timeline, the stats and closing_: the callback runs on its own thread
   std::condition_variable sound_or_close_;
   ToneTimeline timeline_;
   bool closing_ = false;

@@ -159,18 +159,13 @@ struct SdlPlatform::Impl {
 
 void SdlPlatform::Impl::handle(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      closed = true;
-      break;
+    case SDL_QUIT: closed = true; break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          closed = true;
-          break;
+        case SDL_WINDOWEVENT_CLOSE: closed = true; break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         case SDL_WINDOWEVENT_MOVED:
-          refresh_period =
-              duration_cast<HostClock::duration>(std::chrono::duration<double>(1.0 / video.refresh_hz()));
+          refresh_period = duration_cast<HostClock::duration>(std::chrono::duration<double>(1.0 / video.refresh_hz()));
           dirty = true;
           break;
         default:
@@ -184,9 +179,7 @@ void SdlPlatform::Impl::handle(const SDL_Event& event) {
       video.drop_textures();
       dirty = true;
       break;
-    case SDL_RENDER_TARGETS_RESET:
-      dirty = true;
-      break;
+    case SDL_RENDER_TARGETS_RESET: dirty = true; break;
     case SDL_KEYDOWN:
       if (is_fullscreen_toggle(event.key.keysym)) {
         if (event.key.repeat == 0) video.toggle_fullscreen();
@@ -197,9 +190,7 @@ void SdlPlatform::Impl::handle(const SDL_Event& event) {
         swallow_text = result.swallow_text;
       }
       break;
-    case SDL_KEYUP:
-      swallow_text = false;
-      break;
+    case SDL_KEYUP: swallow_text = false; break;
     case SDL_TEXTINPUT:
       if (swallow_text) {
         swallow_text = false;
@@ -207,8 +198,7 @@ void SdlPlatform::Impl::handle(const SDL_Event& event) {
         for (const KeyEvent key : keys_from_text(event.text.text)) keys.push_back(key);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

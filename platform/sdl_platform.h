@@ -43,11 +43,11 @@ class SdlPlatform final : public Platform {
   // When each step of opening the window was done, for finding where the first picture's time
   // goes.
   struct StartupTimes {
-    HostClock::time_point started;        // the back end began opening
-    HostClock::time_point display;        // SDL's video reached the display
-    HostClock::time_point window;         // the window and its way of drawing were made
-    HostClock::time_point audio;          // the audio device was opened (or found missing)
-    HostClock::time_point black_shown;    // the window was first shown, black
+    HostClock::time_point started;      // the back end began opening
+    HostClock::time_point display;      // SDL's video reached the display
+    HostClock::time_point window;       // the window and its way of drawing were made
+    HostClock::time_point audio;        // the audio device was opened (or found missing)
+    HostClock::time_point black_shown;  // the window was first shown, black
   };
   StartupTimes startup_times() const;
 

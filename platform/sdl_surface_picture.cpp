@@ -25,8 +25,7 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
 
 // Window pixels in the layout of the dots (0xRRGGBB in 32 bits) take them as they are.
 bool same_layout(const SDL_PixelFormat& format) {
-  return format.BytesPerPixel == 4 && format.Rmask == 0xFF0000 && format.Gmask == 0x00FF00 &&
-         format.Bmask == 0x0000FF;
+  return format.BytesPerPixel == 4 && format.Rmask == 0xFF0000 && format.Gmask == 0x00FF00 && format.Bmask == 0x0000FF;
 }
 
 // Writes `count` colours into the window's pixels at `at`.
@@ -38,8 +37,8 @@ void store(const SDL_PixelFormat& format, const std::uint32_t* colours, int coun
   }
   for (int i = 0; i < count; ++i, at += format.BytesPerPixel) {
     const std::uint32_t c = colours[i];
-    const Uint32 value = SDL_MapRGB(&format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
-                                    static_cast<Uint8>(c));
+    const Uint32 value =
+        SDL_MapRGB(&format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
     std::memcpy(at, &value, format.BytesPerPixel);
   }
 }
@@ -77,7 +76,8 @@ void SurfacePicture::draw_rows(SDL_Surface* surface, int x0, int x1, int y0, int
     const std::uint32_t* dots = &dots_[static_cast<std::size_t>(dot_row * native_w_)];
     for (int x = x0; x <= x1; ++x) {
       const Tap& t = columns_[static_cast<std::size_t>(x)];
-      out[static_cast<std::size_t>(x - x0)] = t.weight == 0 ? dots[t.first] : mix(dots[t.first], dots[t.second], t.weight);
+      out[static_cast<std::size_t>(x - x0)] =
+          t.weight == 0 ? dots[t.first] : mix(dots[t.first], dots[t.second], t.weight);
     }
   };
   int line_row = -1;

@@ -40,8 +40,8 @@ class SurfacePicture {
   SDL_Point area_{};
   int native_w_ = 0;
   SDL_Rect picture_{};
-  std::vector<Tap> columns_;  // one per column of the picture
-  std::vector<Tap> rows_;     // one per row of the picture
+  std::vector<Tap> columns_;               // one per column of the picture
+  std::vector<Tap> rows_;                  // one per row of the picture
   Frame shown_frame_;                      // the adapter's memory as the window shows it
   bool shown_blink_ = true;                // and the blink phase it was drawn in
   std::vector<std::uint32_t> dots_;        // the dots the window shows, one pixel per dot, 0xRRGGBB

@@ -121,8 +121,7 @@ void SdlVideo::drop_textures() {
 bool SdlVideo::ensure_textures(int native_w, int scaled_w, int scaled_h) {
   if (native_ == nullptr || native_w != native_w_) {
     if (native_ != nullptr) SDL_DestroyTexture(native_);
-    native_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, native_w,
-                                frame_height);
+    native_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, native_w, frame_height);
     if (native_ == nullptr) return false;
     SDL_SetTextureScaleMode(native_, SDL_ScaleModeNearest);
     native_w_ = native_w;

@@ -46,7 +46,7 @@ class SdlVideo {
   bool ensure_textures(int native_w, int scaled_w, int scaled_h);
 
   SDL_Window* window_ = nullptr;
-  SDL_Point drawable_{};  // the window's pixels as the display had them at the last size change
+  SDL_Point drawable_{};              // the window's pixels as the display had them at the last size change
   SDL_Renderer* renderer_ = nullptr;  // none when the picture is drawn on the window's pixels
   SurfacePicture surface_picture_;
   SDL_Texture* native_ = nullptr;  // the frame at one pixel per dot

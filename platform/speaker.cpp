@@ -47,8 +47,7 @@ struct StepResidue {
       const double u = 2.0 * step_cutoff * x;
       const double sinc = u == 0.0 ? 1.0 : std::sin(std::numbers::pi * u) / (std::numbers::pi * u);
       const double r = x / HalfWidth;
-      const double window =
-          bessel_i0(kaiser_beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / bessel_i0(kaiser_beta);
+      const double window = bessel_i0(kaiser_beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / bessel_i0(kaiser_beta);
       impulse[j] = sinc * window;
     }
     std::array<double, points> sum{};
@@ -118,13 +117,11 @@ void SpeakerSynth::add_edge(double at, double height) {
 }
 
 void SpeakerSynth::run_oscillator(std::span<const ToneEntry> entries, std::size_t& entry, std::int64_t m) {
-  while (entry < entries.size() &&
-         !sample_before(m, rate_, entries[entry].start + entries[entry].length)) {
+  while (entry < entries.size() && !sample_before(m, rate_, entries[entry].start + entries[entry].length)) {
     ++entry;
   }
   const ToneEntry* sounding = nullptr;
-  if (entry < entries.size() && !sample_before(m, rate_, entries[entry].start) &&
-      audible(entries[entry].frequency)) {
+  if (entry < entries.size() && !sample_before(m, rate_, entries[entry].start) && audible(entries[entry].frequency)) {
     sounding = &entries[entry];
   }
 

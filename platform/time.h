@@ -10,7 +10,7 @@ using Counts = std::int64_t;
 
 inline constexpr Counts timer_hz = 1193180;
 inline constexpr int subticks_per_tick = 32;
-inline constexpr Counts counts_per_tick = 65536;                              // 18.2 ticks a second
+inline constexpr Counts counts_per_tick = 65536;                                   // 18.2 ticks a second
 inline constexpr Counts counts_per_subtick = counts_per_tick / subticks_per_tick;  // 2048
 
 namespace detail {

@@ -165,7 +165,8 @@ void WebPlatform::Impl::draw(double t) {
   const auto row_length = static_cast<std::size_t>(at.width);
   rgba.resize(row_length * static_cast<std::size_t>(at.height) * 4);
   for (int y = 0; y < at.height; ++y) {
-    const auto from = static_cast<std::size_t>(at.y + y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(at.x);
+    const auto from =
+        static_cast<std::size_t>(at.y + y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(at.x);
     to_rgba(std::span(rgb).subspan(from, row_length),
             std::span(rgba).subspan(static_cast<std::size_t>(y) * row_length * 4, row_length * 4));
   }
@@ -184,7 +185,8 @@ void WebPlatform::Impl::yield(double deadline_ms, bool for_key) {
     t = elapsed_ms();
     if (t >= deadline_ms) return;
     double until = deadline_ms;
-    if (have_frame && blinks) until = std::min(until, (std::floor(t / blink_half_period_ms) + 1) * blink_half_period_ms);
+    if (have_frame && blinks)
+      until = std::min(until, (std::floor(t / blink_half_period_ms) + 1) * blink_half_period_ms);
     if (audio.busy()) until = std::min(until, t + ms_of(WebAudio::pump_period));
     web_page::wait(std::isinf(until) ? -1.0 : std::max(0.0, until - t));
   }
@@ -321,5 +323,4 @@ EMSCRIPTEN_KEEPALIVE int cga_waits() {
   using platform::the_page;
   return the_page == nullptr ? 0 : the_page->waits;
 }
-
 }

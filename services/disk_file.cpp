@@ -50,17 +50,13 @@ bool Descriptor::close() {
 
 Refusal refusal_from_errno() {
   switch (errno) {
-    case ENOENT:
-      return Refusal::missing;
+    case ENOENT: return Refusal::missing;
     case ENOSPC:
-    case EDQUOT:
-      return Refusal::no_room;
+    case EDQUOT: return Refusal::no_room;
     case ENXIO:  // a FIFO with no reader, a device that is not there
     case ENODEV:
-    case EISDIR:
-      return Refusal::not_a_file;
-    default:
-      return Refusal::denied;
+    case EISDIR: return Refusal::not_a_file;
+    default: return Refusal::denied;
   }
 }
 
@@ -79,8 +75,7 @@ bool is_dangling_link(const std::string& host) {
 // Keeps `fd` only if it is a regular file (and, for reading, one of a sensible size).
 Opened checked(int fd, const std::string& host, bool reading) {
   if (fd < 0) {
-    return {Descriptor(), errno == ENOENT && is_dangling_link(host) ? Refusal::dangling_link
-                                                                    : refusal_from_errno()};
+    return {Descriptor(), errno == ENOENT && is_dangling_link(host) ? Refusal::dangling_link : refusal_from_errno()};
   }
   Descriptor file(fd);
   struct stat info {};
@@ -150,10 +145,8 @@ std::optional<PrivateFile> create_private(const std::string& beside, std::string
   for (int attempt = 0; attempt < attempts; ++attempt) {
     char letters[16];
     std::snprintf(letters, sizeof letters, "-%06x", random() & 0xFFFFFFu);
-    const std::string path =
-        (place.parent_path() / (stem + letters + std::string(extension))).string();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          new_file_permissions);
+    const std::string path = (place.parent_path() / (stem + letters + std::string(extension))).string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, new_file_permissions);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return std::nullopt;
@@ -174,9 +167,7 @@ std::optional<Version> version_of(const std::string& path) {
                  static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
-bool rename_over(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
+bool rename_over(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
 
 bool rename_new(const std::string& from, const std::string& to) {
 #if defined(RENAME_NOREPLACE)
@@ -194,8 +185,7 @@ bool rename_new(const std::string& from, const std::string& to) {
 }
 
 bool create_empty(const std::string& path, const std::string& like) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        new_file_permissions);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, new_file_permissions);
   if (fd < 0) return false;
   const Descriptor made(fd);
   if (const auto permissions = permissions_of(like)) ::fchmod(made.get(), *permissions);
@@ -230,8 +220,7 @@ bool position_for_append(const Descriptor& file) {
   const auto wanted = static_cast<std::size_t>(info.st_size - last_record);
   std::size_t got = 0;
   while (got < wanted) {
-    const ssize_t n = ::pread(file.get(), record.data() + got, wanted - got,
-                              last_record + static_cast<off_t>(got));
+    const ssize_t n = ::pread(file.get(), record.data() + got, wanted - got, last_record + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     got += static_cast<std::size_t>(n);
@@ -279,8 +268,7 @@ Opened open_lock_file(const std::string& path) {
 }
 
 LockResult wait_for_lock(const Descriptor& lock, std::chrono::milliseconds notice_after,
-                         std::chrono::milliseconds give_up_after,
-                         const std::function<void()>& on_long_wait) {
+                         std::chrono::milliseconds give_up_after, const std::function<void()>& on_long_wait) {
   // Short enough that a game rarely waits much longer than the holder's save.
   constexpr auto retry_every = std::chrono::milliseconds(5);
   const auto start = std::chrono::steady_clock::now();

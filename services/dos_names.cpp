@@ -13,9 +13,8 @@ namespace {
 char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool same_letters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return folded(x) == folded(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
 }
 
 bool acceptable(std::string_view name) {
@@ -25,8 +24,7 @@ bool acceptable(std::string_view name) {
 
 // The first name, in byte order, that matches without regard to case, so that the choice
 // among several such files does not depend on the directory's order.
-std::optional<std::string> case_blind_match(const std::filesystem::path& folder,
-                                            std::string_view name) {
+std::optional<std::string> case_blind_match(const std::filesystem::path& folder, std::string_view name) {
   std::error_code ec;
   std::optional<std::string> best;
   const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
@@ -47,9 +45,7 @@ bool present(const std::string& host) {
 std::string host_name(std::string_view name, const char* operation) {
   if (!acceptable(name)) fatal("Bad file name", operation);
   const std::filesystem::path& folder = current_folder();
-  const auto in_folder = [&folder](std::string file) {
-    return folder.empty() ? file : (folder / file).string();
-  };
+  const auto in_folder = [&folder](std::string file) { return folder.empty() ? file : (folder / file).string(); };
   std::string exact = in_folder(std::string(name));
   if (present(exact)) return exact;
   const auto match = case_blind_match(folder, name);

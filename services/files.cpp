@@ -10,9 +10,9 @@
 
 #include <unistd.h>
 
+#include "services/error.h"
 #include "services/internal/disk_file.h"
 #include "services/internal/dos_names.h"
-#include "services/error.h"
 #include "services/internal/field_reader.h"
 #include "services/internal/machine.h"
 #include "services/numbers.h"
@@ -71,23 +71,17 @@ std::string check_opening(int number, std::string_view name, FileMode mode, cons
   return host;
 }
 
-[[noreturn]] void refused(disk::Refusal why, const char* operation, std::string_view name,
-                          const std::string& host) {
+[[noreturn]] void refused(disk::Refusal why, const char* operation, std::string_view name, const std::string& host) {
   std::string file(name);
   switch (why) {
-    case disk::Refusal::missing:
-      fatal(file_not_found, operation, file);
+    case disk::Refusal::missing: fatal(file_not_found, operation, file);
     case disk::Refusal::dangling_link:
       fatal(path_not_found, operation, file + " (a link to " + disk::link_text(host) + ", which is missing)");
-    case disk::Refusal::not_a_file:
-      fatal(access_error, operation, file + " (not a plain file)");
-    case disk::Refusal::too_large:
-      fatal(too_large, operation, file);
-    case disk::Refusal::no_room:
-      fatal(disk_full, operation, file);
+    case disk::Refusal::not_a_file: fatal(access_error, operation, file + " (not a plain file)");
+    case disk::Refusal::too_large: fatal(too_large, operation, file);
+    case disk::Refusal::no_room: fatal(disk_full, operation, file);
     case disk::Refusal::none:
-    case disk::Refusal::denied:
-      break;
+    case disk::Refusal::denied: break;
   }
   fatal(access_error, operation, file);
 }
@@ -111,8 +105,8 @@ void hand_over(OpenFile& file, const char* operation) {
   file.pending.clear();
 }
 
-void open_for_writing(int number, std::string_view name, std::string host, FileMode mode,
-                      bool truncate, const char* operation) {
+void open_for_writing(int number, std::string_view name, std::string host, FileMode mode, bool truncate,
+                      const char* operation) {
   OpenFile file;
   file.mode = mode;
   auto opened = disk::open_for_writing(host, truncate);
@@ -271,8 +265,8 @@ std::optional<std::string> file_version(std::string_view name) {
   if (!target) return std::nullopt;
   const auto version = disk::version_of(*target);
   if (!version) return std::nullopt;
-  return std::to_string(version->device) + ":" + std::to_string(version->inode) + ":" +
-         std::to_string(version->size) + ":" + std::to_string(version->changed_ns);
+  return std::to_string(version->device) + ":" + std::to_string(version->inode) + ":" + std::to_string(version->size) +
+         ":" + std::to_string(version->changed_ns);
 }
 
 // The hold is an open lock file: the service layer's descriptor closes it, which releases it.
@@ -300,12 +294,10 @@ FileLock lock_for_update(std::string_view name, const LockWait& wait) {
     machine::host().present(machine::adapter());
   };
   switch (disk::wait_for_lock(opened.file, wait.notice_after, wait.give_up_after, shown_notice)) {
-    case disk::LockResult::taken:
-      break;
+    case disk::LockResult::taken: break;
     case disk::LockResult::timed_out:
       fatal("Permission denied", operation, std::string(name) + " (another game kept it busy)");
-    case disk::LockResult::failed:
-      refused_now(operation, name, host);
+    case disk::LockResult::failed: refused_now(operation, name, host);
   }
   // The lock lasts as long as its descriptor is open: the FileLock owns it from here.
   return FileLock(opened.file.release());

@@ -95,8 +95,7 @@ void default_palette() {
 
 void set_graphics_colours(int background, int palette) {
   if (adapter().mode != 1) illegal_function_call("set_colors");
-  if (background < 0 || background > max_colour_argument || palette < 0 ||
-      palette > max_colour_argument) {
+  if (background < 0 || background > max_colour_argument || palette < 0 || palette > max_colour_argument) {
     illegal_function_call("set_colors");
   }
   colours.background = background & 15;
@@ -153,9 +152,7 @@ void fill_box(int x1, int y1, int x2, int y2, int colour) {
   machine::picture_changed(f);
 }
 
-void fill_box_offset(int x, int y, int dx, int dy, int colour) {
-  fill_box(x, y, x + dx, y + dy, colour);
-}
+void fill_box_offset(int x, int y, int dx, int dy, int colour) { fill_box(x, y, x + dx, y + dy, colour); }
 
 void set_pixel(int x, int y, int colour) {
   auto& f = graphics_memory("set_pixel");
@@ -196,8 +193,7 @@ void capture_block(int x1, int y1, int x2, int y2, Sprite& sprite) {
       const int bit = col * bpp;
       const int shift = 8 - bpp - bit % 8;
       const auto value = pixel_at(f, left + col, top + row);
-      bytes[row_start + static_cast<std::size_t>(bit / 8)] |=
-          static_cast<std::uint8_t>(value << shift);
+      bytes[row_start + static_cast<std::size_t>(bit / 8)] |= static_cast<std::uint8_t>(value << shift);
     }
   }
 }
@@ -224,8 +220,8 @@ void put_block(int x, int y, const Sprite& sprite, PutAction action) {
     for (int col = 0; col < w; ++col) {
       const int bit = col * bpp;
       const int shift = 8 - bpp - bit % 8;
-      const auto value = static_cast<std::uint8_t>(
-          (bytes[row_start + static_cast<std::size_t>(bit / 8)] >> shift) & mask);
+      const auto value =
+          static_cast<std::uint8_t>((bytes[row_start + static_cast<std::size_t>(bit / 8)] >> shift) & mask);
       auto& pixel = pixel_at(f, x + col, y + row);
       pixel = action == PutAction::copy ? value : static_cast<std::uint8_t>(pixel ^ value);
     }

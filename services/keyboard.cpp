@@ -19,12 +19,9 @@ bool break_pending = false;
 
 std::string key_text(const KeyEvent& key) {
   switch (key.kind) {
-    case KeyEvent::Kind::break_request:
-      return std::string(1, '\x03');
-    case KeyEvent::Kind::extended:
-      return std::string{'\0', static_cast<char>(key.code)};
-    case KeyEvent::Kind::character:
-      break;
+    case KeyEvent::Kind::break_request: return std::string(1, '\x03');
+    case KeyEvent::Kind::extended: return std::string{'\0', static_cast<char>(key.code)};
+    case KeyEvent::Kind::character: break;
   }
   return std::string(1, static_cast<char>(key.code));
 }

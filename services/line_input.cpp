@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "services/internal/key_buffer.h"
-#include "services/keyboard.h"
 #include "services/internal/machine.h"
+#include "services/internal/screen.h"
+#include "services/keyboard.h"
 #include "services/screen.h"
 #include "services/sound.h"
-#include "services/internal/screen.h"
 
 namespace services {
 namespace {
@@ -22,10 +22,10 @@ constexpr int scroll_bottom = 24;
 constexpr int tab_stop = 8;
 
 enum class Edit {
-  store,         // the key's character goes into the line
+  store,  // the key's character goes into the line
   enter,
   backspace,
-  erase,         // Del
+  erase,  // Del
   left,
   right,
   end,
@@ -33,8 +33,8 @@ enum class Edit {
   restart,       // Esc
   toggle_insert,
   tab,
-  stop,          // Ctrl-C, Ctrl-Break
-  warn,          // keys the editor has no use for
+  stop,  // Ctrl-C, Ctrl-Break
+  warn,  // keys the editor has no use for
 };
 
 Edit edit_for_character(std::uint8_t c) {
@@ -63,12 +63,9 @@ Edit edit_for_character(std::uint8_t c) {
 
 Edit edit_for(const KeyEvent& key) {
   switch (key.kind) {
-    case KeyEvent::Kind::break_request:
-      return Edit::stop;
-    case KeyEvent::Kind::character:
-      return edit_for_character(key.code);
-    case KeyEvent::Kind::extended:
-      break;
+    case KeyEvent::Kind::break_request: return Edit::stop;
+    case KeyEvent::Kind::character: return edit_for_character(key.code);
+    case KeyEvent::Kind::extended: break;
   }
   switch (key.code) {
     case platform::scan::left: return Edit::left;
@@ -121,9 +118,7 @@ class LineEditor {
   // Returns true when the edit is over.
   bool handle(Edit edit, const KeyEvent& key) {
     switch (edit) {
-      case Edit::store:
-        store(key.code);
-        break;
+      case Edit::store: store(key.code); break;
       case Edit::enter:
         insert_ = false;
         finish_line();
@@ -160,19 +155,13 @@ class LineEditor {
         line_.clear();
         move_to(0);
         break;
-      case Edit::toggle_insert:
-        insert_ = !insert_;
-        break;
-      case Edit::tab:
-        tab();
-        break;
+      case Edit::toggle_insert: insert_ = !insert_; break;
+      case Edit::tab: tab(); break;
       case Edit::stop:
         finish_line();
         print_text("*Break*", true);
         throw machine::BreakEnd{};
-      case Edit::warn:
-        warning_beep();
-        break;
+      case Edit::warn: warning_beep(); break;
     }
     return false;
   }
@@ -198,8 +187,7 @@ class LineEditor {
   void tab() {
     const int column = cell(cursor_).column;
     const auto spaces = static_cast<std::size_t>(tab_stop - column % tab_stop);
-    const std::size_t length =
-        insert_ ? line_.size() + spaces : std::max(line_.size(), cursor_ + spaces);
+    const std::size_t length = insert_ ? line_.size() + spaces : std::max(line_.size(), cursor_ + spaces);
     if (length >= static_cast<std::size_t>(line_limit)) {
       warning_beep();
       return;

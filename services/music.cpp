@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "services/error.h"
-#include "services/sound.h"
-#include "services/internal/tone_timeline.h"
 #include "services/internal/music.h"
+#include "services/internal/tone_timeline.h"
 #include "services/music.h"
+#include "services/sound.h"
 
 namespace services {
 namespace {
@@ -30,7 +30,7 @@ constexpr int top_octave = 6;
 constexpr int semitones = 12;
 // The twelve notes of the top octave, C to B; lower octaves are these halved, rounded.
 constexpr std::array<int, semitones> top_octave_hz{4186, 4435, 4699, 4978, 5274, 5588,
-                                                    5920, 6272, 6645, 7040, 7459, 7902};
+                                                   5920, 6272, 6645, 7040, 7459, 7902};
 // Where the natural notes A-G stand among the twelve semitones from C.
 constexpr std::array<int, 7> natural_semitone{9, 11, 0, 2, 4, 5, 7};
 // Sub-ticks of a whole note at one quarter note a minute.
@@ -127,8 +127,7 @@ void play_note(int frequency, int time) {
   int sounding = time;
   int rest = 0;
   switch (music.articulation) {
-    case Articulation::legato:
-      break;
+    case Articulation::legato: break;
     case Articulation::normal:
       sounding = std::max(7 * time / 8, 1);
       rest = time / 8;

@@ -201,8 +201,7 @@ double text_to_number(std::string_view s) {
 }
 
 float random_unit() {
-  random_state = static_cast<std::uint32_t>(
-      (random_state * random_multiplier + random_increment) & random_mask);
+  random_state = static_cast<std::uint32_t>((random_state * random_multiplier + random_increment) & random_mask);
   return static_cast<float>(random_state) * random_scale;
 }
 

@@ -6,10 +6,10 @@
 
 #include "services/error.h"
 #include "services/internal/machine.h"
-#include "services/numbers.h"
-#include "services/sound.h"
 #include "services/internal/screen.h"
 #include "services/internal/text_cells.h"
+#include "services/numbers.h"
+#include "services/sound.h"
 
 namespace services {
 namespace {
@@ -121,15 +121,9 @@ void set_screen_mode(int mode, std::optional<int> colour_switch) {
   if (colour_switch) state.colour_switch = *colour_switch != 0 ? 1 : 0;
   HardwareMode wanted;
   switch (mode) {
-    case 0:
-      wanted = {0, width(), state.colour_switch == 1};
-      break;
-    case 1:
-      wanted = {1, 40, state.colour_switch == 0};
-      break;
-    default:
-      wanted = {2, 80, true};
-      break;
+    case 0: wanted = {0, width(), state.colour_switch == 1}; break;
+    case 1: wanted = {1, 40, state.colour_switch == 0}; break;
+    default: wanted = {2, 80, true}; break;
   }
   if (wanted != hardware()) program_adapter(wanted);
 }
@@ -209,23 +203,12 @@ namespace text {
 void put_char(std::uint8_t c) {
   switch (c) {
     case '\r':
-    case '\n':
-      new_line();
-      return;
-    case '\f':
-      clear_screen();
-      return;
-    case '\a':
-      beep();
-      return;
-    case 28:
-      state.cursor.column = std::min(state.cursor.column + 1, width());
-      return;
-    case 29:
-      state.cursor.column = std::max(state.cursor.column - 1, 1);
-      return;
-    default:
-      put_glyph(c);
+    case '\n': new_line(); return;
+    case '\f': clear_screen(); return;
+    case '\a': beep(); return;
+    case 28: state.cursor.column = std::min(state.cursor.column + 1, width()); return;
+    case 29: state.cursor.column = std::max(state.cursor.column - 1, 1); return;
+    default: put_glyph(c);
   }
 }
 

@@ -8,8 +8,8 @@
 #include "services/error.h"
 #include "services/files.h"
 #include "services/internal/machine.h"
-#include "services/screen.h"
 #include "services/internal/screen.h"
+#include "services/screen.h"
 
 namespace services {
 namespace {
@@ -141,12 +141,9 @@ void move_session_folder(std::filesystem::path folder) {
   session_folder = std::move(folder);
 }
 
-int run_program(platform::Platform& host, const std::function<void()>& body) {
-  return run_program(host, {}, body);
-}
+int run_program(platform::Platform& host, const std::function<void()>& body) { return run_program(host, {}, body); }
 
-int run_program(platform::Platform& host, const std::filesystem::path& folder,
-                const std::function<void()>& body) {
+int run_program(platform::Platform& host, const std::filesystem::path& folder, const std::function<void()>& body) {
   const Session session(host, folder);
   try {
     try {

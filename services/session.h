@@ -29,12 +29,11 @@ void set_program_name(std::string name);
 // Runs a whole program on `host` and returns its exit status: 0 after a normal end (one more
 // line ended, files closed, the starting text mode restored), 1 after a fatal error (the line
 // ended, the message and its location printed, files closed, the screen left as it is, the
-// message also written to standard error, with the file it was about and the picture held until a key), or the status of
-// a platform::Stop (files closed as at a normal end).
+// message also written to standard error, with the file it was about and the picture held until a key), or the status
+// of a platform::Stop (files closed as at a normal end).
 int run_program(platform::Platform& host, const std::function<void()>& body);
 // The same with `folder` as the program's current directory.
-int run_program(platform::Platform& host, const std::filesystem::path& folder,
-                const std::function<void()>& body);
+int run_program(platform::Platform& host, const std::filesystem::path& folder, const std::function<void()>& body);
 
 // The folder the open session's program sees as its current directory; empty for the
 // process's own.

@@ -13,14 +13,14 @@ namespace {
 
 constexpr int lowest_frequency = 37;
 constexpr int highest_frequency = 32767;
-constexpr double duration_limit = 65536;  // ticks
+constexpr double duration_limit = 65536;    // ticks
 constexpr long long longest_entry = 65535;  // sub-ticks
 // The PC's queue held this many notes waiting behind the one sounding.
 constexpr std::size_t background_queue_size = 32;
 constexpr int beep_frequency = 800;
 // A quarter of a second, in whole sub-ticks.
-constexpr int beep_subticks = static_cast<int>(
-    (platform::timer_hz / 4 + platform::counts_per_subtick / 2) / platform::counts_per_subtick);
+constexpr int beep_subticks =
+    static_cast<int>((platform::timer_hz / 4 + platform::counts_per_subtick / 2) / platform::counts_per_subtick);
 
 struct Speaker {
   platform::Counts tone_end = 0;

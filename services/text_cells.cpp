@@ -17,8 +17,7 @@ std::size_t text_index(Cell cell) {
 }
 
 std::size_t pixel_index(const platform::Frame& f, int x, int y) {
-  return static_cast<std::size_t>(y) * static_cast<std::size_t>(f.pixel_width()) +
-         static_cast<std::size_t>(x);
+  return static_cast<std::size_t>(y) * static_cast<std::size_t>(f.pixel_width()) + static_cast<std::size_t>(x);
 }
 
 // Glyph dots are colour 3 in mode 1 and colour 1 in mode 2, the only colour there.

@@ -72,7 +72,8 @@ Lie lie_of_game() {
   lie.walls = state.course_map;
   lie.walls[static_cast<std::size_t>(lie.ball)] = 0;
   const int putter = cell_of(state.putter_col, state.putter_row);
-  if (putter >= 0 && putter < cells) lie.walls[static_cast<std::size_t>(putter)] = static_cast<std::int16_t>(state.putter_saved_cell);
+  if (putter >= 0 && putter < cells)
+    lie.walls[static_cast<std::size_t>(putter)] = static_cast<std::int16_t>(state.putter_saved_cell);
   return lie;
 }
 
@@ -162,7 +163,7 @@ Lie play(const fs::path& dir, const std::string& script) {
 // The names the players give, one a player.
 std::string player_names(int players) {
   constexpr std::array<const char*, golf::max_players> names{"ANN", "BOB", "CAT", "DAN", "EVE",
-                                                           "FAY", "GUS", "HAL", "IDA", "JO"};
+                                                             "FAY", "GUS", "HAL", "IDA", "JO"};
   std::string out;
   for (int p = 0; p < players; ++p) {
     out += "type " + std::string(names[static_cast<std::size_t>(p)]) + "\nkey enter\n";
@@ -183,15 +184,15 @@ int main(int argc, char** argv) {
   try {
     const fs::path dir = argv[1];
     const std::string who = players == 1 ? "one player" : std::to_string(players) + " players";
-    std::string script =
-        "# minigolf's course 1 played to the end by " + who + ", without sound: every stroke the\n"
-        "# first of a shortest way into the cup from where the ball lies, then the hall of fame\n"
-        "# and N to the play-again question. Made by: bench_course HOLE_DIR SCRIPT" +
-        std::string(players == 1 ? "" : " " + std::to_string(players)) +
-        ", HOLE_DIR\n"
-        "# holding a copy of data/HOLE1.DAT ... HOLE18.DAT.\n"
-        "key space\nwait 500\ntype N\nkey enter\ntype 1\nkey enter\ntype " + std::to_string(players) +
-        "\nkey enter\n" + player_names(players) + "wait 3000\n";
+    std::string script = "# minigolf's course 1 played to the end by " + who +
+                         ", without sound: every stroke the\n"
+                         "# first of a shortest way into the cup from where the ball lies, then the hall of fame\n"
+                         "# and N to the play-again question. Made by: bench_course HOLE_DIR SCRIPT" +
+                         std::string(players == 1 ? "" : " " + std::to_string(players)) +
+                         ", HOLE_DIR\n"
+                         "# holding a copy of data/HOLE1.DAT ... HOLE18.DAT.\n"
+                         "key space\nwait 500\ntype N\nkey enter\ntype 1\nkey enter\ntype " +
+                         std::to_string(players) + "\nkey enter\n" + player_names(players) + "wait 3000\n";
     int strokes = 0;
     for (int hole = 1; hole <= golf::holes_per_game; ++hole) {
       script += "# hole " + std::to_string(hole) + "\n";
@@ -201,7 +202,8 @@ int main(int argc, char** argv) {
           const Lie lie = play(dir, script);
           // The ball still counts as holed from the turn before until the first stroke is played.
           if (lie.hole != hole || lie.player != player || (played > 0 && !lie.in_play)) break;
-          if (played == most_strokes_played) throw std::runtime_error("hole " + std::to_string(hole) + " is never holed");
+          if (played == most_strokes_played)
+            throw std::runtime_error("hole " + std::to_string(hole) + " is never holed");
           std::optional<Stroke> stroke;
           {
             platform::QuietPlatform host("no keys are typed while strokes are tried");

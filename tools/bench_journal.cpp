@@ -47,7 +47,8 @@ double bytes_per_minute(tools::GameEntry game, const std::string& name, const st
   host.set_script(script.events, script.end);
   double bytes = 0;
   {
-    auto writer = journal::Writer::create(folder / (name + ".journal"), {name, "bench", journal::folder_files(folder, {})});
+    auto writer =
+        journal::Writer::create(folder / (name + ".journal"), {name, "bench", journal::folder_files(folder, {})});
     JournalPlatform journalled(host, *writer);
     game(journalled, folder);
   }
@@ -130,15 +131,21 @@ int main(int argc, char** argv) {
     const auto t0 = Clock::now();
     Clock::time_point live{};
     std::uint64_t calls_at_live = 0;
-    run_journalled({"minigolf", "bench", "Minigolf", {"ZARIZ18.DAT"}}, work, true, [&](Platform& host, const fs::path& folder) {
-      FirstLiveCall probe(dynamic_cast<JournalPlatform&>(host));
-      const int status = golf::minigolf_main(probe, folder);
-      live = probe.at;
-      calls_at_live = probe.calls;
-      return status;
-    }, services::move_session_folder);
+    run_journalled(
+        {"minigolf", "bench", "Minigolf", {"ZARIZ18.DAT"}}, work, true,
+        [&](Platform& host, const fs::path& folder) {
+          FirstLiveCall probe(dynamic_cast<JournalPlatform&>(host));
+          const int status = golf::minigolf_main(probe, folder);
+          live = probe.at;
+          calls_at_live = probe.calls;
+          return status;
+        },
+        services::move_session_folder);
     ms.push_back(std::chrono::duration<double, std::milli>(live - t0).count());
-    if (!section) std::fprintf(stderr, "live after %llu calls for a key, journal %ju bytes\n", static_cast<unsigned long long>(calls_at_live), static_cast<std::uintmax_t>(fs::file_size(work / "minigolf.journal")));
+    if (!section)
+      std::fprintf(stderr, "live after %llu calls for a key, journal %ju bytes\n",
+                   static_cast<unsigned long long>(calls_at_live),
+                   static_cast<std::uintmax_t>(fs::file_size(work / "minigolf.journal")));
     // The resumed run appended to the journal: cut it back for the next run.
     bytes_per_minute(golf::minigolf_main, "minigolf", script, work);
   }
@@ -149,9 +156,12 @@ int main(int argc, char** argv) {
         "\n## The journal\n\n"
         "Measured by `bench_journal` (run by `./bench`):\n\n"
         "| Figure | Measured | Goal | Pass/fail |\n|---|---|---|---|\n"
-        "| Journal of minigolf, course 1 played by one player (the replay script) | %.0f bytes a minute (%.0f KB an hour) | < 100 KB an hour | %s |\n"
-        "| Journal of busjump, a ten-minute ride with the throttle moved every second | %.0f bytes a minute (%.0f KB an hour) | < 100 KB an hour | %s |\n"
-        "| Resume of an 18-hole, 10-player game at its last hole, to the live picture (median of 5; worst %.1f ms) | %.1f ms | < 500 ms | %s |\n\n"
+        "| Journal of minigolf, course 1 played by one player (the replay script) | %.0f bytes a minute (%.0f KB an "
+        "hour) | < 100 KB an hour | %s |\n"
+        "| Journal of busjump, a ten-minute ride with the throttle moved every second | %.0f bytes a minute (%.0f KB "
+        "an hour) | < 100 KB an hour | %s |\n"
+        "| Resume of an 18-hole, 10-player game at its last hole, to the live picture (median of 5; worst %.1f ms) | "
+        "%.1f ms | < 500 ms | %s |\n\n"
         "Bytes a minute are of game time, recorded through the journal decorator on the headless\n"
         "back end: the journal holds the same records whatever the back end, since empty polls are\n"
         "counted, not timed. The resume runs `--resume`'s own path in the process (SDL's dummy video\n"

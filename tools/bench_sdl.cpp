@@ -26,8 +26,8 @@
 #include "platform/sdl_platform.h"
 #include "platform/sdl_video.h"
 #include "services/keyboard.h"
-#include "services/session.h"
 #include "services/line_input.h"
+#include "services/session.h"
 
 namespace {
 
@@ -133,8 +133,8 @@ int first_frame(int runs) {
     int out[2];
     if (pipe(out) != 0) return 2;
     const auto started = HostClock::now();
-    const std::string started_ns = std::to_string(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count());
+    const std::string started_ns =
+        std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count());
     const pid_t pid = fork();
     if (pid == 0) {
       dup2(out[1], STDOUT_FILENO);
@@ -146,7 +146,8 @@ int first_frame(int runs) {
     close(out[1]);
     std::string text;
     char buffer[64];
-    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(got));
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -307,8 +308,8 @@ int draw(int frames) {
     const double render_wide = mean_render_ms(graphics_frame(2), frames);
     const double render_narrow = mean_render_ms(graphics_frame(1), frames);
     std::printf("%d frames each, every dot changed: 640x200 %.3f ms, 320x200 %.3f ms a frame\n", frames, wide, narrow);
-    std::printf("one dot changed: 640x200 %.3f ms, 320x200 %.3f ms; rendering the dots alone %.3f, %.3f ms\n",
-                wide_dot, narrow_dot, render_wide, render_narrow);
+    std::printf("one dot changed: 640x200 %.3f ms, 320x200 %.3f ms; rendering the dots alone %.3f, %.3f ms\n", wide_dot,
+                narrow_dot, render_wide, render_narrow);
     result("window_width", w);
     result("window_height", h);
     result("draw_640_ms", wide);

@@ -38,8 +38,9 @@ void measure_host_sleep() {
     late_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - deadline).count());
   }
   std::sort(late_ms.begin(), late_ms.end());
-  std::printf("plain 5 ms sleeps of the host wake late by %.3f ms (median), %.3f ms (99th percentile), %.3f ms (worst)\n",
-              late_ms[sleeps / 2], late_ms[sleeps * 99 / 100], late_ms.back());
+  std::printf(
+      "plain 5 ms sleeps of the host wake late by %.3f ms (median), %.3f ms (99th percentile), %.3f ms (worst)\n",
+      late_ms[sleeps / 2], late_ms[sleeps * 99 / 100], late_ms.back());
   std::printf("RESULT host_sleep_late_p99_ms %.3f\n", late_ms[sleeps * 99 / 100]);
   std::printf("RESULT host_sleep_late_worst_ms %.3f\n", late_ms.back());
 }

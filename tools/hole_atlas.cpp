@@ -17,13 +17,9 @@ constexpr int tile_width = 320;  // the course screen's graphics mode
 constexpr int tile_height = platform::frame_height;
 constexpr std::uint32_t gap_rgb = 0x202020;
 
-int columns_for(std::size_t tiles) {
-  return static_cast<int>(std::min<std::size_t>(tiles, atlas_columns));
-}
+int columns_for(std::size_t tiles) { return static_cast<int>(std::min<std::size_t>(tiles, atlas_columns)); }
 
-int rows_for(std::size_t tiles) {
-  return static_cast<int>((tiles + atlas_columns - 1) / atlas_columns);
-}
+int rows_for(std::size_t tiles) { return static_cast<int>((tiles + atlas_columns - 1) / atlas_columns); }
 
 }  // namespace
 
@@ -34,8 +30,7 @@ AtlasSize atlas_size(std::size_t tiles) {
 
 void write_atlas(const std::filesystem::path& path, std::span<const platform::Frame> tiles) {
   const AtlasSize size = atlas_size(tiles.size());
-  std::vector<std::uint32_t> atlas(static_cast<std::size_t>(size.width) *
-                                       static_cast<std::size_t>(size.height),
+  std::vector<std::uint32_t> atlas(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height),
                                    gap_rgb);
   std::vector<std::uint32_t> tile;
   for (std::size_t i = 0; i < tiles.size(); ++i) {

@@ -97,9 +97,7 @@ class CheckerHost final : public platform::Platform {
   long clicks_ = 0;
 };
 
-std::string cell_text(int col, int row) {
-  return "(" + std::to_string(col) + "," + std::to_string(row) + ")";
-}
+std::string cell_text(int col, int row) { return "(" + std::to_string(col) + "," + std::to_string(row) + ")"; }
 
 // The game's loader reads hole files by number from the program's folder, so each hole goes in
 // as HOLE1.DAT in a private folder that the checker's session sees as its current directory.
@@ -146,9 +144,8 @@ bool whole(float v) { return v == static_cast<float>(static_cast<int>(v)); }
 
 void check_header(HoleReport& report) {
   const auto& s = state;
-  const std::array<float, header_fields> values{s.reference_number, s.current_par, s.cup_col,
-                                                s.cup_row,          s.tee_span,    s.tee_first_col,
-                                                s.tee_start_row};
+  const std::array<float, header_fields> values{s.reference_number, s.current_par,   s.cup_col,      s.cup_row,
+                                                s.tee_span,         s.tee_first_col, s.tee_start_row};
   for (float v : values) {
     if (!whole(v)) {
       report.problems.push_back("a header value is not a whole number");
@@ -162,16 +159,14 @@ void check_header(HoleReport& report) {
   if (report.par < lowest_par || report.par > highest_par)
     report.problems.push_back("par " + std::to_string(report.par) + " is not 2 to 5");
   if (!in_course(cup_col) || !in_course(cup_row)) {
-    report.problems.push_back("cup " + cell_text(cup_col, cup_row) +
-                              " is outside columns and rows 1-39");
+    report.problems.push_back("cup " + cell_text(cup_col, cup_row) + " is outside columns and rows 1-39");
   } else if (golf::map_at(s.cup_col, s.cup_row) == wall_cell) {
     report.problems.push_back("cup " + cell_text(cup_col, cup_row) + " is on a wall");
   }
   if (span < 1) report.problems.push_back("tee span " + std::to_string(span) + " is below 1");
   for (int c = first; c < first + std::min(span, golf::grid_size); ++c) {
     if (!in_course(c) || !in_course(tee_row)) {
-      report.problems.push_back("tee cell " + cell_text(c, tee_row) +
-                                " is outside columns and rows 1-39");
+      report.problems.push_back("tee cell " + cell_text(c, tee_row) + " is outside columns and rows 1-39");
     } else if (golf::map_at(static_cast<float>(c), static_cast<float>(tee_row)) != empty_cell) {
       report.problems.push_back("tee cell " + cell_text(c, tee_row) + " is not open");
     } else if (c == cup_col && tee_row == cup_row) {
@@ -191,33 +186,29 @@ std::string plural(std::size_t n, const std::string& one, const std::string& man
 }
 
 void study(CheckerHost& host, HoleReport& report) {
-  report.study = study_hole(static_cast<int>(state.tee_first_col),
-                            static_cast<int>(state.tee_span),
+  report.study = study_hole(static_cast<int>(state.tee_first_col), static_cast<int>(state.tee_span),
                             static_cast<int>(state.tee_start_row), [&host] { return host.clicks(); });
   const HoleStudy& st = *report.study;
   if (!st.openings.empty()) {
     const OpeningShot& first = st.openings.front();
-    report.problems.push_back(
-        plural(static_cast<std::size_t>(st.opening_strokes), "stroke", "strokes") + " from " +
-        plural(st.openings.size(), "place", "places") + " open the course, as tee " +
-        std::to_string(first.tee_col) + ": " + shots_text(first.shots) + " " + first.what);
+    report.problems.push_back(plural(static_cast<std::size_t>(st.opening_strokes), "stroke", "strokes") + " from " +
+                              plural(st.openings.size(), "place", "places") + " open the course, as tee " +
+                              std::to_string(first.tee_col) + ": " + shots_text(first.shots) + " " + first.what);
   }
   if (!st.dead_cells.empty()) {
     report.problems.push_back(plural(st.dead_cells.size(), "cell", "cells") +
-                              " from which the cup cannot be reached, as " +
-                              grid_cell_text(st.dead_cells.front()));
+                              " from which the cup cannot be reached, as " + grid_cell_text(st.dead_cells.front()));
   }
   const long rounded = std::lround(st.estimate);
   if (st.dead_cells.empty() && std::abs(rounded - report.par) > par_leeway) {
     report.problems.push_back("par " + std::to_string(report.par) + " is more than " +
-                              plural(par_leeway, "stroke", "strokes") +
-                              " from the human estimate " + tenths(st.estimate));
+                              plural(par_leeway, "stroke", "strokes") + " from the human estimate " +
+                              tenths(st.estimate));
   }
 }
 
 void search_hole(HoleReport& report) {
-  report.tees = search_tees(static_cast<int>(state.tee_first_col),
-                            static_cast<int>(state.tee_span),
+  report.tees = search_tees(static_cast<int>(state.tee_first_col), static_cast<int>(state.tee_span),
                             static_cast<int>(state.tee_start_row), report.par + extra_strokes);
   bool all_holed = true;
   for (const TeeResult& t : report.tees) {
@@ -251,16 +242,15 @@ void print_label(const HoleReport& report, bool loaded) {
   print_label_line(label_row + 1, numbers);
   int verdict_row = label_row + 2;
   if (report.study) {
-    print_label_line(verdict_row++, "HUMAN " + tenths(report.study->estimate) + "  TEE SPREAD " +
-                                        tenths(report.study->spread));
+    print_label_line(verdict_row++,
+                     "HUMAN " + tenths(report.study->estimate) + "  TEE SPREAD " + tenths(report.study->spread));
   }
   print_label_line(verdict_row, report.ok() ? "OK" : "FAULT: " + report.problems.front());
 }
 
 // The hole drawn afresh by the game's loader (the search has rolled balls over the screen),
 // with the cup and a ball on every tee cell when the header placed them on the course.
-platform::Frame hole_picture(CheckerHost& host, const HoleReport& report, bool loaded,
-                             bool placed) {
+platform::Frame hole_picture(CheckerHost& host, const HoleReport& report, bool loaded, bool placed) {
   course_screen();
   if (loaded) {
     load_copy();
@@ -318,8 +308,7 @@ HoleReport check_hole(CheckerHost& host, const LoadFolder& folder, const std::fi
 }
 
 // Checks the files one after another in this process.
-std::vector<HoleReport> check_here(std::span<const std::filesystem::path> files,
-                                   Pictures pictures) {
+std::vector<HoleReport> check_here(std::span<const std::filesystem::path> files, Pictures pictures) {
   CheckerHost host;
   const LoadFolder folder;
   services::Session session(host, folder.path());
@@ -328,9 +317,7 @@ std::vector<HoleReport> check_here(std::span<const std::filesystem::path> files,
   return reports;
 }
 
-std::size_t worker_count() {
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most_workers);
-}
+std::size_t worker_count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most_workers); }
 
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -344,14 +331,13 @@ bool write_all(int fd, std::string_view bytes) {
 
 // A worker's part: every `workers`-th file from `first`, each report sent whole as its index,
 // its length and its bytes.
-[[noreturn]] void work(int fd, std::span<const std::filesystem::path> files, Pictures pictures,
-                       std::size_t first, std::size_t workers) {
+[[noreturn]] void work(int fd, std::span<const std::filesystem::path> files, Pictures pictures, std::size_t first,
+                       std::size_t workers) {
   bool sent = true;
   for (std::size_t i = first; i < files.size() && sent; i += workers) {
     const std::string bytes = pack(check_here(files.subspan(i, 1), pictures).front());
     const std::array<std::uint64_t, 2> head{i, bytes.size()};
-    sent = write_all(fd, {reinterpret_cast<const char*>(head.data()), sizeof head}) &&
-           write_all(fd, bytes);
+    sent = write_all(fd, {reinterpret_cast<const char*>(head.data()), sizeof head}) && write_all(fd, bytes);
   }
   ::_exit(sent ? 0 : 1);
 }
@@ -359,8 +345,8 @@ bool write_all(int fd, std::string_view bytes) {
 // The holes are checked by worker processes of their own, as the game's state is the process's
 // own; each worker's reports are gathered as they come. Nothing when a worker cannot be started
 // or fails, so that the caller checks the files itself.
-std::optional<std::vector<HoleReport>> check_in_workers(
-    std::span<const std::filesystem::path> files, Pictures pictures, std::size_t workers) {
+std::optional<std::vector<HoleReport>> check_in_workers(std::span<const std::filesystem::path> files, Pictures pictures,
+                                                        std::size_t workers) {
   struct Worker {
     pid_t pid = -1;
     int fd = -1;
@@ -405,8 +391,7 @@ std::optional<std::vector<HoleReport>> check_in_workers(
         ++i;
         continue;
       }
-      auto& worker = *std::find_if(pool.begin(), pool.end(),
-                                   [fd = open[i].fd](const Worker& w) { return w.fd == fd; });
+      auto& worker = *std::find_if(pool.begin(), pool.end(), [fd = open[i].fd](const Worker& w) { return w.fd == fd; });
       if (n > 0) {
         worker.received.append(buffer.data(), static_cast<std::size_t>(n));
         ++i;
@@ -459,8 +444,7 @@ std::string report_line(const HoleReport& report) {
     }
   }
   if (report.study) {
-    line << "  human " << tenths(report.study->estimate) << " spread "
-         << tenths(report.study->spread);
+    line << "  human " << tenths(report.study->estimate) << " spread " << tenths(report.study->spread);
   }
   if (report.ok()) {
     line << "  ok";
@@ -476,8 +460,7 @@ std::vector<std::string> shot_lines(const HoleReport& report) {
   for (std::size_t i = 0; i < report.tees.size(); ++i) {
     const TeeResult& t = report.tees[i];
     std::string line = "  tee " + std::to_string(t.col) + ": " +
-                       (t.shots.empty() ? "none within " +
-                                              std::to_string(report.par + extra_strokes) + " strokes"
+                       (t.shots.empty() ? "none within " + std::to_string(report.par + extra_strokes) + " strokes"
                                         : shots_text(t.shots));
     if (report.study) line += "  (human " + tenths(report.study->tees[i].strokes) + ")";
     lines.push_back(line);
@@ -489,8 +472,7 @@ std::vector<std::string> shot_lines(const HoleReport& report) {
                     shots_text(openings[i].shots) + " " + openings[i].what);
   }
   if (openings.size() > openings_named) {
-    lines.push_back("  opens the course from " + std::to_string(openings.size() - openings_named) +
-                    " more places");
+    lines.push_back("  opens the course from " + std::to_string(openings.size() - openings_named) + " more places");
   }
   const auto& dead = report.study->dead_cells;
   if (!dead.empty()) {
@@ -508,13 +490,11 @@ std::vector<std::string> shot_lines(const HoleReport& report) {
 
 std::vector<std::filesystem::path> hole_files_in(const std::filesystem::path& dir) {
   std::vector<std::filesystem::path> files;
-  for (int n = 1; n <= golf::hole_files; ++n)
-    files.push_back(dir / ("HOLE" + std::to_string(n) + ".DAT"));
+  for (int n = 1; n <= golf::hole_files; ++n) files.push_back(dir / ("HOLE" + std::to_string(n) + ".DAT"));
   return files;
 }
 
-std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files,
-                                  Pictures pictures) {
+std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files, Pictures pictures) {
   const std::size_t workers = std::min(files.size(), worker_count());
   if (workers > 1) {
     if (auto reports = check_in_workers(files, pictures, workers)) return std::move(*reports);

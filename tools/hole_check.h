@@ -41,8 +41,7 @@ enum class Pictures { none, drawn };
 // Checks the files on a quiet machine of its own, one report per file: the text, then the
 // hole loaded with the game's loader (from a private copy, as hole file 1) and searched for the
 // fewest strokes from every tee column.
-std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files,
-                                  Pictures pictures = Pictures::none);
+std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files, Pictures pictures = Pictures::none);
 
 // One line for the report: the name, reference, par, the fewest strokes per tee column, the
 // human estimate and its spread over the tee columns, and "ok" or the problems.

@@ -53,13 +53,10 @@ struct Stroke {
 };
 
 std::size_t cell_of(float col, float row) {
-  return static_cast<std::size_t>(services::round_to_int(row) * grid_size +
-                                  services::round_to_int(col));
+  return static_cast<std::size_t>(services::round_to_int(row) * grid_size + services::round_to_int(col));
 }
 
-std::size_t shot_index(Shot shot) {
-  return static_cast<std::size_t>((shot.direction - 1) * keys + shot.key - 1);
-}
+std::size_t shot_index(Shot shot) { return static_cast<std::size_t>((shot.direction - 1) * keys + shot.key - 1); }
 
 class StrokeTable {
  public:
@@ -121,8 +118,7 @@ class StrokeTable {
     }
     for (std::size_t i = 0; i < cells; ++i) {
       const bool erased = walls_[i] == wall_cell && g.course_map[i] != wall_cell;
-      const bool lies_on_wall =
-          e.end == End::rests && i == static_cast<std::size_t>(e.cell) && walls_[i] == wall_cell;
+      const bool lies_on_wall = e.end == End::rests && i == static_cast<std::size_t>(e.cell) && walls_[i] == wall_cell;
       if (erased || lies_on_wall) {
         e.opened = static_cast<std::int16_t>(i);
         break;
@@ -165,15 +161,10 @@ std::string opening_text(const Ending& e) {
   if (e.opened < 0) return "leaves the ball off the course";
   const std::string where = grid_cell_text(e.opened);
   switch (e.end) {
-    case End::back_to_tee:
-      return "erases wall cell " + where + " and sends the ball to the tee";
-    case End::off_course:
-      return "leaves the ball off the course, wall cell " + where + " erased";
-    case End::rests:
-      return e.cell == e.opened ? "leaves the ball on wall cell " + where
-                                : "erases wall cell " + where;
-    case End::holed:
-      return "erases wall cell " + where + " on its way into the cup";
+    case End::back_to_tee: return "erases wall cell " + where + " and sends the ball to the tee";
+    case End::off_course: return "leaves the ball off the course, wall cell " + where + " erased";
+    case End::rests: return e.cell == e.opened ? "leaves the ball on wall cell " + where : "erases wall cell " + where;
+    case End::holed: return "erases wall cell " + where + " on its way into the cup";
   }
   return {};
 }
@@ -239,8 +230,7 @@ class Study {
           if (e.opened >= 0 || e.end == End::off_course) {
             ++result.opening_strokes;
             if (!reported) {
-              result.openings.push_back(
-                  {tee_of(place), strokes_to(arrivals_, place, shot), opening_text(e)});
+              result.openings.push_back({tee_of(place), strokes_to(arrivals_, place, shot), opening_text(e)});
               reported = true;
             }
             continue;
@@ -269,8 +259,7 @@ class Study {
         if (can_hole_[place]) continue;
         for (const Stroke& stroke : table_.from(place)) {
           for (const Ending& e : stroke.endings) {
-            if (e.end == End::holed ||
-                (e.end == End::rests && can_hole_[static_cast<std::size_t>(e.cell)])) {
+            if (e.end == End::holed || (e.end == End::rests && can_hole_[static_cast<std::size_t>(e.cell)])) {
               can_hole_[place] = true;
             }
           }
@@ -279,8 +268,7 @@ class Study {
         changed = changed || can_hole_[place];
       }
     }
-    const bool tees_hole =
-        std::all_of(tees_.begin(), tees_.end(), [this](std::size_t t) { return can_hole_[t]; });
+    const bool tees_hole = std::all_of(tees_.begin(), tees_.end(), [this](std::size_t t) { return can_hole_[t]; });
     for (std::size_t place : places_) {
       if (!can_hole_[place]) {
         // A place whose only way on is back to the tee is not lost when the tees are not.
@@ -297,14 +285,10 @@ class Study {
   // What an ending costs from there on, in expected strokes.
   double cost(const Ending& e, const std::vector<double>& value, std::size_t tee) const {
     switch (e.end) {
-      case End::holed:
-        return 0;
-      case End::rests:
-        return value[static_cast<std::size_t>(e.cell)];
-      case End::back_to_tee:
-        return value[tee];
-      case End::off_course:
-        return lost_strokes;
+      case End::holed: return 0;
+      case End::rests: return value[static_cast<std::size_t>(e.cell)];
+      case End::back_to_tee: return value[tee];
+      case End::off_course: return lost_strokes;
     }
     return lost_strokes;
   }
@@ -340,7 +324,8 @@ class Study {
     double best_planned = lost_strokes, best_any = lost_strokes;
     for (int d = 1; d <= directions; ++d) {
       std::array<double, keys + 1> key_cost{};
-      for (int k = 1; k <= keys; ++k) key_cost[static_cast<std::size_t>(k)] = mean_cost(strokes[shot_index({d, k})], value, tee);
+      for (int k = 1; k <= keys; ++k)
+        key_cost[static_cast<std::size_t>(k)] = mean_cost(strokes[shot_index({d, k})], value, tee);
       for (int k = 1; k <= keys; ++k) {
         double expected = 0;
         for (int played = std::max(1, k - 1); played <= std::min(keys, k + 1); ++played) {

@@ -12,10 +12,8 @@ namespace {
 class Writer {
  public:
   template <typename T>
-    requires std::is_trivially_copyable_v<T>
-  void put(const T& v) {
-    bytes_.append(reinterpret_cast<const char*>(&v), sizeof v);
-  }
+  requires std::is_trivially_copyable_v<T>
+  void put(const T& v) { bytes_.append(reinterpret_cast<const char*>(&v), sizeof v); }
   void put(const std::string& s) {
     put(s.size());
     bytes_ += s;
@@ -46,10 +44,8 @@ class Reader {
   explicit Reader(std::string_view bytes) : bytes_(bytes) {}
 
   template <typename T>
-    requires std::is_trivially_copyable_v<T>
-  void get(T& v) {
-    std::memcpy(&v, take(sizeof v).data(), sizeof v);
-  }
+  requires std::is_trivially_copyable_v<T>
+  void get(T& v) { std::memcpy(&v, take(sizeof v).data(), sizeof v); }
   void get(std::string& s) {
     std::size_t size = 0;
     get(size);

@@ -11,16 +11,11 @@ namespace {
 
 std::string kind_text(NotRead why) {
   switch (why) {
-    case NotRead::folder:
-      return "a folder";
-    case NotRead::fifo:
-      return "a FIFO";
-    case NotRead::device:
-      return "a device";
-    case NotRead::socket:
-      return "a socket";
-    default:
-      return "not a plain file";
+    case NotRead::folder: return "a folder";
+    case NotRead::fifo: return "a FIFO";
+    case NotRead::device: return "a device";
+    case NotRead::socket: return "a socket";
+    default: return "not a plain file";
   }
 }
 
@@ -36,8 +31,7 @@ std::variant<std::string, ReadFailure> read_hole_file(const std::filesystem::pat
       return ReadFailure{std::strerror(refusal.error)};
     case NotRead::too_large:
       return ReadFailure{"more than " + std::to_string(max_hole_bytes) + " bytes, too large for a hole file"};
-    default:
-      return ReadFailure{"it is " + kind_text(refusal.why) + ", not a regular file"};
+    default: return ReadFailure{"it is " + kind_text(refusal.why) + ", not a regular file"};
   }
 }
 

@@ -34,14 +34,12 @@ constexpr int low_byte_period = 256;
 // apart from one that merely stopped on the tee cell; the search then puts it on its real tee.
 constexpr float far_tee = -1000;
 
-constexpr std::array<std::string_view, directions> compass = {
-    "N", "NNW", "NW", "WNW", "W", "WSW", "SW", "SSW", "S", "SSE", "SE", "ESE", "E", "ENE", "NE", "NNE"};
+constexpr std::array<std::string_view, directions> compass = {"N", "NNW", "NW", "WNW", "W", "WSW", "SW", "SSW",
+                                                              "S", "SSE", "SE", "ESE", "E", "ENE", "NE", "NNE"};
 
 std::size_t cell_of(float col, float row) {
-  return static_cast<std::size_t>(services::round_to_int(row) * grid_size +
-                                  services::round_to_int(col));
+  return static_cast<std::size_t>(services::round_to_int(row) * grid_size + services::round_to_int(col));
 }
-
 
 // Where a stroke leaves the ball. Without the tee in it, the same stroke from the same place
 // ends the same way for every tee column, so the outcomes are kept for the whole hole.
@@ -62,8 +60,8 @@ class ShotTable {
   explicit ShotTable(const Map& walls) : walls_(walls), outcomes_(cells * shots_per_cell) {}
 
   const Outcome& play(std::size_t cell, Shot shot) {
-    Outcome& o = outcomes_[cell * shots_per_cell +
-                           static_cast<std::size_t>((shot.direction - 1) * keys + shot.key - 1)];
+    Outcome& o =
+        outcomes_[cell * shots_per_cell + static_cast<std::size_t>((shot.direction - 1) * keys + shot.key - 1)];
     if (o.kind == Outcome::Kind::unplayed) o = strike(cell, shot);
     return o;
   }
@@ -115,8 +113,7 @@ std::vector<int> walk_from_cup(const Map& walls) {
     const std::size_t c = queue[i];
     const std::size_t col = c % grid_size, row = c / grid_size;
     for (const std::size_t n : {c - 1, c + 1, c - grid_size, c + grid_size}) {
-      const bool beside = (n == c - 1 && col > first_course_cell) ||
-                          (n == c + 1 && col < last_course_cell) ||
+      const bool beside = (n == c - 1 && col > first_course_cell) || (n == c + 1 && col < last_course_cell) ||
                           (n == c - grid_size && row > first_course_cell) ||
                           (n == c + grid_size && row < last_course_cell);
       if (beside && walls[n] != wall_cell && distance[n] == far) {
@@ -134,8 +131,7 @@ struct Arrival {
   Shot shot;
 };
 
-std::vector<Shot> strokes_to(const std::vector<Arrival>& arrivals, std::size_t tee,
-                             std::size_t place, Shot last) {
+std::vector<Shot> strokes_to(const std::vector<Arrival>& arrivals, std::size_t tee, std::size_t place, Shot last) {
   std::vector<Shot> shots{last};
   for (; place != tee; place = arrivals[place].from) shots.push_back(arrivals[place].shot);
   std::reverse(shots.begin(), shots.end());
@@ -144,8 +140,7 @@ std::vector<Shot> strokes_to(const std::vector<Arrival>& arrivals, std::size_t t
 
 // The first stroke that holes gives the fewest strokes. Within a round the places nearest the
 // cup and the weak shots go first, so the holing stroke of the last round is met early.
-std::vector<Shot> search(ShotTable& table, const std::vector<int>& to_cup, int tee_col,
-                         int tee_row, int max_strokes) {
+std::vector<Shot> search(ShotTable& table, const std::vector<int>& to_cup, int tee_col, int tee_row, int max_strokes) {
   const std::size_t tee = cell_of(static_cast<float>(tee_col), static_cast<float>(tee_row));
   std::vector<bool> seen(cells);
   std::vector<Arrival> arrivals(cells);
@@ -161,8 +156,7 @@ std::vector<Shot> search(ShotTable& table, const std::vector<int>& to_cup, int t
           const Outcome& o = table.play(place, shot);
           if (o.kind == Outcome::Kind::holed) return strokes_to(arrivals, tee, place, shot);
           if (o.kind != Outcome::Kind::rests && o.kind != Outcome::Kind::back_to_tee) continue;
-          const std::size_t rest =
-              o.kind == Outcome::Kind::back_to_tee ? tee : static_cast<std::size_t>(o.cell);
+          const std::size_t rest = o.kind == Outcome::Kind::back_to_tee ? tee : static_cast<std::size_t>(o.cell);
           if (!seen[rest]) {
             seen[rest] = true;
             arrivals[rest] = {place, shot};

@@ -46,15 +46,12 @@ Number whole_number(std::string_view field, long& value) {
 // The problem with a field that is not a whole number in range; nothing when it is one.
 std::optional<std::string> number_problem(std::string_view field, long& value) {
   switch (whole_number(field, value)) {
-    case Number::whole:
-      return std::nullopt;
-    case Number::not_whole:
-      return "\"" + std::string(field) + "\" is not a whole number";
-    case Number::out_of_range:
-      break;
+    case Number::whole: return std::nullopt;
+    case Number::not_whole: return "\"" + std::string(field) + "\" is not a whole number";
+    case Number::out_of_range: break;
   }
-  return "\"" + std::string(field) + "\" is out of range (" + std::to_string(smallest_number) +
-         " to " + std::to_string(largest_number) + ")";
+  return "\"" + std::string(field) + "\" is out of range (" + std::to_string(smallest_number) + " to " +
+         std::to_string(largest_number) + ")";
 }
 
 std::string_view trimmed(std::string_view s) {
@@ -63,13 +60,9 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-bool on_grid(long col, long row) {
-  return col >= 0 && col <= last_cell && row >= 0 && row <= last_cell;
-}
+bool on_grid(long col, long row) { return col >= 0 && col <= last_cell && row >= 0 && row <= last_cell; }
 
-std::string cell_text(long col, long row) {
-  return "(" + std::to_string(col) + "," + std::to_string(row) + ")";
-}
+std::string cell_text(long col, long row) { return "(" + std::to_string(col) + "," + std::to_string(row) + ")"; }
 
 // The first cell a record draws off the grid, walking its cells as the loader does.
 std::optional<std::array<long, 2>> first_cell_off_grid(char type, std::span<const long> v) {
@@ -90,8 +83,7 @@ std::optional<std::array<long, 2>> first_cell_off_grid(char type, std::span<cons
 }
 
 // Splits the text into lines, checking the CR LF ends and the end right after the last one.
-std::vector<std::string_view> text_lines(std::string_view text,
-                                         std::vector<std::string>& problems) {
+std::vector<std::string_view> text_lines(std::string_view text, std::vector<std::string>& problems) {
   std::vector<std::string_view> lines;
   if (text.empty()) {
     problems.push_back("the file is empty");
@@ -120,8 +112,7 @@ std::vector<std::string_view> text_lines(std::string_view text,
   return lines;
 }
 
-void check_records(const std::vector<std::string_view>& fields,
-                   std::vector<std::string>& problems) {
+void check_records(const std::vector<std::string_view>& fields, std::vector<std::string>& problems) {
   std::size_t i = header_fields;
   while (i < fields.size()) {
     const std::string_view type = fields[i];
@@ -167,8 +158,7 @@ void check_records(const std::vector<std::string_view>& fields,
     }
     if (good) {
       if (const auto cell = first_cell_off_grid(type[0], std::span<const long>(v.data(), count))) {
-        problems.push_back(where + " draws cell " + cell_text((*cell)[0], (*cell)[1]) +
-                           " off the grid");
+        problems.push_back(where + " draws cell " + cell_text((*cell)[0], (*cell)[1]) + " off the grid");
       }
     }
     i += count + 1;
@@ -188,8 +178,7 @@ std::vector<std::string> check_text(std::string_view bytes) {
     std::size_t start = 0;
     for (;;) {
       const std::size_t comma = line.find(',', start);
-      fields.push_back(
-          trimmed(line.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+      fields.push_back(trimmed(line.substr(start, comma == std::string_view::npos ? comma : comma - start)));
       if (comma == std::string_view::npos) break;
       start = comma + 1;
     }

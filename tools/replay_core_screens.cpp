@@ -83,9 +83,9 @@ std::vector<std::string> screen_rows(const platform::Frame& frame) {
   for (int row = 0; row < platform::text_rows; ++row) {
     std::string bytes;
     for (int col = 0; col < width; ++col) {
-      bytes.push_back(static_cast<char>(
-          frame.mode == 0 ? frame.text[static_cast<std::size_t>((row * text_stride + col) * 2)]
-                          : graphics_cell(frame, row, col)));
+      bytes.push_back(static_cast<char>(frame.mode == 0
+                                            ? frame.text[static_cast<std::size_t>((row * text_stride + col) * 2)]
+                                            : graphics_cell(frame, row, col)));
     }
     while (!bytes.empty() && blank_byte(bytes.back())) bytes.pop_back();
     rows.push_back(platform::utf8_from_cp437(bytes));

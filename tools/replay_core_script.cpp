@@ -95,8 +95,7 @@ std::optional<KeyEvent> key_named(std::string_view name) {
   if (n.size() >= 2 && n[0] == 'f') {
     int number = 0;
     const auto [end, error] = std::from_chars(n.data() + 1, n.data() + n.size(), number);
-    if (error == std::errc{} && end == n.data() + n.size() && number >= 1 && number <= function_keys &&
-        n[1] != '0') {
+    if (error == std::errc{} && end == n.data() + n.size() && number >= 1 && number <= function_keys && n[1] != '0') {
       return KeyEvent::extended(static_cast<std::uint8_t>(platform::scan::f1 + number - 1));
     }
   }
@@ -104,9 +103,8 @@ std::optional<KeyEvent> key_named(std::string_view name) {
 }
 
 bool valid_snap_name(std::string_view name) {
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
-  });
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-'; });
 }
 
 class Parser {
@@ -243,7 +241,8 @@ std::string lost_keys_warning(const Script& script) {
   const auto& lines = script.lost_key_lines;
   if (lines.empty()) return "";
   return std::string("warning: script line") + (lines.size() > 1 ? "s " : " ") + line_list(lines) +
-         (lines.size() > 1 ? " type" : " types") + " more keys at one moment than the " + std::to_string(services::type_ahead_size) +
+         (lines.size() > 1 ? " type" : " types") + " more keys at one moment than the " +
+         std::to_string(services::type_ahead_size) +
          " the type-ahead buffer holds; the game never sees the rest (put a wait between them)";
 }
 

@@ -81,15 +81,13 @@ class WavFile {
 
 }  // namespace
 
-void write_wav(const std::filesystem::path& path, std::span<const platform::ToneEntry> tones,
-               platform::Counts end) {
+void write_wav(const std::filesystem::path& path, std::span<const platform::ToneEntry> tones, platform::Counts end) {
   std::vector<platform::ToneEntry> entries(tones.begin(), tones.end());
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return a.start < b.start; });
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
   platform::Counts last = std::max<platform::Counts>(end, 0);
   for (const auto& e : entries) last = std::max(last, e.start + e.length + tail);
-  const auto total = static_cast<std::int64_t>(
-      (static_cast<long double>(last) * wav_rate + platform::timer_hz - 1) / platform::timer_hz);
+  const auto total = static_cast<std::int64_t>((static_cast<long double>(last) * wav_rate + platform::timer_hz - 1) /
+                                               platform::timer_hz);
   if (total > most_samples) {
     throw std::runtime_error("cannot write " + path.string() + ": the sound is too long for a WAV file");
   }
@@ -104,7 +102,8 @@ void write_wav(const std::filesystem::path& path, std::span<const platform::Tone
   data.reserve(chunk_samples * bytes_per_sample);
   std::size_t first_entry = 0;
   for (std::int64_t first = 0; first < total; first += static_cast<std::int64_t>(chunk_samples)) {
-    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(total - first, static_cast<std::int64_t>(chunk_samples)));
+    const auto n =
+        static_cast<std::size_t>(std::min<std::int64_t>(total - first, static_cast<std::int64_t>(chunk_samples)));
     // Entries that ended before this chunk no longer shape it.
     const platform::Counts chunk_start = first * platform::timer_hz / wav_rate;
     while (first_entry < entries.size() &&

@@ -9,7 +9,6 @@ namespace tools {
 
 // The speaker's timeline from count 0 to `end` (longer if a tone sounds past it), as 16-bit
 // mono PCM at 44100 Hz. Throws std::runtime_error.
-void write_wav(const std::filesystem::path& path, std::span<const platform::ToneEntry> tones,
-               platform::Counts end);
+void write_wav(const std::filesystem::path& path, std::span<const platform::ToneEntry> tones, platform::Counts end);
 
 }  // namespace tools

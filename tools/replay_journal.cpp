@@ -81,7 +81,8 @@ ReplayResult run_journal_replay(const std::string& game, const JournalReplayOpti
     result.warnings.push_back("written by version " + journal.header.version + ", replayed with version " +
                               cli::package_version);
   }
-  if (!journal.finished()) result.warnings.push_back("the game was interrupted: the replay ends where the journal does");
+  if (!journal.finished())
+    result.warnings.push_back("the game was interrupted: the replay ends where the journal does");
 
   const fs::path outdir = fs::absolute(options.outdir);
   prepare_folder(game, journal, fs::absolute(options.dir), outdir);
@@ -109,7 +110,8 @@ ReplayResult run_journal_replay(const std::string& game, const JournalReplayOpti
   });
   platform::JournalPlatform replay(*host, std::move(journal.records));
   int waits = 0;
-  replay.set_wait_sink([&] { screens += screen_block("wait " + std::to_string(++waits), host->now(), host->last_frame()); });
+  replay.set_wait_sink(
+      [&] { screens += screen_block("wait " + std::to_string(++waits), host->now(), host->last_frame()); });
   result.status = entry(replay, outdir);
   host->take_end_block();
   if (replay.journal_stop()) {

@@ -15,8 +15,8 @@
 #include "tools/replay_core.h"
 #include "tools/replay_core_script.h"
 #include "tools/replay_games.h"
-#include "tools/small_file.h"
 #include "tools/replay_journal.h"
+#include "tools/small_file.h"
 
 namespace {
 
@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
         journal = value;
       } else if (arg == "--snap-every") {
         const auto seconds = seconds_of(value);
-        if (!seconds || *seconds <= 0) return usage("--snap-every needs a number of seconds above 0, not \"" + value + "\"");
+        if (!seconds || *seconds <= 0)
+          return usage("--snap-every needs a number of seconds above 0, not \"" + value + "\"");
         snap_every = *seconds;
       } else {
         return usage("unknown option " + arg);

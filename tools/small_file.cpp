@@ -76,14 +76,10 @@ std::string read_small_file(const std::filesystem::path& path, std::size_t most,
   const std::string named = what + " " + path.string();
   const ReadRefusal refusal = std::get<ReadRefusal>(read);
   switch (refusal.why) {
-    case NotRead::system_error:
-      throw std::runtime_error("cannot read " + named + ": " + std::strerror(refusal.error));
-    case NotRead::folder:
-      throw std::runtime_error(named + " is a folder, not a file");
-    case NotRead::too_large:
-      throw std::runtime_error(named + " is larger than " + size_text(most));
-    default:
-      throw std::runtime_error(named + " is not a regular file");
+    case NotRead::system_error: throw std::runtime_error("cannot read " + named + ": " + std::strerror(refusal.error));
+    case NotRead::folder: throw std::runtime_error(named + " is a folder, not a file");
+    case NotRead::too_large: throw std::runtime_error(named + " is larger than " + size_text(most));
+    default: throw std::runtime_error(named + " is not a regular file");
   }
 }
 

@@ -118,7 +118,6 @@ enum class LockResult { taken, timed_out, failed };
 // real time since the holder is another process: `on_long_wait` is called once when the wait
 // passes `notice_after`, and the wait ends unsuccessfully after `give_up_after`.
 LockResult wait_for_lock(const Descriptor& lock, std::chrono::milliseconds notice_after,
-                         std::chrono::milliseconds give_up_after,
-                         const std::function<void()>& on_long_wait);
+                         std::chrono::milliseconds give_up_after, const std::function<void()>& on_long_wait);
 
 }  // namespace services::disk

@@ -22,7 +22,8 @@ bool names_a_line(const std::string& message, std::size_t lines) {
   if (message.rfind(prefix, 0) != 0) return false;
   std::size_t n = 0;
   std::size_t i = prefix.size();
-  while (i < message.size() && message[i] >= '0' && message[i] <= '9') n = n * 10 + static_cast<std::size_t>(message[i++] - '0');
+  while (i < message.size() && message[i] >= '0' && message[i] <= '9')
+    n = n * 10 + static_cast<std::size_t>(message[i++] - '0');
   return i > prefix.size() && i < message.size() && message[i] == ':' && n >= 1 && n <= lines;
 }
 

@@ -1,8 +1,8 @@
 #include "fuzz_support.h"
 
+#include <unistd.h>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fuzz {
 

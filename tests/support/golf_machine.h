@@ -62,9 +62,7 @@ class GolfMachine : public ::testing::Test {
     }
     host_.set_script(std::move(events), last);
   }
-  static platform::KeyEvent ch(char c) {
-    return platform::KeyEvent::character(static_cast<std::uint8_t>(c));
-  }
+  static platform::KeyEvent ch(char c) { return platform::KeyEvent::character(static_cast<std::uint8_t>(c)); }
 
   // The colour of every pixel of cell (col, row), or -1 when the cell is not of one colour.
   static int cell_colour(int col, int row) {

@@ -26,8 +26,7 @@ class FirstWait {
  public:
   explicit FirstWait(platform::HeadlessPlatform& host) {
     const platform::Counts key_time = host.now() + platform::counts_from_ms(1000);
-    host.set_script({{key_time, platform::KeyEvent::character(' '), ""}},
-                    key_time + platform::counts_from_ms(10));
+    host.set_script({{key_time, platform::KeyEvent::character(' '), ""}}, key_time + platform::counts_from_ms(10));
     host.set_block_sink([this](const std::string& label, platform::Counts, const platform::Frame& f) {
       if (!frame_ && label.rfind("wait", 0) == 0) frame_ = f;
     });

@@ -48,7 +48,8 @@ class Driver final : public platform::Platform {
  public:
   // `live` says whether the game runs in the window yet (a resumed game first replays its
   // journal without one); asks before that do not count.
-  Driver(platform::Platform& inner, Counts speed, std::function<bool()> live = [] { return true; })
+  Driver(
+      platform::Platform& inner, Counts speed, std::function<bool()> live = [] { return true; })
       : inner_(inner), speed_(speed), live_(std::move(live)) {}
 
   // Presses `keys` one by one, each a random 0-15 ms after the game has asked for a key since

@@ -50,7 +50,7 @@ inline std::vector<platform::KeyEvent> keys(std::string_view script) {
 
 // Keys arriving one after another, `step` apart, the first `step` after `start`.
 inline std::vector<platform::HeadlessPlatform::ScriptEvent> timed(std::string_view script, platform::Counts step,
-                                                           platform::Counts start = 0) {
+                                                                  platform::Counts start = 0) {
   std::vector<platform::HeadlessPlatform::ScriptEvent> events;
   platform::Counts at = start;
   for (const platform::KeyEvent& key : keys(script)) events.push_back({at += step, key, ""});

@@ -8,10 +8,10 @@
 namespace replay_child {
 
 struct Outcome {
-  int status = -1;       // the exit status, or 128 + the signal that ended it
+  int status = -1;         // the exit status, or 128 + the signal that ended it
   bool timed_out = false;  // killed after the time-out
-  std::string errors;    // standard error
-  long peak_rss_kb = 0;  // the child's largest resident set
+  std::string errors;      // standard error
+  long peak_rss_kb = 0;    // the child's largest resident set
 };
 
 // `args` follow the program name; `extra_env` ("NAME=value") is added to this process's

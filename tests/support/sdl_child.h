@@ -75,7 +75,8 @@ class Child {
     while (out_ >= 0) {
       const auto at = output_.find(wanted);
       if (at != std::string::npos && output_.find('\n', at) != std::string::npos && !wanted.empty()) return;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
       if (left.count() <= 0) return;
       pollfd p{out_, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;

@@ -10,9 +10,9 @@
 #include "busjump/game.h"
 #include "busjump/state.h"
 #include "platform/platform.h"
+#include "support/busjump_machine.h"
 #include "support/test_support.h"
 #include "tools/replay_core.h"
-#include "support/busjump_machine.h"
 
 namespace busjump_test {
 namespace {

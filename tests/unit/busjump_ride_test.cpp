@@ -75,28 +75,28 @@ TEST_P(JumpTest, RideFromTheBottomLaneEnds) {
   EXPECT_EQ(state.crash_flag, c.end == RunEnd::crash ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rides, JumpTest,
-    ::testing::Values(
-        // Take-off at 61, top at 131, down at 181: 31 past the ramp is inside the limit of 40.
-        JumpCase{"t10_clear", 0, 10, RunEnd::off_bottom_lane, 1, 250, 1, 181},
-        JumpCase{"t13_too_far", 0, 13, RunEnd::crash, 196, 170, 0, std::nullopt},
-        JumpCase{"t20_too_far", 0, 20, RunEnd::crash, 221, 170, 0, std::nullopt},
-        JumpCase{"t20_over_four_buses", 3, 20, RunEnd::off_bottom_lane, 1, 250, 4, 221},
-        // So slow that the descent comes down on bus 0's outline.
-        JumpCase{"t2_onto_bus", 0, 2, RunEnd::crash, 133, 154, 0, std::nullopt},
-        // Coming down behind bus 1 onto its wheels: a lights-and-wheels pixel, not the outline.
-        JumpCase{"t3_onto_bus_1_wheel", 1, 3, RunEnd::crash, 148, 166, 1, std::nullopt},
-        // First position in the take-off zone is 65: the front wheel meets the ramp's foot.
-        JumpCase{"t8_into_ramp", 0, 8, RunEnd::crash, 65, 170, 0, std::nullopt},
-        JumpCase{"t16_into_ramp", 0, 16, RunEnd::crash, 65, 170, 0, std::nullopt},
-        JumpCase{"t40_off_screen", 8, 40, RunEnd::crash, 321, 170, 8, std::nullopt},
-        // 51 then 101: the zone is stepped over and there is no jump.
-        JumpCase{"t50_over_the_zone", 0, 50, RunEnd::off_bottom_lane, 1, 250, 0, std::nullopt},
-        // The zone's edges: 60 is in it (and the flight ends far out), 100 is past it.
-        JumpCase{"t59_from_the_zone_start", 0, 59, RunEnd::crash, 296, 170, 0, std::nullopt},
-        JumpCase{"t99_just_past_the_zone", 0, 99, RunEnd::off_bottom_lane, 1, 250, 0, std::nullopt}),
-    [](const ::testing::TestParamInfo<JumpCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rides, JumpTest,
+                         ::testing::Values(
+                             // Take-off at 61, top at 131, down at 181: 31 past the ramp is inside the limit of 40.
+                             JumpCase{"t10_clear", 0, 10, RunEnd::off_bottom_lane, 1, 250, 1, 181},
+                             JumpCase{"t13_too_far", 0, 13, RunEnd::crash, 196, 170, 0, std::nullopt},
+                             JumpCase{"t20_too_far", 0, 20, RunEnd::crash, 221, 170, 0, std::nullopt},
+                             JumpCase{"t20_over_four_buses", 3, 20, RunEnd::off_bottom_lane, 1, 250, 4, 221},
+                             // So slow that the descent comes down on bus 0's outline.
+                             JumpCase{"t2_onto_bus", 0, 2, RunEnd::crash, 133, 154, 0, std::nullopt},
+                             // Coming down behind bus 1 onto its wheels: a lights-and-wheels pixel, not the outline.
+                             JumpCase{"t3_onto_bus_1_wheel", 1, 3, RunEnd::crash, 148, 166, 1, std::nullopt},
+                             // First position in the take-off zone is 65: the front wheel meets the ramp's foot.
+                             JumpCase{"t8_into_ramp", 0, 8, RunEnd::crash, 65, 170, 0, std::nullopt},
+                             JumpCase{"t16_into_ramp", 0, 16, RunEnd::crash, 65, 170, 0, std::nullopt},
+                             JumpCase{"t40_off_screen", 8, 40, RunEnd::crash, 321, 170, 8, std::nullopt},
+                             // 51 then 101: the zone is stepped over and there is no jump.
+                             JumpCase{"t50_over_the_zone", 0, 50, RunEnd::off_bottom_lane, 1, 250, 0, std::nullopt},
+                             // The zone's edges: 60 is in it (and the flight ends far out), 100 is past it.
+                             JumpCase{"t59_from_the_zone_start", 0, 59, RunEnd::crash, 296, 170, 0, std::nullopt},
+                             JumpCase{"t99_just_past_the_zone", 0, 99, RunEnd::off_bottom_lane, 1, 250, 0,
+                                      std::nullopt}),
+                         [](const ::testing::TestParamInfo<JumpCase>& p) { return std::string(p.param.name); });
 
 struct KeyCase {
   const char* name;
@@ -121,14 +121,12 @@ TEST_P(ThrottleKeyTest, KeysMoveTheThrottleOneNotchAStep) {
   EXPECT_EQ(state.tone_frequency, c.tone_frequency);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, ThrottleKeyTest,
-    ::testing::Values(KeyCase{"closed_stays_closed", "4", 0, 40},
-                      KeyCase{"three_notches", "666", 3, 46},
-                      KeyCase{"up_and_down", "664", 1, 42},
-                      KeyCase{"closed_then_open", "46", 1, 42},
-                      KeyCase{"other_keys_do_nothing", "6x5 6", 2, 44}),
-    [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, ThrottleKeyTest,
+                         ::testing::Values(KeyCase{"closed_stays_closed", "4", 0, 40},
+                                           KeyCase{"three_notches", "666", 3, 46}, KeyCase{"up_and_down", "664", 1, 42},
+                                           KeyCase{"closed_then_open", "46", 1, 42},
+                                           KeyCase{"other_keys_do_nothing", "6x5 6", 2, 44}),
+                         [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
 
 struct PoseCase {
   int throttle;
@@ -177,8 +175,7 @@ TEST_P(PoseTest, TheBikeShownOnTheRoadRidesOnItsBackWheelFromThrottle20) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Poses, PoseTest,
-                         ::testing::Values(PoseCase{19, busjump::bike_picture},
-                                           PoseCase{20, busjump::wheelie_picture}),
+                         ::testing::Values(PoseCase{19, busjump::bike_picture}, PoseCase{20, busjump::wheelie_picture}),
                          [](const ::testing::TestParamInfo<PoseCase>& param_info) {
                            return "throttle" + std::to_string(param_info.param.throttle);
                          });
@@ -307,8 +304,7 @@ TEST_F(RideTest, NinthBusCheckWinsWithTenBusesStanding) {
   const Pixels during = screen_pixels(*shown);
   const Pixels ten_buses = fresh_scene(10);
   EXPECT_EQ(band(during, 0, 184), band(ten_buses, text_row_height, 192));
-  EXPECT_EQ(band(during, row_25_top, screen_height),
-            row_25_with("YOU WON!!!!!!! CONGRADULATIONS!! ", 1));
+  EXPECT_EQ(band(during, row_25_top, screen_height), row_25_with("YOU WON!!!!!!! CONGRADULATIONS!! ", 1));
   EXPECT_GE(took, platform::counts_from_ms(busjump::long_pause_ms));
   EXPECT_LT(took, platform::counts_from_ms(busjump::long_pause_ms + 20));
 }

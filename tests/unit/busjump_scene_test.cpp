@@ -23,8 +23,8 @@ std::vector<std::string> sprite_rows(const services::Sprite& sprite) {
   for (int r = 0; r < sprite.height(); ++r) {
     std::string row;
     for (int c = 0; c < width; ++c) {
-      const std::uint8_t byte = sprite.bytes()[4 + static_cast<std::size_t>(r) * row_bytes +
-                                               static_cast<std::size_t>(c / 4)];
+      const std::uint8_t byte =
+          sprite.bytes()[4 + static_cast<std::size_t>(r) * row_bytes + static_cast<std::size_t>(c / 4)];
       const int colour = (byte >> (6 - 2 * (c % 4))) & 3;
       row += colour == 0 ? '.' : static_cast<char>('0' + colour);
     }

@@ -36,8 +36,9 @@ TEST_P(GolfBadHole, StopsWithAClearMessageOrPlaysOn) {
   tools::ReplayOptions options;
   options.dir = dir.path();
   options.limit_seconds = 600;
-  options.script = "key space\nwait 500\ntype N\nkey enter\ntype 1\nkey enter\ntype 1\nkey enter\n"
-                   "type ANN\nkey enter\nwait 2000\ntype 5\nwait 5000\n";
+  options.script =
+      "key space\nwait 500\ntype N\nkey enter\ntype 1\nkey enter\ntype 1\nkey enter\n"
+      "type ANN\nkey enter\nwait 2000\ntype 5\nwait 5000\n";
   const auto result = tools::run_replay(golf::minigolf_main, options);
   EXPECT_EQ(result.status, c.status) << result.reason;
   const std::string seen = c.status == 1 ? last_screen(result.screens) : result.screens;
@@ -47,8 +48,7 @@ TEST_P(GolfBadHole, StopsWithAClearMessageOrPlaysOn) {
 INSTANTIATE_TEST_SUITE_P(
     Files, GolfBadHole,
     ::testing::Values(
-        BadHole{"missing", "", 1, "File not found"},
-        BadHole{"empty", "", 1, "Input past end"},
+        BadHole{"missing", "", 1, "File not found"}, BadHole{"empty", "", 1, "Input past end"},
         BadHole{"header_cut_short", "101,2,20,8\r\n", 1, "Input past end"},
         BadHole{"record_cut_short", "101,2,20,8,1,20,34\r\nH,1,39\r\n", 1, "Input past end"},
         BadHole{"unknown_record", "101,2,20,8,1,20,34\r\nX,1,2,3\r\n", 1, "Bad record type in HOLE1.DAT"},
@@ -56,8 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadHole{"line_feeds_only", "101,2,20,8,1,20,34\nH,1,39,1\nV,1,39,1\n", 1, "in HOLE1.DAT"},
         BadHole{"endless_diagonal", "101,2,20,8,1,20,34\r\nD,5,30,0,10,1\r\n", 1, "Bad diagonal in HOLE1.DAT"},
         BadHole{"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 1, "Input past end"},
-        BadHole{"walls_far_off_the_grid", "101,2,20,8,1,20,34\r\nH,-100,100,50\r\nV,-5,90,-3\r\n", 0,
-                "ANN'S TURN"}),
+        BadHole{"walls_far_off_the_grid", "101,2,20,8,1,20,34\r\nH,-100,100,50\r\nV,-5,90,-3\r\n", 0, "ANN'S TURN"}),
     [](const ::testing::TestParamInfo<BadHole>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

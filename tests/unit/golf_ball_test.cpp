@@ -79,10 +79,10 @@ TEST_F(GolfBall, EachDirectionPutsThePutterOppositeTheWayTheBallWillGo) {
     float step_col, step_row;
   };
   const std::vector<Case> cases = {
-      {1, 0, 2, 0, -1},      {2, 1, 2, -0.5f, -1},   {3, 2, 2, -1, -1},     {4, 2, 1, -1, -0.5f},
-      {5, 2, 0, -1, 0},      {6, 2, -1, -1, 0.5f},   {7, 2, -2, -1, 1},     {8, 1, -2, -0.5f, 1},
-      {9, 0, -2, 0, 1},      {10, -1, -2, 0.5f, 1},  {11, -2, -2, 1, 1},    {12, -2, -1, 1, 0.5f},
-      {13, -2, 0, 1, 0},     {14, -2, 1, 1, -0.5f},  {15, -2, 2, 1, -1},    {16, -1, 2, 0.5f, -1},
+      {1, 0, 2, 0, -1},  {2, 1, 2, -0.5f, -1},  {3, 2, 2, -1, -1},  {4, 2, 1, -1, -0.5f},
+      {5, 2, 0, -1, 0},  {6, 2, -1, -1, 0.5f},  {7, 2, -2, -1, 1},  {8, 1, -2, -0.5f, 1},
+      {9, 0, -2, 0, 1},  {10, -1, -2, 0.5f, 1}, {11, -2, -2, 1, 1}, {12, -2, -1, 1, 0.5f},
+      {13, -2, 0, 1, 0}, {14, -2, 1, 1, -0.5f}, {15, -2, 2, 1, -1}, {16, -1, 2, 0.5f, -1},
   };
   for (const Case& c : cases) {
     // The step left by the direction before must not show through.
@@ -140,9 +140,16 @@ TEST_F(GolfBall, AHalfComponentMovesOnEverySecondStepBegun) {
   };
   const std::vector<Case> cases = {
       // Direction 2 (-1/2, -1): a row every step, a column on the second, fourth, ...
-      {2, 1, 20, 29}, {2, 2, 19, 28}, {2, 3, 19, 27}, {2, 4, 18, 26}, {2, 5, 18, 25},
+      {2, 1, 20, 29},
+      {2, 2, 19, 28},
+      {2, 3, 19, 27},
+      {2, 4, 18, 26},
+      {2, 5, 18, 25},
       // Direction 12 (+1, +1/2): a column every step, a row on every second one.
-      {12, 1, 21, 30}, {12, 2, 22, 31}, {12, 3, 23, 31}, {12, 4, 24, 32},
+      {12, 1, 21, 30},
+      {12, 2, 22, 31},
+      {12, 3, 23, 31},
+      {12, 4, 24, 32},
   };
   for (const Case& c : cases) {
     state.course_map.fill(0);

@@ -51,8 +51,7 @@ TEST_F(GolfBoss, HidesTheGameUntilLowerCaseRAndBringsTheHoleBack) {
   host_.set_block_sink([&](const std::string&, platform::Counts, const platform::Frame& f) {
     waits.push_back({f, services::cursor_row()});
   });
-  type_keys({ch(','), ch(' '), ch('R'), ch(' '), KeyEvent::character(13), ch('q'), ch('x'),
-             ch('r'), ch('1')});
+  type_keys({ch(','), ch(' '), ch('R'), ch(' '), KeyEvent::character(13), ch('q'), ch('x'), ch('r'), ch('1')});
   golf::play_stroke();
   ASSERT_EQ(waits.size(), 9u);
 
@@ -85,8 +84,8 @@ TEST_F(GolfBoss, HidesTheGameUntilLowerCaseRAndBringsTheHoleBack) {
   services::end_line();
   services::print_text("ANN'S TURN", true);
   const auto& expected = services::frame().pixels;
-  EXPECT_TRUE(std::equal(after.pixels.begin() + 160 * 320, after.pixels.begin() + 200 * 320,
-                         expected.begin() + 160 * 320));
+  EXPECT_TRUE(
+      std::equal(after.pixels.begin() + 160 * 320, after.pixels.begin() + 200 * 320, expected.begin() + 160 * 320));
 
   // The strike after the return goes in direction 16: up, half a column right.
   EXPECT_EQ(state.putter_direction, 16);

@@ -80,23 +80,18 @@ INSTANTIATE_TEST_SUITE_P(
         WallCase{"header only", {}, {}},
         WallCase{"horizontal, ends in either order", {"H,5,2,10"}, {{2, 10}, {3, 10}, {4, 10}, {5, 10}}},
         WallCase{"one-cell horizontal", {"H,7,7,3"}, {{7, 3}}},
-        WallCase{"vertical, ends in either order", {"V,12,8,30"},
-                 {{30, 8}, {30, 9}, {30, 10}, {30, 11}, {30, 12}}},
+        WallCase{"vertical, ends in either order", {"V,12,8,30"}, {{30, 8}, {30, 9}, {30, 10}, {30, 11}, {30, 12}}},
         WallCase{"one-cell vertical", {"V,4,4,9"}, {{9, 4}}},
-        WallCase{"diagonal down and right", {"D,10,14,1,20,1"},
-                 {{10, 21}, {11, 22}, {12, 23}, {13, 24}, {14, 25}}},
-        WallCase{"diagonal counted down", {"D,14,10,-1,20,-1"},
-                 {{14, 19}, {13, 18}, {12, 17}, {11, 16}, {10, 15}}},
-        WallCase{"diagonal with row step 0", {"D,10,14,1,20,0"},
-                 {{10, 20}, {11, 20}, {12, 20}, {13, 20}, {14, 20}}},
+        WallCase{"diagonal down and right", {"D,10,14,1,20,1"}, {{10, 21}, {11, 22}, {12, 23}, {13, 24}, {14, 25}}},
+        WallCase{"diagonal counted down", {"D,14,10,-1,20,-1"}, {{14, 19}, {13, 18}, {12, 17}, {11, 16}, {10, 15}}},
+        WallCase{"diagonal with row step 0", {"D,10,14,1,20,0"}, {{10, 20}, {11, 20}, {12, 20}, {13, 20}, {14, 20}}},
         WallCase{"diagonal starting beyond its limit", {"D,14,10,1,20,1"}, {}},
-        WallCase{"row step -0.5 floors to one row up per cell", {"D,3,5,1,7,-0.5"},
-                 {{3, 6}, {4, 5}, {5, 4}}},
+        WallCase{"row step -0.5 floors to one row up per cell", {"D,3,5,1,7,-0.5"}, {{3, 6}, {4, 5}, {5, 4}}},
         WallCase{"fractional step that ends at once", {"D,6,6,0.3,2,1"}, {{6, 3}}},
-        WallCase{"several records and a blank line at the end", {"H,1,3,1", "V,3,2,1", ""},
+        WallCase{"several records and a blank line at the end",
+                 {"H,1,3,1", "V,3,2,1", ""},
                  {{1, 1}, {2, 1}, {3, 1}, {1, 2}, {1, 3}}},
-        WallCase{"horizontal past the right edge", {"H,35,45,10"},
-                 {{35, 10}, {36, 10}, {37, 10}, {38, 10}, {39, 10}}},
+        WallCase{"horizontal past the right edge", {"H,35,45,10"}, {{35, 10}, {36, 10}, {37, 10}, {38, 10}, {39, 10}}},
         WallCase{"horizontal wholly right of the grid", {"H,45,45,0"}, {}},
         WallCase{"vertical from above the grid", {"V,-3,2,5"}, {{5, 0}, {5, 1}, {5, 2}}},
         WallCase{"vertical into the message area", {"V,38,44,2"}, {{2, 38}, {2, 39}}},
@@ -139,9 +134,9 @@ TEST_F(GolfCourse, FileNamesHaveNoBlankAndNoLeadingZero) {
 
 TEST_F(GolfCourse, BrokenFilesStopTheProgramNamingTheFile) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"D,10,14,0,20,1", "Bad diagonal in HOLE3.DAT"},     // step 0
-      {"D,10,14,0.3,20,1", "Bad diagonal in HOLE3.DAT"},   // floored column never moves
-      {"D,0,3000,1,5,0", "Bad diagonal in HOLE3.DAT"},     // more cells than the grid
+      {"D,10,14,0,20,1", "Bad diagonal in HOLE3.DAT"},    // step 0
+      {"D,10,14,0.3,20,1", "Bad diagonal in HOLE3.DAT"},  // floored column never moves
+      {"D,0,3000,1,5,0", "Bad diagonal in HOLE3.DAT"},    // more cells than the grid
       {"X,1,2,3", "Bad record type in HOLE3.DAT"},
       {"h,1,2,3", "Bad record type in HOLE3.DAT"},
       {"H,1,2", "Input past end"},

@@ -12,8 +12,8 @@
 #include "golf/flow.h"
 #include "golf/state.h"
 #include "services/numbers.h"
-#include "tools/replay_core_screens.h"
 #include "support/golf_machine.h"
+#include "tools/replay_core_screens.h"
 
 namespace {
 

@@ -55,8 +55,8 @@ class GolfFlow : public golf_test::GolfMachine {
 };
 
 TEST_F(GolfFlow, OnlyCapitalYTurnsTheSoundOn) {
-  const std::vector<std::pair<std::string, float>> cases = {
-      {"Y", 1}, {"y", 0}, {"YES", 0}, {"", 0}, {" Y", 0}, {"N", 0}};
+  const std::vector<std::pair<std::string, float>> cases = {{"Y", 1}, {"y", 0},  {"YES", 0},
+                                                            {"", 0},  {" Y", 0}, {"N", 0}};
   for (const auto& [answer, sound] : cases) {
     state.sound_on = 1 - sound;
     type_lines({answer});
@@ -172,9 +172,7 @@ TEST_F(GolfFlow, ATurnShowsTheStatusLinesAndEveryStrokeStartsPointingUp) {
   state.current_player = 1;
   state.player_names[1] = "ANN";
   std::vector<platform::Frame> waits;
-  host_.set_block_sink([&](const std::string&, platform::Counts, const platform::Frame& f) {
-    waits.push_back(f);
-  });
+  host_.set_block_sink([&](const std::string&, platform::Counts, const platform::Frame& f) { waits.push_back(f); });
   // Four turns to direction 5: the first stroke rolls left to (6, 30); the second starts
   // pointing up again and rolls into the cup.
   type_keys({ch('.'), ch('.'), ch('.'), ch('.'), ch('1'), ch('1')});

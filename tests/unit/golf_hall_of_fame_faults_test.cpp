@@ -23,8 +23,8 @@
 #include "platform/headless.h"
 #include "services/screen.h"
 #include "services/session.h"
-#include "support/test_support.h"
 #include "support/golf_scoring_support.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "platform/headless.h"
 #include "services/screen.h"
 #include "services/session.h"
-#include "support/test_support.h"
 #include "support/golf_scoring_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ class NoticeWatch final : public platform::Platform {
   platform::Counts now() override { return inner_.now(); }
   platform::TimeOfDay time_of_day() override { return inner_.time_of_day(); }
   void present(const platform::Frame& frame) override {
-    const bool drawn = frame.mode == 1 && std::any_of(frame.pixels.begin(), frame.pixels.end(),
-                                                      [](std::uint8_t p) { return p != 0; });
+    const bool drawn =
+        frame.mode == 1 && std::any_of(frame.pixels.begin(), frame.pixels.end(), [](std::uint8_t p) { return p != 0; });
     if (drawn && fd_ >= 0) {
       [[maybe_unused]] const auto sent = write(fd_, "n", 1);
       fd_ = -1;
@@ -73,8 +73,7 @@ class NoticeWatch final : public platform::Platform {
 };
 
 // The end of a game for one player, as a whole program in the game folder: its status.
-int finish_game(const std::string& name, float total, int notice_fd = -1,
-                std::vector<std::string>* rows = nullptr) {
+int finish_game(const std::string& name, float total, int notice_fd = -1, std::vector<std::string>* rows = nullptr) {
   platform::HeadlessPlatform headless;
   // The key comes a second into the board's wait, which thus shows the board.
   const golf_scoring_test::FirstWait board(headless);
@@ -176,8 +175,7 @@ TEST_F(GolfFameSharing, TwoGamesFinishingTogetherBothEnter) {
     close(go[1]);  // both start as the pipe closes
     for (const pid_t child : children) EXPECT_EQ(exit_status_of(child), 0) << "round " << round;
     const std::string text = board_text(folder / golf::fame_file_name);
-    const bool both = text.find("ANN,-5 \r\n") != std::string::npos &&
-                      text.find("BOB,-5 \r\n") != std::string::npos;
+    const bool both = text.find("ANN,-5 \r\n") != std::string::npos && text.find("BOB,-5 \r\n") != std::string::npos;
     if (!both) {
       ++lost;
       ADD_FAILURE() << "round " << round << ":\n" << text;
@@ -256,8 +254,7 @@ TEST_F(GolfFameSharing, LinkedBoardsShareOneFile) {
   const int status = finish_game("CAT", -5);
   const std::string error = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_NE(error.find("Path not found in lock_file: ZARIZ18.DAT (a link to "), std::string::npos)
-      << error;
+  EXPECT_NE(error.find("Path not found in lock_file: ZARIZ18.DAT (a link to "), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(shared / "board.dat"));
 }
 

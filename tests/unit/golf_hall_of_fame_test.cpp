@@ -23,9 +23,9 @@
 #include "services/error.h"
 #include "services/screen.h"
 #include "services/session.h"
+#include "support/golf_scoring_support.h"
 #include "support/test_support.h"
 #include "tools/replay_core.h"
-#include "support/golf_scoring_support.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ std::string repeat(const std::string& line, int n) {
   return s;
 }
 
-const std::string empty_record = " , 0 \r\n";       // an empty slot as first saved
-const std::string read_empty_record = ", 0 \r\n";   // the same slot once read back and saved
+const std::string empty_record = " , 0 \r\n";      // an empty slot as first saved
+const std::string read_empty_record = ", 0 \r\n";  // the same slot once read back and saved
 const std::string end_record = "ENDOFSCORE, 99 \r\n";
 
 // A board line as the screen shows it: the slot from column 15, the result from column 55.
@@ -87,9 +87,7 @@ class GolfHallOfFame : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  void write_board(const std::string& text) const {
-    test_support::write_file(board_path(), text + "\x1A");
-  }
+  void write_board(const std::string& text) const { test_support::write_file(board_path(), text + "\x1A"); }
 
   void set_players(const std::vector<Player>& players) {
     golf::state.player_count = static_cast<float>(players.size());
@@ -107,8 +105,7 @@ class GolfHallOfFame : public ::testing::Test {
     const platform::Frame& after = services::frame();
     EXPECT_EQ(after.mode, 1);
     EXPECT_EQ(after.palette, (std::array<std::uint8_t, 4>{9, 10, 12, 14}));
-    EXPECT_TRUE(std::all_of(after.pixels.begin(), after.pixels.end(),
-                            [](std::uint8_t p) { return p == 0; }));
+    EXPECT_TRUE(std::all_of(after.pixels.begin(), after.pixels.end(), [](std::uint8_t p) { return p == 0; }));
     if (!wait.seen()) return std::nullopt;
     std::vector<std::string> rows(1);
     for (int row = 1; row <= 25; ++row) rows.push_back(text_row(wait.frame(), row));
@@ -210,7 +207,9 @@ TEST_F(GolfHallOfFame, NamesComeBackAsEnteredAtTheNextGame) {
       {"O\"NEIL, PAT", "\"O'NEIL, PAT\",-1 \r\n", "O'NEIL, PAT"},
       {"\"QUOTED", "\"'QUOTED\",-1 \r\n", "'QUOTED"},
       // The end-of-text byte would cut the board at the next reading.
-      {"AB\x1A" "C", "AB C,-1 \r\n", "AB C"},
+      {"AB\x1A"
+       "C",
+       "AB C,-1 \r\n", "AB C"},
       // Nothing to mend: written as entered.
       {"O\"NEIL", "O\"NEIL,-1 \r\n", "O\"NEIL"},
       {"  AL  ", "  AL  ,-1 \r\n", "AL"},
@@ -233,8 +232,8 @@ TEST_F(GolfHallOfFame, NamesComeBackAsEnteredAtTheNextGame) {
 }
 
 TEST_F(GolfHallOfFame, BoardLongerThanTheListIsReadUntilTheListIsFull) {
-  test_support::write_file(board_path(), test_support::read_file(std::filesystem::path(
-                                             TEST_SOURCE_DIR) / "fixtures/fame/long_board.DAT"));
+  test_support::write_file(
+      board_path(), test_support::read_file(std::filesystem::path(TEST_SOURCE_DIR) / "fixtures/fame/long_board.DAT"));
   std::vector<Player> players{{"TOP", -45}};
   for (int p = 2; p <= 10; ++p) players.push_back({"P" + std::to_string(p), 0});
   const auto rows = finish_game(players);
@@ -311,10 +310,10 @@ TEST(GolfWholeGame, OnePlayerFromTheTitleToPlayAgainSavesTheBoard) {
     test_support::write_file(game_dir.path() / ("HOLE" + std::to_string(n) + ".DAT"), hole);
   }
   std::string script =
-      "key space\nwait 100\n"           // ends the title
-      "type N\nkey enter\nwait 100\n"   // no sound
-      "type 1\nkey enter\nwait 100\n"   // the first course
-      "type 1\nkey enter\nwait 100\n"   // one player
+      "key space\nwait 100\n"          // ends the title
+      "type N\nkey enter\nwait 100\n"  // no sound
+      "type 1\nkey enter\nwait 100\n"  // the first course
+      "type 1\nkey enter\nwait 100\n"  // one player
       "type ann\nkey enter\nwait 2000\n";
   for (int n = 1; n <= 18; ++n) {
     script += "type 1\nwait 3000\n";  // the stroke, then time for the roll and the hole pause
@@ -331,8 +330,7 @@ TEST(GolfWholeGame, OnePlayerFromTheTitleToPlayAgainSavesTheBoard) {
   EXPECT_NE(screens.find("ANN   │ 1│ 1│ 1│ 1│ 1│ 1│ 1│ 1│ 1│ 9│ 1│ 1│ 1│ 1│ 1│ 1│ 1│ 1│ 1│  9│  18│-18│"),
             std::string::npos)
       << "the last score card";
-  EXPECT_NE(screens.find(board_line(1, "ANN", " 18 UNDER PAR")), std::string::npos)
-      << "the board";
+  EXPECT_NE(screens.find(board_line(1, "ANN", " 18 UNDER PAR")), std::string::npos) << "the board";
   const std::size_t end_block = screens.rfind("--- end");
   ASSERT_NE(end_block, std::string::npos);
   EXPECT_NE(screens.find("Do You Want To Play Again? (Y/N)", end_block), std::string::npos);

@@ -24,9 +24,9 @@ struct ReboundCase {
   std::string name;
   std::vector<Cell> walls;
   Cell ball;
-  float step_col, step_row;          // on the way in
-  float new_col, new_row;            // on the way out
-  Cell ends_on;                      // where the ball is afterwards
+  float step_col, step_row;  // on the way in
+  float new_col, new_row;    // on the way out
+  Cell ends_on;              // where the ball is afterwards
   bool back_to_tee = false;
 };
 
@@ -67,24 +67,58 @@ TEST_F(GolfRebound, TheStepTurnsAsTheWallsBesideTheBallDecide) {
       {"bank rising to the right", line(17, 12, 1, -1, 6), {20, 10}, 0, -1, 1, 0, {20, 10}},
       // Row - col constant: a bank rising to the left sends it left.
       {"bank rising to the left", line(17, 6, 1, 1, 6), {20, 10}, 0, -1, -1, 0, {20, 10}},
-      {"end of a corridor one cell wide", line(19, 5, 0, 1, 8) + line(21, 5, 0, 1, 8) + line(20, 9, 0, 1, 1),
-       {20, 10}, 0, -1, 0, 1, {20, 10}},
-      {"notch with walls on both sides and open corners", {{20, 9}, {19, 10}, {21, 10}}, {20, 10}, 0, -1, 0,
-       1, {20, 10}},
-      {"moving right into a bank rising to the right", line(17, 14, 1, -1, 6), {20, 10}, 1, 0, 0, -1,
+      {"end of a corridor one cell wide",
+       line(19, 5, 0, 1, 8) + line(21, 5, 0, 1, 8) + line(20, 9, 0, 1, 1),
+       {20, 10},
+       0,
+       -1,
+       0,
+       1,
        {20, 10}},
-      {"half direction into a wall on the left", line(19, 5, 0, 1, 11), {20, 10}, -1, -0.5f, 1, -0.5f,
+      {"notch with walls on both sides and open corners",
+       {{20, 9}, {19, 10}, {21, 10}},
+       {20, 10},
+       0,
+       -1,
+       0,
+       1,
        {20, 10}},
+      {"moving right into a bank rising to the right", line(17, 14, 1, -1, 6), {20, 10}, 1, 0, 0, -1, {20, 10}},
+      {"half direction into a wall on the left", line(19, 5, 0, 1, 11), {20, 10}, -1, -0.5f, 1, -0.5f, {20, 10}},
       {"half direction into a wall above", line(15, 9, 1, 0, 11), {20, 10}, -0.5f, -1, -0.5f, 1, {20, 10}},
-      {"diagonal into a corner, right and below", line(21, 5, 0, 1, 11) + line(15, 11, 1, 0, 7), {20, 10}, 1,
-       1, -1, -1, {20, 10}},
-      {"half direction into a corner, left and above", line(19, 5, 0, 1, 11) + line(19, 9, 1, 0, 7),
-       {20, 10}, -0.5f, -1, 1, 0.5f, {20, 10}},
+      {"diagonal into a corner, right and below",
+       line(21, 5, 0, 1, 11) + line(15, 11, 1, 0, 7),
+       {20, 10},
+       1,
+       1,
+       -1,
+       -1,
+       {20, 10}},
+      {"half direction into a corner, left and above",
+       line(19, 5, 0, 1, 11) + line(19, 9, 1, 0, 7),
+       {20, 10},
+       -0.5f,
+       -1,
+       1,
+       0.5f,
+       {20, 10}},
       // The cell it would leave by is closed too: it is lifted onto the cell between the walls.
       {"corner up and left with the cell down and right closed",
-       line(19, 5, 0, 1, 11) + line(19, 9, 1, 0, 7) + line(21, 11, 0, 1, 1), {20, 10}, -1, -1, 1, 1, {19, 9}},
+       line(19, 5, 0, 1, 11) + line(19, 9, 1, 0, 7) + line(21, 11, 0, 1, 1),
+       {20, 10},
+       -1,
+       -1,
+       1,
+       1,
+       {19, 9}},
       {"corner up and right with the cell down and left closed",
-       line(21, 5, 0, 1, 11) + line(15, 9, 1, 0, 7) + line(19, 11, 0, 1, 1), {20, 10}, 1, -1, -1, 1, {19, 11}},
+       line(21, 5, 0, 1, 11) + line(15, 9, 1, 0, 7) + line(19, 11, 0, 1, 1),
+       {20, 10},
+       1,
+       -1,
+       -1,
+       1,
+       {19, 11}},
       // Cells past the grid's edge read as open: only the wall above counts.
       {"slanted beside column 40", line(30, 9, 1, 0, 10), {39, 10}, 1, -1, 1, 1, {39, 10}},
       // A straight hit that examines row or column 0 or 40 goes back to the tee.

@@ -284,8 +284,8 @@ TEST_F(GolfReplay, ANewGameAsksAgainWithoutTheInstructionsAndNoEndsTheProgram) {
   }
   const Block& fresh = blocks["new"];
   EXPECT_EQ(fresh.mode, 0);
-  const std::vector<std::string> rows = {"", "", "Do You Want To Play Again? (Y/N) Y", "Same Game(Y/N)? N", "",
-                                         "Do you want sound(Y/N)?"};
+  const std::vector<std::string> rows = {
+      "", "", "Do You Want To Play Again? (Y/N) Y", "Same Game(Y/N)? N", "", "Do you want sound(Y/N)?"};
   for (std::size_t r = 1; r < fresh.rows.size(); ++r) {
     EXPECT_EQ(fresh.rows[r], r < rows.size() ? rows[r] : "") << "row " << r;
   }

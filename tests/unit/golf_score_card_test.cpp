@@ -22,12 +22,9 @@ namespace {
 using golf_scoring_test::FirstWait;
 using golf_scoring_test::text_row;
 
-const std::string header =
-    "HOLE  │ 1│ 2│ 3│ 4│ 5│ 6│ 7│ 8│ 9│IN│10│11│12│13│14│15│16│17│18│OUT│BOTH│PAR│";
-const std::string separator =
-    "══════╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪═══╪════╪═══╡";
-const std::string bottom =
-    "══════╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧═══╧════╧═══╛";
+const std::string header = "HOLE  │ 1│ 2│ 3│ 4│ 5│ 6│ 7│ 8│ 9│IN│10│11│12│13│14│15│16│17│18│OUT│BOTH│PAR│";
+const std::string separator = "══════╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪══╪═══╪════╪═══╡";
+const std::string bottom = "══════╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧══╧═══╧════╧═══╛";
 
 class GolfScoreCard : public ::testing::Test {
  protected:
@@ -65,11 +62,9 @@ TEST_F(GolfScoreCard, OnePlayerAfterTheFirstHole) {
   const auto rows = card();
   ASSERT_EQ(rows.size(), 26u);
   EXPECT_EQ(rows[1], header);
-  EXPECT_EQ(rows[2],
-            "PAR   │ 3│  │  │  │  │  │  │  │  │ 3│  │  │  │  │  │  │  │  │  │  0│   3│  0│");
+  EXPECT_EQ(rows[2], "PAR   │ 3│  │  │  │  │  │  │  │  │ 3│  │  │  │  │  │  │  │  │  │  0│   3│  0│");
   EXPECT_EQ(rows[3], separator);
-  EXPECT_EQ(rows[4],
-            "ANN   │ 5│  │  │  │  │  │  │  │  │ 5│  │  │  │  │  │  │  │  │  │  0│   5│  2│");
+  EXPECT_EQ(rows[4], "ANN   │ 5│  │  │  │  │  │  │  │  │ 5│  │  │  │  │  │  │  │  │  │  0│   5│  2│");
   EXPECT_EQ(rows[5], bottom);
   for (int row = 6; row <= 25; ++row) EXPECT_EQ(rows[static_cast<std::size_t>(row)], "") << row;
 
@@ -103,18 +98,12 @@ TEST_F(GolfScoreCard, TenPlayersWithLongShortAndEmptyNamesAndWideValues) {
   const auto rows = card();
   ASSERT_EQ(rows.size(), 26u);
   EXPECT_EQ(rows[1], header);
-  EXPECT_EQ(rows[2],
-            "PAR   │ 3│ 3│ 3│ 3│ 3│ 3│ 3│ 3│ 3│27│ 3│ 3│ 3│ 3│ 3│ 3│ 3│ 3│ 3│ 27│  54│  0│");
-  EXPECT_EQ(rows[4],
-            "ABCDEF│12│12│12│12│12│12│12│12│12│08│12│12│12│12│12│12│12│12│12│108│ 216│ -3│");
-  EXPECT_EQ(rows[6],
-            "AL    │05│  │  │  │  │  │  │  │  │05│  │  │  │  │  │  │  │  │ 1│  1│ 106│-12│");
-  EXPECT_EQ(rows[8],
-            "      │  │  │  │  │  │  │  │  │  │ 0│  │  │  │  │  │  │  │  │  │  0│   0│105│");
-  EXPECT_EQ(rows[18],
-            "P8    │  │  │  │  │  │  │  │ 8│  │ 8│  │  │  │  │  │  │  │  │  │  0│   8│  5│");
-  EXPECT_EQ(rows[22],
-            "P10   │  │  │  │  │  │  │  │  │  │ 0│10│  │  │  │  │  │  │  │  │ 10│  10│  7│");
+  EXPECT_EQ(rows[2], "PAR   │ 3│ 3│ 3│ 3│ 3│ 3│ 3│ 3│ 3│27│ 3│ 3│ 3│ 3│ 3│ 3│ 3│ 3│ 3│ 27│  54│  0│");
+  EXPECT_EQ(rows[4], "ABCDEF│12│12│12│12│12│12│12│12│12│08│12│12│12│12│12│12│12│12│12│108│ 216│ -3│");
+  EXPECT_EQ(rows[6], "AL    │05│  │  │  │  │  │  │  │  │05│  │  │  │  │  │  │  │  │ 1│  1│ 106│-12│");
+  EXPECT_EQ(rows[8], "      │  │  │  │  │  │  │  │  │  │ 0│  │  │  │  │  │  │  │  │  │  0│   0│105│");
+  EXPECT_EQ(rows[18], "P8    │  │  │  │  │  │  │  │ 8│  │ 8│  │  │  │  │  │  │  │  │  │  0│   8│  5│");
+  EXPECT_EQ(rows[22], "P10   │  │  │  │  │  │  │  │  │  │ 0│10│  │  │  │  │  │  │  │  │ 10│  10│  7│");
   for (int p = 1; p <= 10; ++p) EXPECT_EQ(rows[static_cast<std::size_t>(2 * p + 1)], separator) << p;
   EXPECT_EQ(rows[23], bottom);
   EXPECT_EQ(rows[24], "");

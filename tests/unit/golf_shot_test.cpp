@@ -61,17 +61,19 @@ TEST_F(GolfShot, KeysTurnThePutterAndADigitStrikesWithItsStrength) {
   std::vector<KeyEvent> sixteen_turns(16, ch('.'));
   sixteen_turns.push_back(one);
   const std::vector<StrokeCase> cases = {
-      {{one}, 20, 24, 1},                    // strength 13: 14 steps straight up
-      {{ch('2')}, 20, 11, 1},                // strength 26: 27 steps
-      {{ch('0')}, 20, 38, 1, false},         // strength 130 runs off the course: back on the tee
-      {{ch(','), one}, 27, 24, 16},          // 1 turns back to 16: up, half a column right
-      {{ch('.'), one}, 13, 24, 2},           // up, half a column left
-      {{ch(','), ch(','), one}, 34, 24, 15}, // up and right
+      {{one}, 20, 24, 1},                     // strength 13: 14 steps straight up
+      {{ch('2')}, 20, 11, 1},                 // strength 26: 27 steps
+      {{ch('0')}, 20, 38, 1, false},          // strength 130 runs off the course: back on the tee
+      {{ch(','), one}, 27, 24, 16},           // 1 turns back to 16: up, half a column right
+      {{ch('.'), one}, 13, 24, 2},            // up, half a column left
+      {{ch(','), ch(','), one}, 34, 24, 15},  // up and right
       {sixteen_turns, 20, 24, 1},
       // Keys that mean nothing at the shot prompt.
       {{ch('Q'), ch('R'), ch('r'), ch('a'), ch('-'), ch('%'), KeyEvent::character(13),
         KeyEvent::extended(platform::scan::up), KeyEvent::break_key(), one},
-       20, 24, 1},
+       20,
+       24,
+       1},
   };
   for (const StrokeCase& c : cases) {
     golf::clear_course_map();
@@ -99,11 +101,9 @@ TEST_F(GolfShot, KeysTurnThePutterAndADigitStrikesWithItsStrength) {
 
 TEST_F(GolfShot, KeysThatMeanNothingChangeNothingOnTheScreen) {
   std::vector<platform::Frame> waits;
-  host_.set_block_sink([&](const std::string&, platform::Counts, const platform::Frame& f) {
-    waits.push_back(f);
-  });
-  type_keys({ch('Q'), ch('R'), ch('r'), ch('x'), KeyEvent::character(13),
-             KeyEvent::extended(platform::scan::left), ch('%'), ch('1')});
+  host_.set_block_sink([&](const std::string&, platform::Counts, const platform::Frame& f) { waits.push_back(f); });
+  type_keys({ch('Q'), ch('R'), ch('r'), ch('x'), KeyEvent::character(13), KeyEvent::extended(platform::scan::left),
+             ch('%'), ch('1')});
   golf::play_stroke();
   ASSERT_EQ(waits.size(), 8u);
   for (const auto& f : waits) EXPECT_EQ(f.pixels, waits.front().pixels);

@@ -95,8 +95,7 @@ TEST(GolfTitleBall, EndsOfTheBarsTurnOnlyBesideTheBars) {
 // difference from the page without the ball), and a key once enough pictures have been seen.
 class WatchingPlatform final : public platform::Platform {
  public:
-  WatchingPlatform(const platform::Frame* page, std::size_t key_after)
-      : page_(page), key_after_(key_after) {}
+  WatchingPlatform(const platform::Frame* page, std::size_t key_after) : page_(page), key_after_(key_after) {}
 
   std::vector<std::pair<int, int>> drawn;  // top-left corners of the drawn ball, in order
   bool odd_difference = false;
@@ -176,9 +175,7 @@ bool shows_text(const platform::Frame& frame, int row, int column, std::string_v
   return true;
 }
 
-int pixel(const platform::Frame& frame, int x, int y) {
-  return frame.pixels[static_cast<std::size_t>(y * 640 + x)];
-}
+int pixel(const platform::Frame& frame, int x, int y) { return frame.pixels[static_cast<std::size_t>(y * 640 + x)]; }
 
 TEST(GolfTitle, PageHasTheTextsTheLaneAndTheFlag) {
   golf::state = golf::GolfState{};
@@ -254,8 +251,7 @@ TEST(GolfTitle, KeyWaitingBeforeTheRollEndsItWithoutShowingTheBall) {
 TEST(GolfTitle, ExtendedKeyEndsTheRollAndIsConsumedWhole) {
   platform::HeadlessPlatform host;
   services::Session session(host);
-  host.queue_keys({platform::KeyEvent::extended(platform::scan::f1),
-                   platform::KeyEvent::character('z')});
+  host.queue_keys({platform::KeyEvent::extended(platform::scan::f1), platform::KeyEvent::character('z')});
   golf::show_title();
   EXPECT_EQ(services::poll_key(), "z");
 }

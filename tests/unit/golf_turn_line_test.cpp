@@ -12,8 +12,8 @@
 #include "golf/state.h"
 #include "services/error.h"
 #include "services/screen.h"
-#include "tools/replay_core_screens.h"
 #include "support/golf_machine.h"
+#include "tools/replay_core_screens.h"
 
 namespace {
 

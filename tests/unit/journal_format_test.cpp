@@ -97,11 +97,13 @@ TEST(JournalFormat, DamagedJournalsAreRefusedSayingWhy) {
        "records after the end mark"},
       {"an endless number", whole.substr(0, first_record) + std::string(1, '\x01') + std::string(11, '\xff'),
        "a number too large"},
-      {"a changed kept file", [&] {
+      {"a changed kept file",
+       [&] {
          std::string b = whole;
          b[b.find("hi")] = 'H';
          return b;
-       }(), "checksum does not match"},
+       }(),
+       "checksum does not match"},
   };
   for (const auto& c : cases) {
     try {

@@ -39,7 +39,8 @@ struct Ride {
 // course 1, one player, the name, per hole the stroke and a key for the score card; then the
 // key under the hall of fame and "N" at the play-again prompt.
 std::string one_player_game() {
-  std::string script = "key space\nwait 500\ntype N\nkey enter\ntype 1\nkey enter\ntype 1\nkey enter\ntype ANN\nkey enter\n";
+  std::string script =
+      "key space\nwait 500\ntype N\nkey enter\ntype 1\nkey enter\ntype 1\nkey enter\ntype ANN\nkey enter\n";
   for (int hole = 1; hole <= 18; ++hole) script += "wait 3000\ntype 1\nwait 3000\nkey space\n";
   return script + "wait 3000\nkey space\nwait 1000\ntype N\nkey enter\nwait 1000\n";
 }
@@ -167,14 +168,16 @@ TEST_F(JournalResume, ABusRideGoesOnWithItsThrottleBusesAndPosition) {
   EXPECT_EQ(uninterrupted.ride->throttle, 3);
 
   std::optional<Ride> resumed;
-  const int status = run_journalled({"busjump", "test", "Bus-Leaper", {}}, dir(), true,
-                                    [&](Platform& journalled, const fs::path& folder) {
-    StopAtCall probe(journalled, seen_at);
-    const int s = busjump::busjump_main(probe, folder);
-    resumed = probe.ride;
-    EXPECT_TRUE(dynamic_cast<JournalPlatform&>(journalled).live());
-    return s;
-  }, services::move_session_folder);
+  const int status = run_journalled(
+      {"busjump", "test", "Bus-Leaper", {}}, dir(), true,
+      [&](Platform& journalled, const fs::path& folder) {
+        StopAtCall probe(journalled, seen_at);
+        const int s = busjump::busjump_main(probe, folder);
+        resumed = probe.ride;
+        EXPECT_TRUE(dynamic_cast<JournalPlatform&>(journalled).live());
+        return s;
+      },
+      services::move_session_folder);
   EXPECT_EQ(status, 0);
   ASSERT_TRUE(resumed);
   EXPECT_EQ(*resumed, *uninterrupted.ride);
@@ -219,8 +222,9 @@ TEST_F(JournalResume, AGameStoppedAroundTheSaveOfItsBoardEntersOnce) {
     const tools::Script script = tools::parse_script(one_player_game());
     HeadlessPlatform host;
     host.set_script(script.events, script.end);
-    auto writer = journal::Writer::create(uninterrupted.path() / "minigolf.journal",
-                                          {"minigolf", "test", journal::folder_files(uninterrupted.path(), {"ZARIZ18.DAT"})});
+    auto writer =
+        journal::Writer::create(uninterrupted.path() / "minigolf.journal",
+                                {"minigolf", "test", journal::folder_files(uninterrupted.path(), {"ZARIZ18.DAT"})});
     JournalPlatform journalled(host, *writer);
     ASSERT_EQ(golf::minigolf_main(journalled, uninterrupted.path()), 0);
     journalled.finish();
@@ -231,9 +235,9 @@ TEST_F(JournalResume, AGameStoppedAroundTheSaveOfItsBoardEntersOnce) {
 
   struct Case {
     const char* what;
-    std::size_t keys;            // the journal holds this many keys,
-    std::size_t durable_after;   // and this many requests for durable files after the last
-    bool board_saved;            // whether the interrupted game's folder holds the new board
+    std::size_t keys;           // the journal holds this many keys,
+    std::size_t durable_after;  // and this many requests for durable files after the last
+    bool board_saved;           // whether the interrupted game's folder holds the new board
   };
   const std::vector<Case> cases{
       {"killed between the key and the save", keys_before_the_save, 0, false},
@@ -299,11 +303,13 @@ TEST_F(JournalResume, AJournalThatCannotBeResumedIsRefusedAndTheFolderLeftAlone)
     const auto before = folder();
     bool played = false;
     testing::internal::CaptureStderr();
-    const int status = run_journalled({"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, dir(), true,
-                                      [&](Platform&, const fs::path&) {
-      played = true;
-      return 0;
-    }, services::move_session_folder);
+    const int status = run_journalled(
+        {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, dir(), true,
+        [&](Platform&, const fs::path&) {
+          played = true;
+          return 0;
+        },
+        services::move_session_folder);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1) << c.what;
     EXPECT_FALSE(played) << c.what;

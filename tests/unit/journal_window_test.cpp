@@ -19,11 +19,11 @@
 #include "platform/journal_run.h"
 #include "platform/sdl_platform.h"
 #include "services/session.h"
+#include "support/journal_driver.h"
 #include "support/test_support.h"
 #include "tools/replay_core.h"
 #include "tools/replay_core_png.h"
 #include "tools/replay_journal.h"
-#include "support/journal_driver.h"
 
 namespace {
 
@@ -47,9 +47,7 @@ class JournalWindow : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
-  void SetUp() override {
-    put_holes(dir_.path());
-  }
+  void SetUp() override { put_holes(dir_.path()); }
 
   static void put_holes(const fs::path& folder) {
     const std::string ace = test_support::read_file(fs::path(TEST_SOURCE_DIR) / "fixtures/golf/ace.dat");
@@ -116,8 +114,8 @@ TEST_F(JournalWindow, AGameKilledInAHoleAndResumedEndsAsIfNeverStopped) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling the file the child writes
     try {
       const auto j = journal::parse(journal::read_file(in_dir("minigolf.journal")));
-      keys_recorded = static_cast<std::size_t>(std::count_if(j.records.begin(), j.records.end(),
-                                                 [](const auto& r) { return r.kind == journal::RecordKind::key; }));
+      keys_recorded = static_cast<std::size_t>(std::count_if(
+          j.records.begin(), j.records.end(), [](const auto& r) { return r.kind == journal::RecordKind::key; }));
     } catch (const std::exception&) {
       // Not written yet.
     }
@@ -127,13 +125,15 @@ TEST_F(JournalWindow, AGameKilledInAHoleAndResumedEndsAsIfNeverStopped) {
   ASSERT_EQ(keys_recorded, ann_on_18 + 1);
   ASSERT_FALSE(fs::exists(in_dir("ZARIZ18.DAT")));
 
-  const int status = run_journalled({"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, dir_.path(), true,
-                                    [&](Platform& host, const fs::path& folder) {
-    auto& journalled = dynamic_cast<JournalPlatform&>(host);
-    Driver driver(host, 1, [&] { return journalled.live(); });
-    driver.start_typing(keys.substr(ann_on_18 + 1));
-    return golf::minigolf_main(driver, folder);
-  }, services::move_session_folder);
+  const int status = run_journalled(
+      {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, dir_.path(), true,
+      [&](Platform& host, const fs::path& folder) {
+        auto& journalled = dynamic_cast<JournalPlatform&>(host);
+        Driver driver(host, 1, [&] { return journalled.live(); });
+        driver.start_typing(keys.substr(ann_on_18 + 1));
+        return golf::minigolf_main(driver, folder);
+      },
+      services::move_session_folder);
   EXPECT_EQ(status, 0);
   const std::string resumed_board = test_support::read_file(in_dir("ZARIZ18.DAT"));
   EXPECT_TRUE(journal::parse(journal::read_file(in_dir("minigolf.journal"))).finished());

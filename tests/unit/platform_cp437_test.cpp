@@ -33,10 +33,9 @@ TEST(Cp437, PicturesOfControlCodesAndBoxDrawing) {
     char32_t unicode;
   };
   const Case cases[] = {
-      {0x00, U' '},     {0x01, U'\u263A'}, {0x0D, U'\u266A'}, {0x1B, U'\u2190'}, {0x1F, U'\u25BC'},
-      {0x41, U'A'},     {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x9E, U'\u20A7'}, {0xB3, U'\u2502'},
-      {0xCD, U'\u2550'}, {0xD8, U'\u256A'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'},
-      {0xFF, U'\u00A0'},
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x0D, U'\u266A'}, {0x1B, U'\u2190'}, {0x1F, U'\u25BC'}, {0x41, U'A'},
+      {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x9E, U'\u20A7'}, {0xB3, U'\u2502'}, {0xCD, U'\u2550'}, {0xD8, U'\u256A'},
+      {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(static_cast<std::uint32_t>(platform::unicode_of(c.byte)), static_cast<std::uint32_t>(c.unicode))
@@ -54,7 +53,9 @@ TEST(Cp437, Utf8TextToBytes) {
   // Not in the code page, and malformed UTF-8 (a stray continuation byte, a cut-off sequence,
   // an over-long encoding).
   EXPECT_EQ(platform::cp437_from_utf8("\u20AC"), "?");
-  EXPECT_EQ(platform::cp437_from_utf8("a\x80" "b"), "a?b");
+  EXPECT_EQ(platform::cp437_from_utf8("a\x80"
+                                      "b"),
+            "a?b");
   EXPECT_EQ(platform::cp437_from_utf8("a\xE2\x94"), "a?");
   EXPECT_EQ(platform::cp437_from_utf8("\xC0\xAF"), "?");
   EXPECT_TRUE(platform::utf32_from_utf8("A\U0001F600") == U"A\U0001F600");

@@ -75,8 +75,8 @@ TEST(Render, TwoColourModeUsesOnlyTheLowBit) {
 
 TEST(Render, TextCellsInTheirAttributeColours) {
   auto f = std::make_unique<Frame>();
-  put_cell(*f, 2, 79, 'A', 0x1E);        // yellow on blue
-  put_cell(*f, 24, 0, 0xDB, 0xF4);       // blinking red block; background 7 (bit 7 is the blink)
+  put_cell(*f, 2, 79, 'A', 0x1E);   // yellow on blue
+  put_cell(*f, 24, 0, 0xDB, 0xF4);  // blinking red block; background 7 (bit 7 is the blink)
   const auto on = render(*f, true);
   const auto off = render(*f, false);
   ASSERT_EQ(on.width, 640);
@@ -126,7 +126,6 @@ TEST(Render, RefusesASmallBuffer) {
   EXPECT_NO_THROW(platform::render_rgb(*f, true, small));
 }
 
-
 // Frames with something in every row, so that a row rendered wrongly or not at all shows.
 std::unique_ptr<Frame> busy_frame(int mode, int text_width = 80) {
   auto f = std::make_unique<Frame>();
@@ -142,7 +141,8 @@ std::unique_ptr<Frame> busy_frame(int mode, int text_width = 80) {
   f->cursor = {true, 12, 30, false};
   const int w = f->pixel_width();
   for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < w; ++x) f->pixels[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>((x / 3 + y) % 4);
+    for (int x = 0; x < w; ++x)
+      f->pixels[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>((x / 3 + y) % 4);
   }
   return f;
 }

@@ -48,7 +48,8 @@ double amplitude_at(const std::vector<float>& s, std::size_t from, std::size_t c
   double s1 = 0.0;
   double s2 = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
-    const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count));
+    const double hann =
+        0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count));
     const double s0 = hann * s[from + i] + 2.0 * std::cos(w) * s1 - s2;
     s2 = s1;
     s1 = s0;
@@ -103,10 +104,13 @@ TEST(SpeakerSynth, ToneBeginsAtItsStartSampleWithoutAClick) {
 
   // No step at the start or the end sharper than the wave's own edges.
   double steady = 0.0;
-  for (std::size_t i = 6000; i < 9000; ++i) steady = std::max(steady, static_cast<double>(std::fabs(out[i] - out[i - 1])));
+  for (std::size_t i = 6000; i < 9000; ++i)
+    steady = std::max(steady, static_cast<double>(std::fabs(out[i] - out[i - 1])));
   double edges = 0.0;
-  for (std::size_t i = 4700; i < 5000; ++i) edges = std::max(edges, static_cast<double>(std::fabs(out[i] - out[i - 1])));
-  for (std::size_t i = 14300; i < 14600; ++i) edges = std::max(edges, static_cast<double>(std::fabs(out[i] - out[i - 1])));
+  for (std::size_t i = 4700; i < 5000; ++i)
+    edges = std::max(edges, static_cast<double>(std::fabs(out[i] - out[i - 1])));
+  for (std::size_t i = 14300; i < 14600; ++i)
+    edges = std::max(edges, static_cast<double>(std::fabs(out[i] - out[i - 1])));
   EXPECT_LE(edges, steady * 1.05);
 
   EXPECT_GT(peak(out, 6000, 14000), 0.15);

@@ -35,20 +35,16 @@ INSTANTIATE_TEST_SUITE_P(
     Presses, BrowserKeyTest,
     ::testing::Values(
         // The keys the games use stay with the page: no scrolling, no going back, no focus move.
-        BrowserKeyCase{"space", {" "}, {ch(' ')}, true},
-        BrowserKeyCase{"digit", {"7"}, {ch('7')}, true},
+        BrowserKeyCase{"space", {" "}, {ch(' ')}, true}, BrowserKeyCase{"digit", {"7"}, {ch('7')}, true},
         BrowserKeyCase{"capital", {"Q"}, {ch('Q')}, true},
         BrowserKeyCase{"code page 437 letter", {"é"}, {ch(0x82)}, true},
-        BrowserKeyCase{"pound sign", {"£"}, {ch(0x9C)}, true},
-        BrowserKeyCase{"not in code page 437", {"€"}, {}, true},
+        BrowserKeyCase{"pound sign", {"£"}, {ch(0x9C)}, true}, BrowserKeyCase{"not in code page 437", {"€"}, {}, true},
         BrowserKeyCase{"up", {"ArrowUp"}, {ext(platform::scan::up)}, true},
         BrowserKeyCase{"ctrl right", {"ArrowRight", true}, {ext(platform::scan::ctrl_right)}, true},
-        BrowserKeyCase{"backspace", {"Backspace"}, {ch(8)}, true},
-        BrowserKeyCase{"tab", {"Tab"}, {ch(9)}, true},
+        BrowserKeyCase{"backspace", {"Backspace"}, {ch(8)}, true}, BrowserKeyCase{"tab", {"Tab"}, {ch(9)}, true},
         BrowserKeyCase{"enter", {"Enter"}, {ch(13)}, true},
         BrowserKeyCase{"ctrl enter", {"Enter", true}, {ch(10)}, true},
-        BrowserKeyCase{"escape", {"Escape"}, {ch(27)}, true},
-        BrowserKeyCase{"ctrl letter", {"a", true}, {ch(1)}, true},
+        BrowserKeyCase{"escape", {"Escape"}, {ch(27)}, true}, BrowserKeyCase{"ctrl letter", {"a", true}, {ch(1)}, true},
         BrowserKeyCase{"ctrl capital letter", {"Z", true}, {ch(26)}, true},
         BrowserKeyCase{"ctrl c breaks", {"c", true}, {KeyEvent::break_key()}, true},
         BrowserKeyCase{"ctrl break", {"Cancel", true}, {KeyEvent::break_key()}, true},
@@ -61,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The browser's and the desktop's own shortcuts are left alone.
         BrowserKeyCase{"alt letter", {"d", false, true}, {}, false},
         BrowserKeyCase{"meta letter", {"r", false, false, true}, {}, false},
-        BrowserKeyCase{"modifier alone", {"Shift"}, {}, false},
-        BrowserKeyCase{"dead key", {"Dead"}, {}, false}),
+        BrowserKeyCase{"modifier alone", {"Shift"}, {}, false}, BrowserKeyCase{"dead key", {"Dead"}, {}, false}),
     [](const auto& param_info) {
       std::string name = param_info.param.what;
       for (char& c : name) {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/sdl_platform.h"
-#include "support/test_support.h"
 #include "support/sdl_recording.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <string>
 
-#include "support/test_support.h"
 #include "support/sdl_child.h"
 #include "support/sdl_recording.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ TEST(SdlNoDisplay, EachGameSaysWhyThereIsNoWindowAndEnds) {
     const auto status = game.exit_status(give_up);
     ASSERT_TRUE(status.has_value()) << "still running with no window; standard error: " << game.output();
     EXPECT_EQ(*status, 1);
-    const std::string said = std::string(c.name) + ": cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n";
+    const std::string said =
+        std::string(c.name) + ": cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n";
     EXPECT_NE(game.output().find(said), std::string::npos) << game.output();
   }
 }

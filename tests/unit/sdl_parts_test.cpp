@@ -59,12 +59,9 @@ TEST(PictureLayout, FourByThreeLetterboxedWithWholeFactorsFirst) {
   };
   const std::vector<Case> cases = {
       {1600, 1200, 320, {0, 0, 1600, 1200}, 5, 6},  // every dot exactly 5 x 6
-      {960, 720, 320, {0, 0, 960, 720}, 3, 3},
-      {960, 720, 640, {0, 0, 960, 720}, 1, 3},
-      {1000, 600, 320, {100, 0, 800, 600}, 2, 3},
-      {1920, 1080, 640, {240, 0, 1440, 1080}, 2, 5},
-      {800, 1000, 320, {0, 200, 800, 600}, 2, 3},
-      {300, 200, 640, {16, 0, 267, 200}, 1, 1},
+      {960, 720, 320, {0, 0, 960, 720}, 3, 3},     {960, 720, 640, {0, 0, 960, 720}, 1, 3},
+      {1000, 600, 320, {100, 0, 800, 600}, 2, 3},  {1920, 1080, 640, {240, 0, 1440, 1080}, 2, 5},
+      {800, 1000, 320, {0, 200, 800, 600}, 2, 3},  {300, 200, 640, {16, 0, 267, 200}, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + std::to_string(c.native));
@@ -80,7 +77,8 @@ TEST(PictureLayout, FourByThreeLetterboxedWithWholeFactorsFirst) {
 
 TEST(HostClock, CountsAndTimesRoundTripForLongRuns) {
   const auto epoch = platform::HostClock::now();
-  for (const Counts c : {Counts{0}, Counts{1}, Counts{2048}, platform::timer_hz - 1, platform::timer_hz * 3600 * 30 + 12345}) {
+  for (const Counts c :
+       {Counts{0}, Counts{1}, Counts{2048}, platform::timer_hz - 1, platform::timer_hz * 3600 * 30 + 12345}) {
     SCOPED_TRACE(c);
     const auto t = platform::time_of_counts(epoch, c);
     EXPECT_EQ(platform::counts_between(epoch, t), c);

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -15,8 +15,8 @@
 
 #include "platform/render.h"
 #include "platform/sdl_platform.h"
-#include "support/test_support.h"
 #include "support/sdl_recording.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -92,7 +92,8 @@ class SdlPlatformTest : public ::testing::Test {
     return true;
   }
   static bool presented_version(SdlPlatform& p, std::uint64_t version) {
-    return present_until(p, [version](const SdlPlatform::DrawStats& s) { return s.frames > 0 && s.version == version; });
+    return present_until(p,
+                         [version](const SdlPlatform::DrawStats& s) { return s.frames > 0 && s.version == version; });
   }
   // A picture presented after the `frames` already counted.
   static bool presented_again(SdlPlatform& p, std::uint64_t frames) {
@@ -171,7 +172,8 @@ TEST_F(SdlPlatformTest, EnlargesByWholeDotsBeforeTheSmoothStretch) {
   f.mode = 1;
   f.palette = {0, 2, 4, 14};
   for (int y = 0; y < platform::frame_height; ++y) {
-    for (int x = 0; x < 320; ++x) f.pixels[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>(x % 2 == 0 ? 1 : 3);
+    for (int x = 0; x < 320; ++x)
+      f.pixels[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>(x % 2 == 0 ? 1 : 3);
   }
   f.version = 7;
   p.present(f);
@@ -186,7 +188,8 @@ TEST_F(SdlPlatformTest, EnlargesByWholeDotsBeforeTheSmoothStretch) {
 
 TEST_F(SdlPlatformTest, SleepsToTheDeadlineWithoutSpinning) {
   SdlPlatform p(title);
-  const std::vector<Counts> waits = {ms(1), ms(2), ms(3), ms(5), ms(8), ms(13), ms(21), ms(34), Counts{700}, Counts{2048}};
+  const std::vector<Counts> waits = {ms(1),  ms(2),  ms(3),  ms(5),       ms(8),
+                                     ms(13), ms(21), ms(34), Counts{700}, Counts{2048}};
   constexpr int rounds = 3;
   std::vector<Counts> lateness;
   std::vector<Counts> best(waits.size(), std::numeric_limits<Counts>::max());  // of the rounds, per wait
@@ -228,20 +231,38 @@ TEST_F(SdlPlatformTest, TurnsHostKeysIntoPcKeys) {
   using K = KeyEvent;
   const std::vector<Case> cases = {
       {"letter", [] { push_key(SDLK_a, KMOD_NONE, "a"); }, {K::character('a')}},
-      {"accented letters in the code page", [] { push_text("\xC3\xA9\xC3\x9C"); }, {K::character(0x82), K::character(0x9A)}},
+      {"accented letters in the code page",
+       [] { push_text("\xC3\xA9\xC3\x9C"); },
+       {K::character(0x82), K::character(0x9A)}},
       {"a character the code page lacks", [] { push_text("\xE2\x82\xAC"); }, {}},
       {"Enter", [] { push_key(SDLK_RETURN); }, {K::character(13)}},
       {"keypad Enter", [] { push_key(SDLK_KP_ENTER); }, {K::character(13)}},
-      {"Backspace, Tab, Esc", [] { push_key(SDLK_BACKSPACE); push_key(SDLK_TAB); push_key(SDLK_ESCAPE); },
+      {"Backspace, Tab, Esc",
+       [] {
+         push_key(SDLK_BACKSPACE);
+         push_key(SDLK_TAB);
+         push_key(SDLK_ESCAPE);
+       },
        {K::character(8), K::character(9), K::character(27)}},
-      {"cursor keys", [] { push_key(SDLK_UP); push_key(SDLK_DOWN); push_key(SDLK_LEFT); push_key(SDLK_RIGHT); },
+      {"cursor keys",
+       [] {
+         push_key(SDLK_UP);
+         push_key(SDLK_DOWN);
+         push_key(SDLK_LEFT);
+         push_key(SDLK_RIGHT);
+       },
        {K::extended(72), K::extended(80), K::extended(75), K::extended(77)}},
       {"Home End PgUp PgDn Ins Del",
        [] {
          for (SDL_Keycode k : {SDLK_HOME, SDLK_END, SDLK_PAGEUP, SDLK_PAGEDOWN, SDLK_INSERT, SDLK_DELETE}) push_key(k);
        },
        {K::extended(71), K::extended(79), K::extended(73), K::extended(81), K::extended(82), K::extended(83)}},
-      {"function keys", [] { push_key(SDLK_F1); push_key(SDLK_F10); }, {K::extended(59), K::extended(68)}},
+      {"function keys",
+       [] {
+         push_key(SDLK_F1);
+         push_key(SDLK_F10);
+       },
+       {K::extended(59), K::extended(68)}},
       {"Ctrl with cursor keys",
        [] {
          for (SDL_Keycode k : {SDLK_LEFT, SDLK_RIGHT, SDLK_END, SDLK_HOME}) push_key(k, KMOD_LCTRL);
@@ -253,9 +274,18 @@ TEST_F(SdlPlatformTest, TurnsHostKeysIntoPcKeys) {
       {"Ctrl+Break", [] { push_key(SDLK_PAUSE, KMOD_LCTRL); }, {K::break_key()}},
       {"AltGr is typing", [] { push_key(SDLK_q, KMOD_LCTRL | KMOD_RALT, "@"); }, {K::character('@')}},
       {"Alt+Enter belongs to the window", [] { push_key(SDLK_RETURN, KMOD_LALT); }, {}},
-      {"keypad without Num Lock", [] { push_key(SDLK_KP_4); push_key(SDLK_KP_9); }, {K::extended(75), K::extended(73)}},
+      {"keypad without Num Lock",
+       [] {
+         push_key(SDLK_KP_4);
+         push_key(SDLK_KP_9);
+       },
+       {K::extended(75), K::extended(73)}},
       {"keypad with Num Lock", [] { push_key(SDLK_KP_4, KMOD_NUM, "4"); }, {K::character('4')}},
-      {"a letter after a control key", [] { push_key(SDLK_RETURN); push_key(SDLK_b, KMOD_NONE, "b"); },
+      {"a letter after a control key",
+       [] {
+         push_key(SDLK_RETURN);
+         push_key(SDLK_b, KMOD_NONE, "b");
+       },
        {K::character(13), K::character('b')}},
   };
   for (const Case& c : cases) {
@@ -277,7 +307,8 @@ TEST_F(SdlPlatformTest, WaitForKeyReturnsWhenAKeyArrives) {
   std::atomic<bool> typed{false};
   std::atomic<std::chrono::steady_clock::rep> typed_at{0};
   std::thread typist([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // mostly inside the wait; a key before it ends the wait too
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(60));  // mostly inside the wait; a key before it ends the wait too
     typed_at = std::chrono::steady_clock::now().time_since_epoch().count();
     typed = true;
     push_text("x");

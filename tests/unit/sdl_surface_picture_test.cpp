@@ -1,7 +1,7 @@
 // The picture drawn on the window's own pixels: a change redraws exactly the pixels that show
 // it, and they come out as a whole redraw would draw them.
-#include <gtest/gtest.h>
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -77,7 +77,8 @@ Frame graphics(int mode) {
   f.palette = {1, 2, 4, 14};
   const int w = f.pixel_width();
   for (int y = 0; y < platform::frame_height; ++y) {
-    for (int x = 0; x < w; ++x) f.pixels[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>((x / 3 + y / 2) % (mode == 1 ? 4 : 2));
+    for (int x = 0; x < w; ++x)
+      f.pixels[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>((x / 3 + y / 2) % (mode == 1 ? 4 : 2));
   }
   return f;
 }
@@ -188,7 +189,6 @@ TEST_F(SurfacePictureTest, ThePictureFitsThePartOfTheWindowTheDisplayShows) {
   EXPECT_EQ(pixels(), whole(f, true));
 }
 
-
 // One picture shown frame after frame, each a small step from the last, always matches a
 // picture that draws everything: what it skips as unchanged really is unchanged.
 TEST_F(SurfacePictureTest, FrameAfterFrameThePictureMatchesAWholeRedraw) {
@@ -212,7 +212,12 @@ TEST_F(SurfacePictureTest, FrameAfterFrameThePictureMatchesAWholeRedraw) {
       {"the dot back", [](Frame& f) { f.pixels[5 * 320 + 9] ^= 3; }, false},
       {"the palette", [](Frame& f) { f.palette[1] = 12; }, true},
       {"two colours", [](Frame& f) { f = graphics(2); }, true},
-      {"dots far apart", [](Frame& f) { f.pixels[0] ^= 1; f.pixels[199 * 640 + 639] ^= 1; }, true},
+      {"dots far apart",
+       [](Frame& f) {
+         f.pixels[0] ^= 1;
+         f.pixels[199 * 640 + 639] ^= 1;
+       },
+       true},
   };
   Frame frame = text_with_cursor();
   SurfacePicture picture;

@@ -1,6 +1,8 @@
 // The window on a real X display (Xvfb, started here), with and without a window manager: after
 // Alt+Enter and after every change of size the picture fills the window as the display has it.
 #include <gtest/gtest.h>
+
+// After the test framework: Xlib's macros (None, Bool, ...) would clash with its names.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
@@ -143,7 +145,8 @@ class SdlOnX : public ::testing::TestWithParam<const char*> {
       probes.push_back({"bar below", mid_x, p.y + p.h + 1, 0});
     }
     for (const Probe& probe : probes) {
-      if (x_pixel(w, probe.x, probe.y) != probe.colour) return std::string("wrong colour at the picture's ") + probe.where;
+      if (x_pixel(w, probe.x, probe.y) != probe.colour)
+        return std::string("wrong colour at the picture's ") + probe.where;
     }
     return "";
   }
@@ -178,7 +181,8 @@ TEST_P(SdlOnX, ThePictureFollowsTheWindowThroughFullScreenAndResizes) {
   f.mode = 1;
   f.palette = {0, 2, 4, 14};
   for (int y = 0; y < platform::frame_height; ++y) {
-    for (int x = 0; x < 320; ++x) f.pixels[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>(x < 160 ? 1 : 3);
+    for (int x = 0; x < 320; ++x)
+      f.pixels[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>(x < 160 ? 1 : 3);
   }
   f.version = 1;
   std::vector<std::uint32_t> rgb(320u * platform::frame_height);
@@ -222,7 +226,8 @@ TEST_P(SdlOnX, ThePictureFollowsTheWindowThroughFullScreenAndResizes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, SdlOnX, ::testing::Values("", "evilwm"),
-                         [](const auto& test) { return std::strlen(test.param) == 0 ? std::string("NoWindowManager") : std::string(test.param); });
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SdlOnX, ::testing::Values("", "evilwm"), [](const auto& test) {
+  return std::strlen(test.param) == 0 ? std::string("NoWindowManager") : std::string(test.param);
+});
 
 }  // namespace

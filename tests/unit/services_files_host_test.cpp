@@ -49,15 +49,12 @@ class HostFilesTest : public services_test::FolderMachineTest {
  protected:
   void TearDown() override { services::close_all_files(); }
   fs::path at(const std::string& name) const { return scratch_.path() / name; }
-  void put(const std::string& name, const std::string& bytes) const {
-    test_support::write_file(at(name), bytes);
-  }
+  void put(const std::string& name, const std::string& bytes) const { test_support::write_file(at(name), bytes); }
   std::string got(const std::string& name) const { return test_support::read_file(at(name)); }
   void write_replacement(const std::string& name, const std::string& text) {
     services::open_replacement(1, name);
     services::write_fields(1, {text}, true);
   }
-
 
  private:
 };
@@ -85,8 +82,7 @@ TEST_F(HostFilesTest, OnlyARegularFileIsOpened) {
     }
   }
   alarm(0);
-  EXPECT_EQ(names_in(scratch_.path()),
-            (std::vector<std::string>{"FIFO.DAT", "FOLDER.DAT", "NULL.DAT", "ZERO.DAT"}));
+  EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{"FIFO.DAT", "FOLDER.DAT", "NULL.DAT", "ZERO.DAT"}));
 }
 
 TEST_F(HostFilesTest, EveryRefusalNamesTheFile) {
@@ -184,8 +180,7 @@ TEST_F(HostFilesTest, AReplacementLeavesPlantedFilesAlone) {
   }
   EXPECT_EQ(got("BOARD.DAT"), "new\r\n\x1a");
   EXPECT_EQ(got("VICTIM"), "kept");
-  EXPECT_EQ(names_in(scratch_.path()),
-            (std::vector<std::string>{"BOARD.DAT", "BOARD.TMP", "VICTIM", "ZARIZ18.TMP"}));
+  EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{"BOARD.DAT", "BOARD.TMP", "VICTIM", "ZARIZ18.TMP"}));
 }
 
 // A file linked to a shared place stays linked: everything lands on the target.
@@ -238,9 +233,8 @@ TEST_F(HostFilesTest, ASecondUpdateWaitsThenGivesUp) {
   {
     const services::FileLock first = services::lock_for_update("BOARD.DAT", short_wait);
     const auto start = std::chrono::steady_clock::now();
-    const Failure f = failure_of([&] {
-      [[maybe_unused]] const auto second = services::lock_for_update("BOARD.DAT", short_wait);
-    });
+    const Failure f =
+        failure_of([&] { [[maybe_unused]] const auto second = services::lock_for_update("BOARD.DAT", short_wait); });
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_EQ(f.message, "Permission denied");
     EXPECT_EQ(f.file.rfind("BOARD.DAT", 0), 0u);

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <csignal>
-#include <functional>
-#include <ostream>
-#include <filesystem>
-#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -40,7 +40,6 @@ class FilesTest : public services_test::FolderMachineTest {
     return result;
   }
 
-
  private:
 };
 
@@ -50,8 +49,7 @@ TEST_F(FilesTest, WrittenFieldsHaveTheScreensNumberFormAndOneEndMark) {
   services::write_fields(1, {"JOHN", ",", -3}, true);
   services::write_fields(1, {"\"  SPACED  \"", ",", 2.5f, "x"}, false);
   services::close_file(1);
-  EXPECT_EQ(got("ZARIZ18.DAT"),
-            "ENDOFSCORE, 99 \r\nJOHN,-3 \r\n\"  SPACED  \", 2.5 x" + end_mark);
+  EXPECT_EQ(got("ZARIZ18.DAT"), "ENDOFSCORE, 99 \r\nJOHN,-3 \r\n\"  SPACED  \", 2.5 x" + end_mark);
 }
 
 TEST_F(FilesTest, WhatIsWrittenReadsBackFieldForField) {
@@ -122,23 +120,31 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"AfterTheQuoteOtherTextStartsTheNextField", "\"AB\"CD\r\n", "qq", {"q:AB", "CD"}},
         FieldCase{"AQuoteInsideBareTextIsText", "A\"B\"C,D", "qt", {"A\"B\"C", "D"}},
         FieldCase{"UnclosedQuoteEndsWithTheText", "\"OPEN", "q", {"q:OPEN"}},
-        FieldCase{"NumbersEndAtSpacesCommasAndLineEnds", "12 34,56\r\n7", "nnnn",
-                  {"12", "34", "56", "7"}},
+        FieldCase{"NumbersEndAtSpacesCommasAndLineEnds", "12 34,56\r\n7", "nnnn", {"12", "34", "56", "7"}},
         FieldCase{"ASpaceThenACommaEndOneNumber", "12   , 34", "nn", {"12", "34"}},
         FieldCase{"ANumberLeavesOtherTextAfterItsSpace", "5 X", "nt", {"5", "X"}},
         FieldCase{"TheScoreLine", "ENDOFSCORE, 99 \r\nNEXT", "tnt", {"ENDOFSCORE", "99", "NEXT"}},
         FieldCase{"ALineEndFirstGivesAnEmptyText", "\r\nA", "tt", {"", "A"}},
         FieldCase{"ALineEndFirstGivesZero", "  \r\n5", "nn", {"0", "5"}},
         FieldCase{"ALineEndTakesItsLineFeed", "A\r\nB", "tt", {"A", "B"}},
-        FieldCase{"ByteZeroIsIgnored", std::string("A\0B,\0\0" "7", 7), "tn", {"AB", "7"}},
-        FieldCase{"EndMarkEndsTheText", "AB\x1a" "CD,EF", "t", {"AB"}},
+        FieldCase{"ByteZeroIsIgnored",
+                  std::string("A\0B,\0\0"
+                              "7",
+                              7),
+                  "tn",
+                  {"AB", "7"}},
+        FieldCase{"EndMarkEndsTheText",
+                  "AB\x1a"
+                  "CD,EF",
+                  "t",
+                  {"AB"}},
         FieldCase{"TrailingSpacesGiveAnEmptyLastField", "A,   ", "tt", {"A", ""}},
-        FieldCase{"BareTextIsCutAt255", long_run + ",B", "ttt",
-                  {std::string(255, 'A'), std::string(45, 'A'), "B"}},
-        FieldCase{"QuotedTextIsCutAt255", "\"" + long_run + "\"", "qq",
+        FieldCase{"BareTextIsCutAt255", long_run + ",B", "ttt", {std::string(255, 'A'), std::string(45, 'A'), "B"}},
+        FieldCase{"QuotedTextIsCutAt255",
+                  "\"" + long_run + "\"",
+                  "qq",
                   {"q:" + std::string(255, 'A'), std::string(45, 'A') + "\""}},
-        FieldCase{"A255CharacterFieldTakesItsComma", std::string(255, 'A') + ",B", "tt",
-                  {std::string(255, 'A'), "B"}}),
+        FieldCase{"A255CharacterFieldTakesItsComma", std::string(255, 'A') + ",B", "tt", {std::string(255, 'A'), "B"}}),
     [](const ::testing::TestParamInfo<FieldCase>& param) { return std::string(param.param.name); });
 
 TEST_F(FilesTest, OneReadMayTakeSeveralLines) {
@@ -181,8 +187,7 @@ TEST_F(FilesTest, AppendingReplacesTheEndMarkOfTheLastRecord) {
     std::string before;
     std::string after;
   } cases[] = {
-      {"end mark then record padding", "A\r\n" + end_mark + std::string(124, '\0'),
-       "A\r\nB\r\n" + end_mark},
+      {"end mark then record padding", "A\r\n" + end_mark + std::string(124, '\0'), "A\r\nB\r\n" + end_mark},
       {"end mark at the end", "A\r\n" + end_mark, "A\r\nB\r\n" + end_mark},
       {"no end mark", "A\r\n", "A\r\nB\r\n" + end_mark},
       // An end mark in an earlier record is not looked for: the text goes after the last one.
@@ -273,8 +278,7 @@ TEST_F(FilesTest, MisusesStopTheProgramWithTheirMessages) {
       {"missing input", [] { services::open_input(3, "NONE.DAT"); }, "File not found"},
       {"number in use", [] { services::open_input(1, "IN.DAT"); }, "File already open"},
       {"name open for writing", [] { services::open_input(3, "OUT.DAT"); }, "File already open"},
-      {"writing a name open for input", [] { services::open_output(3, "IN.DAT"); },
-       "File already open"},
+      {"writing a name open for input", [] { services::open_output(3, "IN.DAT"); }, "File already open"},
       {"deleting an open file", [] { services::delete_file("OUT.DAT"); }, "File already open"},
       {"reading an output file", [&] { services::read_fields(2, {&n}); }, "Bad file mode"},
       {"end test of an output file", [] { services::at_end(2); }, "Bad file mode"},

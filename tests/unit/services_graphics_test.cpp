@@ -62,10 +62,9 @@ class GraphicsTest : public MachineTest {
 
 TEST_F(GraphicsTest, TheRampLineSetsExactlyItsPixels) {
   services::draw_line(80, 190, 100, 175, 2);
-  const std::set<Point> ramp{{80, 190}, {81, 189}, {82, 188}, {83, 188}, {84, 187}, {85, 186},
-                             {86, 185}, {87, 185}, {88, 184}, {89, 183}, {90, 182}, {91, 182},
-                             {92, 181}, {93, 180}, {94, 179}, {95, 179}, {96, 178}, {97, 177},
-                             {98, 176}, {99, 176}, {100, 175}};
+  const std::set<Point> ramp{{80, 190}, {81, 189}, {82, 188}, {83, 188}, {84, 187}, {85, 186}, {86, 185},
+                             {87, 185}, {88, 184}, {89, 183}, {90, 182}, {91, 182}, {92, 181}, {93, 180},
+                             {94, 179}, {95, 179}, {96, 178}, {97, 177}, {98, 176}, {99, 176}, {100, 175}};
   EXPECT_EQ(lit_pixels(), ramp);
   EXPECT_EQ(pixel_at(90, 182), 2);
 }
@@ -93,8 +92,8 @@ TEST_F(GraphicsTest, LinesFollowTheMajorAxisAndAreClampedToTheScreen) {
 
 TEST_F(GraphicsTest, BoxesFillTheSameRectangleWhateverTheCornerOrder) {
   const std::set<Point> box = rectangle(10, 20, 17, 23);
-  const std::array<std::array<int, 4>, 4> orders{{
-      {10, 20, 17, 23}, {17, 23, 10, 20}, {10, 23, 17, 20}, {17, 20, 10, 23}}};
+  const std::array<std::array<int, 4>, 4> orders{
+      {{10, 20, 17, 23}, {17, 23, 10, 20}, {10, 23, 17, 20}, {17, 20, 10, 23}}};
   for (const auto& o : orders) {
     services::clear_screen();
     services::fill_box(o[0], o[1], o[2], o[3], 1);
@@ -141,8 +140,8 @@ TEST_F(GraphicsTest, ColoursChooseThePaletteFormAndBackground) {
     int background, palette;
     Palette expected;
   } cases[] = {
-      {9, 2, {9, 10, 12, 14}},  {1, 0, {1, 2, 4, 6}},      {0, 1, {0, 3, 5, 7}},
-      {7, 3, {7, 3, 5, 7}},     {8, 1, {8, 11, 13, 15}},   {31, 0, {15, 10, 12, 14}},
+      {9, 2, {9, 10, 12, 14}}, {1, 0, {1, 2, 4, 6}},    {0, 1, {0, 3, 5, 7}},
+      {7, 3, {7, 3, 5, 7}},    {8, 1, {8, 11, 13, 15}}, {31, 0, {15, 10, 12, 14}},
   };
   services::set_pixel(1, 1, 2);
   for (const auto& c : cases) {
@@ -162,21 +161,16 @@ TEST_F(GraphicsTest, ColoursChooseThePaletteFormAndBackground) {
 }
 
 TEST_F(GraphicsTest, TheGolfBallSpriteIsReadWithTheBitsPerPixelOfItsMode) {
-  const Sprite ball = Sprite::from_words({16, 4, static_cast<std::int16_t>(0xFC0F),
-                                          static_cast<std::int16_t>(0xFF3F),
-                                          static_cast<std::int16_t>(0xFF3F),
-                                          static_cast<std::int16_t>(0xFC0F)});
+  const Sprite ball = Sprite::from_words({16, 4, static_cast<std::int16_t>(0xFC0F), static_cast<std::int16_t>(0xFF3F),
+                                          static_cast<std::int16_t>(0xFF3F), static_cast<std::int16_t>(0xFC0F)});
   const std::vector<std::uint8_t> bytes(ball.bytes().begin(), ball.bytes().end());
-  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{16, 0, 4, 0, 0x0F, 0xFC, 0x3F, 0xFF, 0x3F, 0xFF,
-                                               0x0F, 0xFC}));
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{16, 0, 4, 0, 0x0F, 0xFC, 0x3F, 0xFF, 0x3F, 0xFF, 0x0F, 0xFC}));
   EXPECT_EQ(ball.width_bits(), 16);
   EXPECT_EQ(ball.height(), 4);
 
   services::put_block(10, 10, ball);
-  const std::array<std::array<int, 8>, 4> mode1_rows{{{0, 0, 3, 3, 3, 3, 3, 0},
-                                                      {0, 3, 3, 3, 3, 3, 3, 3},
-                                                      {0, 3, 3, 3, 3, 3, 3, 3},
-                                                      {0, 0, 3, 3, 3, 3, 3, 0}}};
+  const std::array<std::array<int, 8>, 4> mode1_rows{
+      {{0, 0, 3, 3, 3, 3, 3, 0}, {0, 3, 3, 3, 3, 3, 3, 3}, {0, 3, 3, 3, 3, 3, 3, 3}, {0, 0, 3, 3, 3, 3, 3, 0}}};
   for (int row = 0; row < 4; ++row) {
     for (int col = 0; col < 8; ++col) {
       EXPECT_EQ(pixel_at(10 + col, 10 + row), mode1_rows[row][col]) << col << "," << row;
@@ -223,8 +217,7 @@ TEST_F(GraphicsTest, ACapturedBlockHasTheAdaptersLayoutAndZeroPadding) {
   EXPECT_EQ(bottom_row, (std::vector<std::uint8_t>{0, 0b11000000, 0, 0, 0}));
 
   Sprite too_small(103);
-  EXPECT_EQ(fatal_message([&] { services::capture_block(1, 1, 19, 20, too_small); }),
-            "Illegal function call");
+  EXPECT_EQ(fatal_message([&] { services::capture_block(1, 1, 19, 20, too_small); }), "Illegal function call");
 
   // Put back elsewhere by copy, the block reproduces the rectangle.
   services::put_block(101, 101, block, PutAction::copy);
@@ -243,8 +236,7 @@ TEST_F(GraphicsTest, APutMustEndOnTheScreen) {
   scatter_colours();
   const auto before = screen_pixels();
   for (const auto& [x, y] : std::vector<Point>{{301, 0}, {0, 197}, {-1, 0}, {0, -1}}) {
-    EXPECT_EQ(fatal_message([&] { services::put_block(x, y, block); }), "Illegal function call")
-        << x << "," << y;
+    EXPECT_EQ(fatal_message([&] { services::put_block(x, y, block); }), "Illegal function call") << x << "," << y;
   }
   EXPECT_EQ(screen_pixels(), before);
 }
@@ -283,8 +275,10 @@ TEST_F(GraphicsTest, ACopiedBlankSpriteClearsExactlyItsRectangle) {
   std::set<Point> cleared;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
-      if (pixel_at(x, y) == 0) cleared.insert({x, y});
-      else EXPECT_EQ(pixel_at(x, y), 2);
+      if (pixel_at(x, y) == 0)
+        cleared.insert({x, y});
+      else
+        EXPECT_EQ(pixel_at(x, y), 2);
     }
   }
   EXPECT_EQ(cleared, rectangle(100, 50, 107, 53));

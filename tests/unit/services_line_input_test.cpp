@@ -70,7 +70,11 @@ TEST_F(LineInputTest, EditingKeys) {
       {"ab{ctrl-left-char}X{ctrl-right-char}{ctrl-right-char}Y{enter}", "aXY", 0},
       {"a{tab}b{enter}", "a    b", 0},  // from column 4 to column 8
       {"{tab}x{enter}", "     x", 0},
-      {"a\x01" "b{enter}", "a\x01" "b", 0},  // an unlisted control key is stored
+      {"a\x01"
+       "b{enter}",
+       "a\x01"
+       "b",
+       0},  // an unlisted control key is stored
       {"a{up}{f1}{home}{ctrl-l}b{enter}", "ab", 4},
   };
   for (const auto& c : cases) {
@@ -154,8 +158,8 @@ TEST(LineInputCursor, TheTextCursorIsShownOnlyWhileWaiting) {
   std::vector<std::string> cursors;  // shown, row, column, insert at each wait
   host.set_block_sink([&](const std::string&, Counts, const platform::Frame& frame) {
     const auto& c = frame.cursor;
-    cursors.push_back(std::to_string(c.shown) + " " + std::to_string(c.row) + "," +
-                      std::to_string(c.column) + (c.insert ? " insert" : ""));
+    cursors.push_back(std::to_string(c.shown) + " " + std::to_string(c.row) + "," + std::to_string(c.column) +
+                      (c.insert ? " insert" : ""));
   });
   services::Session session(host);
   EXPECT_EQ(services::input_line("? "), "a");

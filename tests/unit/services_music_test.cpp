@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "services/sound.h"
 #include "services/music.h"
+#include "services/sound.h"
 #include "support/services_machine_fixture.h"
 
 namespace {
@@ -84,10 +84,9 @@ TEST_F(MusicTest, SeparatorsMayStandBetweenAnyTwoItems) {
     const char* separated;
     const char* together;
   } cases[] = {
-      {"C8 .", "C8."},          {"T255 C8 .", "T255 C8."}, {"O;2 C", "O2C"},
-      {"L;8 C", "L8C"},         {"M L C", "MLC"},          {"M;S C", "MSC"},
-      {"C ;#", "C#"},           {"D -", "D-"},             {"C;8", "C8"},
-      {"C . ;.", "C.."},        {"N;25 .", "N25."},        {"P ;4 .", "P4."},
+      {"C8 .", "C8."},  {"T255 C8 .", "T255 C8."}, {"O;2 C", "O2C"},   {"L;8 C", "L8C"},
+      {"M L C", "MLC"}, {"M;S C", "MSC"},          {"C ;#", "C#"},     {"D -", "D-"},
+      {"C;8", "C8"},    {"C . ;.", "C.."},         {"N;25 .", "N25."}, {"P ;4 .", "P4."},
   };
   // Each text starts from the same state, and a note after it shows what state it left.
   const auto play = [&](const char* text) {
@@ -110,10 +109,9 @@ TEST_F(MusicTest, NotesTakeTheirFrequencyFromTheTopOctaveShiftedAndRounded) {
     const char* text;
     int frequency;
   } cases[] = {
-      {"O2C", 262},  {"O2D", 294},  {"O2F", 349},   {"O2A", 440},  {"O6C", 4186},
-      {"O6B", 7902}, {"O0C", 65},   {"O0B", 123},   {"O3C#", 554}, {"O3C+", 554},
-      {"O3D-", 554}, {"O4A-", 1661}, {"O4G#", 1661}, {"O5E", 2637}, {"O1F#", 185},
-      {"N1", 65},    {"N84", 7902}, {"N46", 880},   {"O4A", 1760},
+      {"O2C", 262},  {"O2D", 294},  {"O2F", 349},  {"O2A", 440},  {"O6C", 4186},  {"O6B", 7902},  {"O0C", 65},
+      {"O0B", 123},  {"O3C#", 554}, {"O3C+", 554}, {"O3D-", 554}, {"O4A-", 1661}, {"O4G#", 1661}, {"O5E", 2637},
+      {"O1F#", 185}, {"N1", 65},    {"N84", 7902}, {"N46", 880},  {"O4A", 1760},
   };
   for (const auto& c : cases) {
     const auto before = host.tones().size();
@@ -191,9 +189,8 @@ TEST_F(MusicTest, TheMusicStateCarriesOverToTheNextText) {
 }
 
 TEST_F(MusicTest, ValuesOutOfRangeAndUnknownCommandsAreRefused) {
-  for (const char* text : {"X", "O7", "O", "L0", "L65", "L", "T31", "T256", "P65", "P", "N85",
-                           "N", "C-", "F-", "E#", "B+", "C0", "C65", "M", "MX", "O2 C ! D", ">",
-                           "M;", "C ;-", "L1 6"}) {
+  for (const char* text : {"X",  "O7", "O",  "L0", "L65", "L", "T31", "T256",     "P65", "P",  "N85",  "N",   "C-",
+                           "F-", "E#", "B+", "C0", "C65", "M", "MX",  "O2 C ! D", ">",   "M;", "C ;-", "L1 6"}) {
     EXPECT_EQ(fatal_message([&] { services::play_music(text); }), "Illegal function call") << text;
   }
 }

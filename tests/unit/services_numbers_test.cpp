@@ -25,9 +25,8 @@ TEST(RoundToInt, HalvesGoAwayFromZero) {
     double x;
     int expected;
   } cases[] = {
-      {0.5, 1},       {1.5, 2},      {2.5, 3},    {-0.5, -1},    {-2.5, -3},
-      {13.5, 14},     {0.4999, 0},   {-0.4999, 0}, {2.4999, 2},  {-7.2, -7},
-      {32767.4, 32767}, {-32768.4, -32768}, {0, 0},
+      {0.5, 1},     {1.5, 2},    {2.5, 3},   {-0.5, -1},       {-2.5, -3},         {13.5, 14}, {0.4999, 0},
+      {-0.4999, 0}, {2.4999, 2}, {-7.2, -7}, {32767.4, 32767}, {-32768.4, -32768}, {0, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(services::round_to_int(c.x), c.expected) << c.x;
 }
@@ -87,14 +86,16 @@ TEST(TextToNumber, ReadsTheNumberTheTextBeginsWith) {
     const char* text;
     double expected;
   } cases[] = {
-      {" 12 ", 12},      {"1E3", 1000},       {"abc", 0},         {"", 0},
-      {"Y", 0},          {"3 players", 3},    {"-", 0},           {"1 2", 12},
-      {"- 5", -5},       {"+7", 7},           {".5", 0.5},        {"-.25", -0.25},
-      {"1.5.5", 1.5},    {"2d2", 200},        {"2 D +2", 200},    {"1e-2", 0.01},
-      {"12%", 12},       {"3#4", 3},          {"5!", 5},          {"1e", 1},
-      {"\t1\n2", 12},    {"007", 7},          {"0.001E41", 1e38}, {"0E99", 0},
-      {"1E-55", 1e-55},  {"1E-56", 0},        {"12345678901234567890", 12345678901234567890.0},
-      {"3,4", 3},        {"\"5\"", 0},
+      {" 12 ", 12},     {"1E3", 1000},      {"abc", 0},
+      {"", 0},          {"Y", 0},           {"3 players", 3},
+      {"-", 0},         {"1 2", 12},        {"- 5", -5},
+      {"+7", 7},        {".5", 0.5},        {"-.25", -0.25},
+      {"1.5.5", 1.5},   {"2d2", 200},       {"2 D +2", 200},
+      {"1e-2", 0.01},   {"12%", 12},        {"3#4", 3},
+      {"5!", 5},        {"1e", 1},          {"\t1\n2", 12},
+      {"007", 7},       {"0.001E41", 1e38}, {"0E99", 0},
+      {"1E-55", 1e-55}, {"1E-56", 0},       {"12345678901234567890", 12345678901234567890.0},
+      {"3,4", 3},       {"\"5\"", 0},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(services::text_to_number(c.text), c.expected) << c.text;
 }
@@ -241,10 +242,10 @@ TEST(TextOperations, CutAndBuild) {
 
 TEST(TextOperations, OutOfRangeArgumentsAreIllegal) {
   const std::vector<std::function<void()>> calls = {
-      [] { services::first_chars("A", -1); },  [] { services::last_chars("A", -1); },
-      [] { services::chars_from("A", 0); },    [] { services::chars_from("A", 1, -2); },
-      [] { services::char_of(256); },          [] { services::char_of(-1); },
-      [] { services::code_of(""); },           [] { services::repeat_char(-1, "x"); },
+      [] { services::first_chars("A", -1); }, [] { services::last_chars("A", -1); },
+      [] { services::chars_from("A", 0); },   [] { services::chars_from("A", 1, -2); },
+      [] { services::char_of(256); },         [] { services::char_of(-1); },
+      [] { services::code_of(""); },          [] { services::repeat_char(-1, "x"); },
       [] { services::repeat_char(2, ""); },
   };
   for (std::size_t i = 0; i < calls.size(); ++i) {

@@ -51,15 +51,15 @@ TEST_F(ScreenTest, AnItemThatDoesNotFitStartsOnTheNextLine) {
     int column;
     std::string text;
     bool ends_line;
-    int first_row;     // where the text's first character lands
+    int first_row;  // where the text's first character lands
     int first_column;
-    int end_row;       // the cursor afterwards
+    int end_row;  // the cursor afterwards
     int end_column;
   } cases[] = {
-      {75, "abcdef", false, 5, 75, 6, 1},   // exactly fills the rest: no new line first, then wraps
-      {75, "abcdef", true, 5, 75, 7, 1},    // ...and ending the line leaves an empty line
-      {76, "abcdef", false, 6, 1, 6, 7},    // one cell short: the line is ended first
-      {80, "", false, 5, 80, 5, 80},        // an empty text never forces a new line
+      {75, "abcdef", false, 5, 75, 6, 1},              // exactly fills the rest: no new line first, then wraps
+      {75, "abcdef", true, 5, 75, 7, 1},               // ...and ending the line leaves an empty line
+      {76, "abcdef", false, 6, 1, 6, 7},               // one cell short: the line is ended first
+      {80, "", false, 5, 80, 5, 80},                   // an empty text never forces a new line
       {1, std::string(100, 'x'), false, 5, 1, 6, 21},  // too long for any line: just wraps
       {10, "hi", true, 5, 10, 6, 1},
   };
@@ -68,8 +68,7 @@ TEST_F(ScreenTest, AnItemThatDoesNotFitStartsOnTheNextLine) {
     services::locate(5, c.column);
     services::print_text(c.text, c.ends_line);
     if (!c.text.empty()) {
-      EXPECT_EQ(row_text(c.first_row).substr(static_cast<std::size_t>(c.first_column - 1), 1),
-                c.text.substr(0, 1))
+      EXPECT_EQ(row_text(c.first_row).substr(static_cast<std::size_t>(c.first_column - 1), 1), c.text.substr(0, 1))
           << c.text << " at " << c.column;
     }
     expect_cursor(c.end_row, c.end_column);
@@ -149,12 +148,10 @@ TEST_F(ScreenTest, TabToMovesToTheColumnOrTheNextLine) {
     int end_row;
     int end_column;
   } cases[] = {
-      {5, 5, 3, 5},   // already there: nothing printed
-      {5, 20, 3, 20},
-      {20, 5, 4, 5},  // left of the cursor: the line ends first
-      {5, 0, 4, 1},   // below 1 counts as 1
-      {5, -7, 4, 1},
-      {3, 85, 3, 5},  // beyond the width wraps round to (n - 1) mod width + 1
+      {5, 5, 3, 5},                   // already there: nothing printed
+      {5, 20, 3, 20}, {20, 5, 4, 5},  // left of the cursor: the line ends first
+      {5, 0, 4, 1},                   // below 1 counts as 1
+      {5, -7, 4, 1},  {3, 85, 3, 5},  // beyond the width wraps round to (n - 1) mod width + 1
       {1, 80, 3, 80},
   };
   for (const auto& c : cases) {
@@ -243,7 +240,7 @@ TEST_F(ScreenTest, TextColoursMakeTheAttribute) {
     services::clear_screen();
     EXPECT_EQ(attribute_at(25, 80), c.attribute);  // the fill attribute
     services::print_text("A");
-    EXPECT_EQ(attribute_at(1, 1), c.attribute);    // the text attribute
+    EXPECT_EQ(attribute_at(1, 1), c.attribute);  // the text attribute
   }
   for (const auto& [fg, bg] : {std::pair{32, 0}, {0, 16}, {-1, 0}}) {
     EXPECT_EQ(fatal_message([fg, bg] { services::set_colors(fg, bg); }), "Illegal function call");
@@ -323,7 +320,8 @@ TEST_F(ScreenTest, ALineEndInGraphicsModeMovesThePictureAboveRow25) {
   services::set_screen_mode(1);
   auto& f = services::machine::adapter();
   for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) f.pixels[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>((x + y) % 4);
+    for (int x = 0; x < 320; ++x)
+      f.pixels[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>((x + y) % 4);
   }
   const auto before = f.pixels;
   services::locate(25, 1);

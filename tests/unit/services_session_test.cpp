@@ -7,8 +7,8 @@
 #include "platform/headless.h"
 #include "services/error.h"
 #include "services/files.h"
-#include "services/keyboard.h"
 #include "services/internal/machine.h"
+#include "services/keyboard.h"
 #include "services/numbers.h"
 #include "services/screen.h"
 #include "services/session.h"
@@ -109,7 +109,8 @@ TEST(RunProgram, TheErrorLineNamesTheProgramAndTheFile) {
   test_support::ScratchDir dir;
   platform::HeadlessPlatform host;
   services::set_program_name("minigolf");
-  const Ended r = run(host, [] { services::open_input(1, "HOLE19.DAT"); }, dir.path());
+  const Ended r = run(
+      host, [] { services::open_input(1, "HOLE19.DAT"); }, dir.path());
   services::set_program_name("");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(row_trimmed(2), "File not found in open_input");

@@ -36,8 +36,7 @@ TEST_F(SoundTest, TheBusGamesDrawingPairReturnsEvery48SubTicks) {
     services::play_tone(32767, 1);
     returns.push_back(host.now());
   }
-  EXPECT_EQ(returns, (std::vector<platform::Counts>{16 * subtick, 64 * subtick, 112 * subtick,
-                                                   160 * subtick}));
+  EXPECT_EQ(returns, (std::vector<platform::Counts>{16 * subtick, 64 * subtick, 112 * subtick, 160 * subtick}));
   ASSERT_EQ(tones().size(), 8U);
   EXPECT_EQ(tones()[2], (ToneEntry{48 * subtick, 16 * subtick, 201}));
   EXPECT_EQ(tones()[3], (ToneEntry{64 * subtick, 32 * subtick, 32767}));

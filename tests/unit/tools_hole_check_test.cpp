@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/hole_check.h"
 #include "support/test_support.h"
+#include "tools/hole_check.h"
 
 namespace {
 
@@ -83,12 +83,10 @@ TEST(GolfHoles, StrokesThatOpenTheCourseAndPlacesThatLoseTheCupAreFaults) {
   const std::vector<Case> cases = {
       // A staircase meeting the border at 45 degrees leaves a one-cell notch on its sharp side;
       // a ball bouncing into it is lifted onto the border, which is erased.
-      {"a notch against the border",
-       "101,3,20,5,3,19,36\r\n" + border + "D,2,17,1,23,-1\r\nD,38,23,-1,23,-1\r\n",
+      {"a notch against the border", "101,3,20,5,3,19,36\r\n" + border + "D,2,17,1,23,-1\r\nD,38,23,-1,23,-1\r\n",
        "open the course, as tee"},
       // A wall right across the course between the tee and the cup.
-      {"a course cut in two",
-       "101,3,20,5,1,20,36\r\n" + border + "H,2,38,20\r\nV,21,38,10\r\n",
+      {"a course cut in two", "101,3,20,5,1,20,36\r\n" + border + "H,2,38,20\r\nV,21,38,10\r\n",
        "from which the cup cannot be reached"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -73,8 +73,7 @@ TEST(HoleCheckCommand, InputsItCannotUseAreNamedWithTheirFaultAndStatus) {
   test_support::write_file(scratch / "course/HOLE1.DAT", good);
   ASSERT_EQ(::mkfifo((scratch / "pipe.dat").c_str(), 0600), 0);
   // A good hole followed by padding: only its size is wrong.
-  test_support::write_file(scratch / "huge.dat",
-                           good + std::string(std::size_t{1} << 20, '\x1a'));
+  test_support::write_file(scratch / "huge.dat", good + std::string(std::size_t{1} << 20, '\x1a'));
   test_support::write_file(scratch / "far.dat", good + "H,1,30000,3\r\n");
   test_support::write_file(scratch / "wide.dat", "301,3,30,10,1,10,123456\r\n");
   const std::string missing = (scratch / "nowhere").string();
@@ -87,26 +86,48 @@ TEST(HoleCheckCommand, InputsItCannotUseAreNamedWithTheirFaultAndStatus) {
     std::string err;      // standard error, exactly
   };
   const std::vector<Case> cases = {
-      {"a folder named as a file", {(scratch / "course").string()}, status_fault,
-       (scratch / "course/HOLE1.DAT").string() + "  ref 301  par 3  fewest 10:2  human 2.1 spread 0.0  ok", ""},
-      {"a missing folder", {"--dir", missing}, status_usage, "",
-       "holecheck: " + missing + ": no such folder\n"},
-      {"a missing folder named as a folder", {missing + "/"}, status_usage, "",
-       "holecheck: " + missing + "/: no such folder\n"},
-      {"a file given as the folder", {"--dir", (scratch / "far.dat").string()}, status_usage, "",
-       "holecheck: " + (scratch / "far.dat").string() + ": not a folder\n"},
-      {"a missing file", {missing}, status_fault, "nowhere  FAIL; cannot be read: no such file",
+      {"a folder named as a file",
+       {(scratch / "course").string()},
+       status_fault,
+       (scratch / "course/HOLE1.DAT").string() + "  ref 301  par 3  fewest 10:2  human 2.1 spread 0.0  ok",
        ""},
-      {"a FIFO", {(scratch / "pipe.dat").string()}, status_fault,
-       "cannot be read: it is a FIFO, not a regular file", ""},
-      {"an endless device", {"/dev/zero"}, status_fault,
-       "/dev/zero  FAIL; cannot be read: it is a device, not a regular file", ""},
-      {"a file above a megabyte", {(scratch / "huge.dat").string()}, status_fault,
-       "cannot be read: more than 1048576 bytes, too large for a hole file", ""},
-      {"a wall far off the grid", {(scratch / "far.dat").string()}, status_fault,
-       "record H at field 28 draws off the grid: 30000 is out of range (cells are 0 to 39)", ""},
-      {"a header number beyond 16 bits", {(scratch / "wide.dat").string()}, status_fault,
-       "header field 7 \"123456\" is out of range (-32768 to 32767)", ""},
+      {"a missing folder", {"--dir", missing}, status_usage, "", "holecheck: " + missing + ": no such folder\n"},
+      {"a missing folder named as a folder",
+       {missing + "/"},
+       status_usage,
+       "",
+       "holecheck: " + missing + "/: no such folder\n"},
+      {"a file given as the folder",
+       {"--dir", (scratch / "far.dat").string()},
+       status_usage,
+       "",
+       "holecheck: " + (scratch / "far.dat").string() + ": not a folder\n"},
+      {"a missing file", {missing}, status_fault, "nowhere  FAIL; cannot be read: no such file", ""},
+      {"a FIFO",
+       {(scratch / "pipe.dat").string()},
+       status_fault,
+       "cannot be read: it is a FIFO, not a regular file",
+       ""},
+      {"an endless device",
+       {"/dev/zero"},
+       status_fault,
+       "/dev/zero  FAIL; cannot be read: it is a device, not a regular file",
+       ""},
+      {"a file above a megabyte",
+       {(scratch / "huge.dat").string()},
+       status_fault,
+       "cannot be read: more than 1048576 bytes, too large for a hole file",
+       ""},
+      {"a wall far off the grid",
+       {(scratch / "far.dat").string()},
+       status_fault,
+       "record H at field 28 draws off the grid: 30000 is out of range (cells are 0 to 39)",
+       ""},
+      {"a header number beyond 16 bits",
+       {(scratch / "wide.dat").string()},
+       status_fault,
+       "header field 7 \"123456\" is out of range (-32768 to 32767)",
+       ""},
   };
   for (const Case& c : cases) {
     const Outcome r = holecheck(c.args, scratch);
@@ -122,8 +143,7 @@ TEST(HoleCheckCommand, InputsItCannotUseAreNamedWithTheirFaultAndStatus) {
 
 TEST(HoleCheckCommand, AFolderIsCheckedForEveryHoleFileTheGameReads) {
   test_support::ScratchDir dir;
-  test_support::write_file(dir.path() / "HOLE36.DAT",
-                           test_support::read_file(fixtures / "dogleg.dat"));
+  test_support::write_file(dir.path() / "HOLE36.DAT", test_support::read_file(fixtures / "dogleg.dat"));
   const Outcome r = holecheck({dir.path().string()}, dir.path());
   const auto lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 36u + 1u) << r.out;  // 36 report lines and one tee's strokes
@@ -146,9 +166,8 @@ TEST(HoleCheckCommand, CommandLinesItCannotUseGiveTheUsageAndStatus2) {
 // "  tee 10: WSW 8, SW 1  (human 2.1)" as the keys a player presses for each stroke: the putter turned from
 // its start (the ball aimed north) with "." or ",", whichever is fewer presses, then the key.
 std::vector<std::string> keys_for(const std::string& shot_line) {
-  static const std::vector<std::string> compass = {"N",  "NNW", "NW", "WNW", "W",  "WSW",
-                                                   "SW", "SSW", "S",  "SSE", "SE", "ESE",
-                                                   "E",  "ENE", "NE", "NNE"};
+  static const std::vector<std::string> compass = {"N", "NNW", "NW", "WNW", "W", "WSW", "SW", "SSW",
+                                                   "S", "SSE", "SE", "ESE", "E", "ENE", "NE", "NNE"};
   std::vector<std::string> strokes;
   // The strokes stand between the tee's colon and the human estimate in brackets.
   const std::size_t from = shot_line.find(':') + 1;
@@ -162,8 +181,7 @@ std::vector<std::string> keys_for(const std::string& shot_line) {
     }
     EXPECT_GE(turns, 0) << "no compass point " << point;
     const bool left = turns > 8;
-    strokes.push_back(std::string(static_cast<std::size_t>(left ? 16 - turns : turns),
-                                  left ? ',' : '.') + key);
+    strokes.push_back(std::string(static_cast<std::size_t>(left ? 16 - turns : turns), left ? ',' : '.') + key);
   }
   return strokes;
 }
@@ -204,9 +222,9 @@ TEST(HoleCheckCommand, TheAtlasHasOneLabelledPictureOfEachHoleChecked) {
   test_support::write_file(hole, test_support::read_file(fixtures / "dogleg.dat"));
   const fs::path atlas = dir.path() / "atlas.png";
   // Seven holes take two rows of six tiles of 320 x 200, with a 4-pixel gap round each.
-  const std::vector<std::string> args = {"--atlas", atlas.string(), hole.string(), hole.string(),
-                                         hole.string(), hole.string(), hole.string(),
-                                         hole.string(), (dir.path() / "none.dat").string()};
+  const std::vector<std::string> args = {"--atlas",     atlas.string(), hole.string(),
+                                         hole.string(), hole.string(),  hole.string(),
+                                         hole.string(), hole.string(),  (dir.path() / "none.dat").string()};
   const Outcome r = holecheck(args, dir.path());
   EXPECT_EQ(r.status, status_fault) << r.out << r.err;
   const std::string png = test_support::read_file(atlas);
@@ -227,7 +245,9 @@ TEST(HoleCheckCommand, TheAtlasHasOneLabelledPictureOfEachHoleChecked) {
   ASSERT_TRUE(reports[0].picture && reports[1].picture);
   const platform::Frame& tile = *reports[0].picture;
   EXPECT_EQ(tile.mode, 1);
-  const auto pixel = [&tile](int col, int row) { return tile.pixels[static_cast<std::size_t>(4 * row * 320 + 8 * col)]; };
+  const auto pixel = [&tile](int col, int row) {
+    return tile.pixels[static_cast<std::size_t>(4 * row * 320 + 8 * col)];
+  };
   EXPECT_EQ(pixel(20, 6), 3) << "the wall at column 20";
   EXPECT_EQ(pixel(30, 10), 1) << "the cup";
   EXPECT_EQ(pixel(25, 20), 0) << "open course";

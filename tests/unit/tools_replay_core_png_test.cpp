@@ -80,10 +80,11 @@ class Inflater {
     static const unsigned lbase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
     static const int lextra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    static const unsigned dbase[] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                     33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+    static const unsigned dbase[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                     33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                      1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-    static const int dextra[] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+    static const int dextra[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
     for (;;) {
       const unsigned sym = literal_length();
       if (sym < 256) {
@@ -124,7 +125,8 @@ DecodedPng decode(const Bytes& png) {
   std::vector<std::string> types;
   while (at < png.size()) {
     const std::uint32_t length = be32(png, at);
-    const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                           png.begin() + static_cast<std::ptrdiff_t>(at + 8));
     types.push_back(type);
     EXPECT_EQ(be32(png, at + 8 + length), bitwise_crc32(png.data() + at + 4, length + 4)) << type;
     if (type == "IHDR") {
@@ -167,7 +169,8 @@ DecodedPng decode(const Bytes& png) {
     EXPECT_EQ(raw[row], 0);
     for (std::uint32_t x = 0; x < d.width; ++x) {
       const std::size_t p = row + 1 + 3 * x;
-      d.rgb.push_back(static_cast<std::uint32_t>(raw[p]) << 16 | static_cast<std::uint32_t>(raw[p + 1]) << 8 | raw[p + 2]);
+      d.rgb.push_back(static_cast<std::uint32_t>(raw[p]) << 16 | static_cast<std::uint32_t>(raw[p + 1]) << 8 |
+                      raw[p + 2]);
     }
   }
   return d;
@@ -181,8 +184,8 @@ TEST(ReplayPng, RoundTripsAPictureOfRunsAndNoise) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       seed = seed * 1103515245u + 12345u;
-      std::uint32_t p = 0x5555FF;                              // flat runs
-      if (x % 50 > 40) p = seed >> 8 & 0xFFFFFF;               // noise: literals
+      std::uint32_t p = 0x5555FF;                                           // flat runs
+      if (x % 50 > 40) p = seed >> 8 & 0xFFFFFF;                            // noise: literals
       if (y == 3) p = static_cast<std::uint32_t>(x * 0x010203) & 0xFFFFFF;  // a gradient
       rgb[static_cast<std::size_t>(y * w + x)] = p;
     }

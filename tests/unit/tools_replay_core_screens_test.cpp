@@ -28,7 +28,7 @@ void put_text(Frame& f, int row, int col, const std::string& bytes) {
 TEST(ReplayScreens, TextModeRowsInUtf8WithTrailingBlanksCut) {
   auto f = std::make_unique<Frame>();
   put_text(*f, 0, 0, "\xD5\xCD\xB8  SCORE   ");
-  put_text(*f, 1, 78, "AB");  // the last two columns of an 80-column row
+  put_text(*f, 1, 78, "AB");                  // the last two columns of an 80-column row
   put_text(*f, 2, 0, std::string("\0X", 2));  // a zero byte shows as a blank
   f->text[3 * 160 + 2] = 0xFF;
   const auto rows = tools::screen_rows(*f);
@@ -74,8 +74,8 @@ TEST(ReplayScreens, BlockHeader) {
 TEST(ReplayScreens, TonesInSubticks) {
   // A tone that starts when a key arrives starts between sub-ticks: its time is cut to the
   // sub-tick it falls in. A rest has frequency 0.
-  const std::vector<platform::ToneEntry> tones = {{0, 32 * 2048, 1000}, {32 * 2048, 16 * 2048, 0},
-                                                  {48 * 2048 + 2047, 2048, 500}};
+  const std::vector<platform::ToneEntry> tones = {
+      {0, 32 * 2048, 1000}, {32 * 2048, 16 * 2048, 0}, {48 * 2048 + 2047, 2048, 500}};
   EXPECT_EQ(tools::tones_text(tones), "0 32 1000\n32 16 0\n48 1 500\n");
 }
 

@@ -27,18 +27,18 @@ TEST(ReplayScript, EveryKeyName) {
     KeyEvent key;
   };
   const Case cases[] = {
-      {"enter", KeyEvent::character(13)},  {"esc", KeyEvent::character(27)},
-      {"tab", KeyEvent::character(9)},     {"backspace", KeyEvent::character(8)},
-      {"space", KeyEvent::character(32)},  {"ins", KeyEvent::extended(82)},
-      {"del", KeyEvent::extended(83)},     {"home", KeyEvent::extended(71)},
-      {"end", KeyEvent::extended(79)},     {"up", KeyEvent::extended(72)},
-      {"down", KeyEvent::extended(80)},    {"left", KeyEvent::extended(75)},
-      {"right", KeyEvent::extended(77)},   {"f1", KeyEvent::extended(59)},
-      {"f5", KeyEvent::extended(63)},      {"f10", KeyEvent::extended(68)},
-      {"pgup", KeyEvent::extended(73)},    {"pgdn", KeyEvent::extended(81)},
+      {"enter", KeyEvent::character(13)},     {"esc", KeyEvent::character(27)},
+      {"tab", KeyEvent::character(9)},        {"backspace", KeyEvent::character(8)},
+      {"space", KeyEvent::character(32)},     {"ins", KeyEvent::extended(82)},
+      {"del", KeyEvent::extended(83)},        {"home", KeyEvent::extended(71)},
+      {"end", KeyEvent::extended(79)},        {"up", KeyEvent::extended(72)},
+      {"down", KeyEvent::extended(80)},       {"left", KeyEvent::extended(75)},
+      {"right", KeyEvent::extended(77)},      {"f1", KeyEvent::extended(59)},
+      {"f5", KeyEvent::extended(63)},         {"f10", KeyEvent::extended(68)},
+      {"pgup", KeyEvent::extended(73)},       {"pgdn", KeyEvent::extended(81)},
       {"ctrl-left", KeyEvent::extended(115)}, {"ctrl-right", KeyEvent::extended(116)},
       {"ctrl-end", KeyEvent::extended(117)},  {"ctrl-home", KeyEvent::extended(119)},
-      {"ctrl-c", KeyEvent::break_key()},   {"break", KeyEvent::break_key()},
+      {"ctrl-c", KeyEvent::break_key()},      {"break", KeyEvent::break_key()},
       {"ENTER", KeyEvent::character(13)},
   };
   for (const auto& c : cases) EXPECT_EQ(only_key(std::string("key ") + c.name), c.key) << c.name;
@@ -97,7 +97,7 @@ TEST(ReplayScript, BadLinesNameTheirLine) {
       {"snap one\nsnap one", "script line 2:"},
       {"type", "script line 1:"},
       {"# fine\ntype \xE2\x82\xAC", "script line 2:"},  // the euro sign is not in the code page
-      {"type \xFF", "script line 1:"},                 // not UTF-8
+      {"type \xFF", "script line 1:"},                  // not UTF-8
   };
   for (const auto& c : cases) {
     try {
@@ -171,7 +171,7 @@ TEST(ReplayScript, KeysPastTheTypeAheadBufferAreFoundByLine) {
       {"type 012345678901234\n", {}},
       {"type 0123456789012345\n", {1}},
       {"type 0123456789\ntype abcdef\nkey enter\n", {2, 3}},
-      {"type 012345678901234\nkey break ctrl-c\n", {}},  // break requests bypass the buffer
+      {"type 012345678901234\nkey break ctrl-c\n", {}},         // break requests bypass the buffer
       {"type 0123456789\nwait 0\nsnap s\ntype abcdef\n", {4}},  // neither moves the time on
       {"type 0123456789\nwait 1\ntype abcdef\n", {}},
       {"type 012345678901234\nwait 1\ntype 012345678901234\ntype x\nwait 1\ntype x\n", {4}},
@@ -187,8 +187,8 @@ TEST(ReplayScript, ClockText) {
   EXPECT_EQ(t.hundredths, 7);
   EXPECT_EQ(tools::parse_clock("7:00:00").hours, 7);
   EXPECT_EQ(tools::parse_clock("07:00:00.5").hundredths, 50);
-  for (const char* bad : {"24:00:00.00", "12:60:00.00", "12:00:61", "12:00", "12:00:00.", "12:00:00.123",
-                          "-1:00:00", "noon", ""}) {
+  for (const char* bad :
+       {"24:00:00.00", "12:60:00.00", "12:00:61", "12:00", "12:00:00.", "12:00:00.123", "-1:00:00", "noon", ""}) {
     EXPECT_THROW(tools::parse_clock(bad), std::invalid_argument) << bad;
   }
 }

@@ -7,10 +7,10 @@
 
 #include "services/error.h"
 #include "services/keyboard.h"
+#include "services/line_input.h"
 #include "services/screen.h"
 #include "services/session.h"
 #include "services/sound.h"
-#include "services/line_input.h"
 #include "support/test_support.h"
 #include "tools/replay_core.h"
 

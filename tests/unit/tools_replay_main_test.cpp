@@ -60,23 +60,41 @@ TEST_F(ReplayTool, RefusesInputItCannotUseWithAMessage) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string big = repeated("wait 1\n", 200000);  // 1.4 MB of valid lines
   const Case cases[] = {
-      {"a folder", [](ReplayTool& t) { return Args{"busjump", t.dir.path().string(), t.out()}; }, 2,
-       "is a folder"},
-      {"an endless device", [](ReplayTool& t) { return Args{"busjump", "/dev/zero", t.out()}; }, 2,
-       "/dev/zero is not a regular file"},
-      {"a FIFO nobody writes to", [&](ReplayTool& t) { return Args{"busjump", fifo.string(), t.out()}; }, 2,
-       "fifo is not a regular file"},
+      {"a folder",
+       [](ReplayTool& t) {
+         return Args{"busjump", t.dir.path().string(), t.out()};
+       },
+       2, "is a folder"},
+      {"an endless device",
+       [](ReplayTool& t) {
+         return Args{"busjump", "/dev/zero", t.out()};
+       },
+       2, "/dev/zero is not a regular file"},
+      {"a FIFO nobody writes to",
+       [&](ReplayTool& t) {
+         return Args{"busjump", fifo.string(), t.out()};
+       },
+       2, "fifo is not a regular file"},
       {"a script over a megabyte",
-       [&](ReplayTool& t) { return Args{"busjump", t.put("big.txt", big).string(), t.out()}; }, 2,
-       "big.txt is larger than"},
-      {"a missing script", [](ReplayTool& t) { return Args{"busjump", (t.dir.path() / "none").string(), t.out()}; },
+       [&](ReplayTool& t) {
+         return Args{"busjump", t.put("big.txt", big).string(), t.out()};
+       },
+       2, "big.txt is larger than"},
+      {"a missing script",
+       [](ReplayTool& t) {
+         return Args{"busjump", (t.dir.path() / "none").string(), t.out()};
+       },
        2, "cannot read the script"},
       {"an endless time limit",
-       [](ReplayTool& t) { return Args{"busjump", t.put("s.txt", "").string(), t.out(), "--limit", "inf"}; }, 2,
-       "--limit needs a number of seconds from 0 to 1e9, not \"inf\""},
+       [](ReplayTool& t) {
+         return Args{"busjump", t.put("s.txt", "").string(), t.out(), "--limit", "inf"};
+       },
+       2, "--limit needs a number of seconds from 0 to 1e9, not \"inf\""},
       {"a time limit too long",
-       [](ReplayTool& t) { return Args{"busjump", t.put("s.txt", "").string(), t.out(), "--limit", "2e9"}; }, 2,
-       "--limit needs a number of seconds from 0 to 1e9, not \"2e9\""},
+       [](ReplayTool& t) {
+         return Args{"busjump", t.put("s.txt", "").string(), t.out(), "--limit", "2e9"};
+       },
+       2, "--limit needs a number of seconds from 0 to 1e9, not \"2e9\""},
       // Three hundred years of waits: the key after them never comes before the limit.
       {"waits past any limit",
        [](ReplayTool& t) {
@@ -108,8 +126,9 @@ TEST_F(ReplayTool, WarnsOnceAboutKeysTheTypeAheadBufferCannotHold) {
   const Case cases[] = {
       // 10 + 6 + 1 keys at one moment: the 16th is on line 3, the 17th on line 4; after the wait
       // the count starts again, and lines 6-8 overflow a second moment.
-      {"two moments over", "wait 500\ntype 0123456789\ntype abcdef\nkey enter\nwait 100\n"
-                           "type 012345678901234\ntype x\nkey space\ntype y\n",
+      {"two moments over",
+       "wait 500\ntype 0123456789\ntype abcdef\nkey enter\nwait 100\n"
+       "type 012345678901234\ntype x\nkey space\ntype y\n",
        "script lines 3-4, 7-9 type"},
       // Fifteen at each moment, and break requests, which never enter the buffer.
       {"fifteen at a time", "type 012345678901234\nkey break ctrl-c\nwait 0\nwait 1\ntype 012345678901234\n", ""},
@@ -147,8 +166,7 @@ TEST_F(ReplayTool, LongWavIsWrittenInSmallMemory) {
   // AddressSanitizer's quarantine would hold every freed block and hide what the writer keeps.
   const std::vector<std::string> env{"ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=0"};
   const auto silent = replay_child::run({"busjump", script, out(), "--limit", "600"}, env);
-  const auto sounded =
-      replay_child::run({"busjump", script, out(), "--limit", "600", "--wav", wav.string()}, env);
+  const auto sounded = replay_child::run({"busjump", script, out(), "--limit", "600", "--wav", wav.string()}, env);
   ASSERT_EQ(silent.status, 3) << silent.errors;
   ASSERT_EQ(sounded.status, 3) << sounded.errors;
   const auto wav_kb = static_cast<long>(fs::file_size(wav) / 1024);

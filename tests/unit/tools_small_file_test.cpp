@@ -13,8 +13,8 @@
 namespace {
 
 using tools::NotRead;
-using tools::ReadRefusal;
 using tools::read_bounded_file;
+using tools::ReadRefusal;
 
 constexpr std::size_t bound = 16;
 

@@ -51,11 +51,11 @@ long growth_kb(long before) { return memory_is_measurable ? resident_kb() - befo
 // "q" is left out so a run plays on instead of quitting at the first shot.
 std::string random_golf_script(unsigned seed, int count) {
   static const std::vector<std::string> keys = {
-      "type 1", "type 2", "type 3", "type 5", "type 9", "type 0", "type ,", "type .", "type ,",
-      "type .", "type Y", "type N", "type C", "type c", "type y", "type r", "type R", "type %",
-      "type a", "type Z", "key enter", "key enter", "key enter", "key space", "key backspace",
-      "key esc", "key left", "key right", "key del", "key ins", "key tab", "key end", "key up",
-      "key f1", "type é"};
+      "type 1",    "type 2",    "type 3",    "type 5",        "type 9",  "type 0",   "type ,",
+      "type .",    "type ,",    "type .",    "type Y",        "type N",  "type C",   "type c",
+      "type y",    "type r",    "type R",    "type %",        "type a",  "type Z",   "key enter",
+      "key enter", "key enter", "key space", "key backspace", "key esc", "key left", "key right",
+      "key del",   "key ins",   "key tab",   "key end",       "key up",  "key f1",   "type é"};
   std::mt19937 random(seed);
   std::uniform_int_distribution<std::size_t> pick(0, keys.size() - 1);
   std::uniform_int_distribution<int> gap(20, 400);
