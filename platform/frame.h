@@ -37,4 +37,15 @@ struct Frame {
   int native_width() const { return mode == 0 ? text_width * 8 : pixel_width(); }
 };
 
+// Whether the picture changes by itself as time goes on: the cursor of a text screen, or
+// blinking text, so a back end must keep drawing it while the program waits.
+inline bool frame_blinks(const Frame& frame) {
+  if (frame.mode != 0) return false;
+  if (frame.cursor.shown) return true;
+  for (std::size_t i = 1; i < frame.text.size(); i += 2) {
+    if ((frame.text[i] & 0x80) != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace platform

@@ -91,15 +91,6 @@ struct SdlLibrary {
   SdlLibrary& operator=(const SdlLibrary&) = delete;
 };
 
-bool frame_blinks(const Frame& frame) {
-  if (frame.mode != 0) return false;
-  if (frame.cursor.shown) return true;
-  for (std::size_t i = 1; i < frame.text.size(); i += 2) {
-    if ((frame.text[i] & 0x80) != 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // Takes the time when constructed: between two members, the time the first was done.

@@ -27,15 +27,6 @@ constexpr double refresh_period_ms = 1000.0 / 60.0;
 constexpr double idle_tick_ms = 1.0;
 constexpr double ms_per_s = 1000.0;
 
-bool frame_blinks(const Frame& frame) {
-  if (frame.mode != 0) return false;
-  if (frame.cursor.shown) return true;
-  for (std::size_t i = 1; i < frame.text.size(); i += 2) {
-    if ((frame.text[i] & 0x80) != 0) return true;
-  }
-  return false;
-}
-
 // 0xRRGGBB pixels as the canvas's bytes R, G, B, A; `rgba` holds four bytes a pixel.
 void to_rgba(std::span<const std::uint32_t> rgb, std::span<std::uint8_t> rgba) {
   constexpr std::uint8_t opaque = 255;

@@ -8,23 +8,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/descriptor.h"
+
 namespace tools {
 namespace {
 
-// Closes the descriptor whichever way the read ends.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using platform::Descriptor;
 
 ReadRefusal system_error() { return {NotRead::system_error, errno}; }
 
