@@ -12,6 +12,7 @@
 #include "golf/course.h"
 #include "golf/state.h"
 #include "services/numbers.h"
+#include "tools/hole_cells.h"
 
 namespace tools::hole_check {
 
@@ -19,17 +20,11 @@ namespace {
 
 using golf::grid_size;
 using golf::state;
-using Map = std::array<std::int16_t, grid_size * grid_size>;
 
-constexpr std::size_t cells = grid_size * grid_size;
-constexpr std::size_t shots_per_cell = directions * keys;
 using golf::wall_cell;
 constexpr int first_seed = 1;
 constexpr float state_scale = 16777216.0f;  // the generator's 24-bit state over its draw
 constexpr std::uint32_t low_byte = 0xFF;
-// The tee stands far off the grid while a stroke is played, so that a ball sent back to it is
-// told apart from one that stopped on the tee cell.
-constexpr float far_tee = -1000;
 // Any stroke count but 1 keeps the hole-in-one tune out of a holed stroke.
 constexpr float any_later_stroke = 2;
 // The expected strokes given to a place from which the cup cannot be reached, and the point at
@@ -51,10 +46,6 @@ struct Stroke {
   std::vector<Ending> endings;  // one, or pop_out_samples for a pop-out
   int contacts = 0;             // wall contacts of the first ending
 };
-
-std::size_t cell_of(float col, float row) {
-  return static_cast<std::size_t>(services::round_to_int(row) * grid_size + services::round_to_int(col));
-}
 
 std::size_t shot_index(Shot shot) { return static_cast<std::size_t>((shot.direction - 1) * keys + shot.key - 1); }
 

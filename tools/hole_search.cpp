@@ -10,6 +10,7 @@
 #include "golf/course.h"
 #include "golf/state.h"
 #include "services/numbers.h"
+#include "tools/hole_cells.h"
 
 namespace tools::hole_check {
 
@@ -17,10 +18,7 @@ namespace {
 
 using golf::grid_size;
 using golf::state;
-using Map = std::array<std::int16_t, grid_size * grid_size>;
 
-constexpr std::size_t cells = grid_size * grid_size;
-constexpr std::size_t shots_per_cell = directions * keys;
 using golf::wall_cell;
 constexpr int first_course_cell = 1;
 constexpr int last_course_cell = grid_size - 1;
@@ -30,16 +28,9 @@ constexpr int search_seed = 1;
 // Seeding sets all of the generator's state but its low byte, which runs through all its 256
 // values, one a draw, before it repeats.
 constexpr int low_byte_period = 256;
-// While the search plays, the tee stands far off the grid, so a ball sent back to it is told
-// apart from one that merely stopped on the tee cell; the search then puts it on its real tee.
-constexpr float far_tee = -1000;
 
 constexpr std::array<std::string_view, directions> compass = {"N", "NNW", "NW", "WNW", "W", "WSW", "SW", "SSW",
                                                               "S", "SSE", "SE", "ESE", "E", "ENE", "NE", "NNE"};
-
-std::size_t cell_of(float col, float row) {
-  return static_cast<std::size_t>(services::round_to_int(row) * grid_size + services::round_to_int(col));
-}
 
 // Where a stroke leaves the ball. Without the tee in it, the same stroke from the same place
 // ends the same way for every tee column, so the outcomes are kept for the whole hole.
