@@ -84,18 +84,10 @@ class StrokeTable {
     return s;
   }
 
-  // One stroke as the shot keys play it: cup and ball shown, putter aimed, the ball struck.
+  // One stroke from `cell`, and how it ends.
   Ending roll(std::size_t cell, Shot shot) {
-    auto& g = state;
-    g.course_map = walls_;
-    g.draw_colour = 1;
-    golf::draw_cell(g.cup_col, g.cup_row);
-    const auto col = static_cast<float>(cell % grid_size);
-    const auto row = static_cast<float>(cell / grid_size);
-    golf::place_ball(col, row);
-    g.tee_col = far_tee;
-    g.tee_row = far_tee;
-    golf::strike({col, row, static_cast<float>(shot.direction), static_cast<float>(shot.key)});
+    const auto& g = state;
+    strike_from(walls_, cell, shot);
 
     Ending e;
     if (g.ball_in_play == golf::BallInPlay::holed) {

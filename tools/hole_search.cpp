@@ -58,19 +58,11 @@ class ShotTable {
   }
 
  private:
-  // One stroke as the shot keys play it: cup and ball shown, putter aimed, the ball struck.
+  // One stroke from `cell`, and where it leaves the ball.
   Outcome strike(std::size_t cell, Shot shot) {
-    auto& s = state;
-    s.course_map = walls_;
-    s.draw_colour = 1;
-    golf::draw_cell(s.cup_col, s.cup_row);
-    const auto col = static_cast<float>(cell % grid_size);
-    const auto row = static_cast<float>(cell / grid_size);
-    golf::place_ball(col, row);
-    s.tee_col = far_tee;
-    s.tee_row = far_tee;
+    const auto& s = state;
     const float first_draw = start_generator();
-    golf::strike({col, row, static_cast<float>(shot.direction), static_cast<float>(shot.key)});
+    strike_from(walls_, cell, shot);
     if (services::random_unit() != first_draw) return {Outcome::Kind::by_chance, 0};
     if (s.ball_in_play == golf::BallInPlay::holed) return {Outcome::Kind::holed, 0};
     if (s.ball_col == far_tee) return {Outcome::Kind::back_to_tee, 0};
