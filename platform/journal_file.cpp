@@ -13,6 +13,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/crc32.h"
 #include "platform/descriptor.h"
 
 namespace platform::journal {

@@ -1,4 +1,5 @@
 #include "platform/journal_format.h"
+#include "platform/crc32.h"
 
 #include <array>
 #include <limits>
@@ -130,21 +131,6 @@ TimeOfDay read_time(Reader& in) {
 }
 
 }  // namespace
-
-std::uint32_t crc32(std::string_view bytes) {
-  static constexpr std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFU;
-  for (const char ch : bytes) crc = table[(crc ^ static_cast<std::uint8_t>(ch)) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
 
 std::string encode_header(const Header& header) {
   std::string out(magic);

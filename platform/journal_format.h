@@ -72,6 +72,4 @@ std::string encode_record(const Record& record);
 // a record cut short, a value out of range, anything after the end mark.
 Journal parse(std::string_view bytes);
 
-std::uint32_t crc32(std::string_view bytes);
-
 }  // namespace platform::journal

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/crc32.h"
 #include "platform/render.h"
 
 namespace tools {
@@ -34,21 +35,7 @@ constexpr std::array<std::uint16_t, 30> distance_base = {1,    2,    3,    4,   
 constexpr std::array<std::uint8_t, 30> distance_extra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-constexpr std::array<std::uint32_t, 256> crc_table = [] {
-  std::array<std::uint32_t, 256> t{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[n] = c;
-  }
-  return t;
-}();
-
-std::uint32_t crc32(std::span<const std::uint8_t> data, std::uint32_t crc = 0) {
-  crc = ~crc;
-  for (const auto b : data) crc = crc_table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
+using platform::crc32;
 
 std::uint32_t adler32(std::span<const std::uint8_t> data) {
   constexpr std::uint32_t mod = 65521;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crc32.h"
 #include "platform/journal_format.h"
 
 namespace {
@@ -13,7 +14,10 @@ using namespace platform::journal;
 
 Journal sample() {
   Journal j;
-  j.header = {"minigolf", "1.0", {{"HOLE1.DAT", 3, crc32("abc"), std::nullopt}, {"ZARIZ18.DAT", 2, crc32("hi"), "hi"}}};
+  j.header = {
+      "minigolf",
+      "1.0",
+      {{"HOLE1.DAT", 3, platform::crc32("abc"), std::nullopt}, {"ZARIZ18.DAT", 2, platform::crc32("hi"), "hi"}}};
   j.records.push_back({RecordKind::key, 0, platform::KeyEvent::character(' '), {}});
   j.records.push_back({RecordKind::time_of_day, 300, {}, {23, 59, 59, 99}});
   j.records.push_back({RecordKind::key, 1ULL << 40, platform::KeyEvent::extended(72), {}});
