@@ -12,10 +12,10 @@
 namespace std {
 
 inline to_chars_result to_chars(char* first, char* last, double value, chars_format format, int precision) {
-  const char* spec = format == chars_format::scientific ? "%.*e" : format == chars_format::fixed ? "%.*f" : "%.*g";
+  const char* conversion = format == chars_format::scientific ? "%.*e" : format == chars_format::fixed ? "%.*f" : "%.*g";
   const auto room = static_cast<size_t>(last - first);
   // snprintf also writes the terminating zero, which needs its own byte.
-  const int written = snprintf(first, room, spec, precision, value);
+  const int written = snprintf(first, room, conversion, precision, value);
   if (written < 0 || static_cast<size_t>(written) >= room) return {last, errc::value_too_large};
   return {first + written, errc{}};
 }

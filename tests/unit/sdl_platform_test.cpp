@@ -213,12 +213,21 @@ TEST_F(SdlPlatformTest, SleepsToTheDeadlineWithoutSpinning) {
   EXPECT_LT(*std::max_element(best.begin(), best.end()), ms(20)) << "lateness of a wait in each round, in counts";
   EXPECT_LT(cpu, wall * 0.4) << "CPU time " << cpu << " s in " << wall << " s of sleeping";
 
-  // The clock keeps the host's time.
+  // The clock keeps the host's time. Each reading of it is bracketed by two of the host's, so a
+  // thread put aside between two readings widens the bounds instead of failing the test.
+  using host_clock = std::chrono::steady_clock;
+  const auto before_start = host_clock::now();
   const Counts start = p.now();
-  const auto host_start = std::chrono::steady_clock::now();
+  const auto after_start = host_clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const auto host_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - host_start).count();
-  EXPECT_NEAR(static_cast<double>(p.now() - start) * 1000.0 / platform::timer_hz, host_ms, 2.0);
+  const auto before_end = host_clock::now();
+  const Counts end = p.now();
+  const auto after_end = host_clock::now();
+  const auto host_ms = [](auto from, auto to) { return std::chrono::duration<double, std::milli>(to - from).count(); };
+  const double clock_ms = static_cast<double>(end - start) * 1000.0 / platform::timer_hz;
+  constexpr double rounding_ms = 0.01;  // a reading is a whole count of the timer
+  EXPECT_GE(clock_ms, host_ms(after_start, before_end) - rounding_ms);
+  EXPECT_LE(clock_ms, host_ms(before_start, after_end) + rounding_ms);
 }
 
 TEST_F(SdlPlatformTest, TurnsHostKeysIntoPcKeys) {
