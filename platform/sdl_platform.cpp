@@ -102,13 +102,10 @@ struct SdlPlatform::Impl {
   explicit Impl(const std::string& title) : video(title), audio(epoch) {
     refresh_period = duration_cast<HostClock::duration>(std::chrono::duration<double>(1.0 / video.refresh_hz()));
     SDL_StartTextInput();
-    // Black at once: leaving the window unpainted until the program's first picture makes that
-    // picture come later, not sooner (measured: by about 80 ms under Xvfb).
+    // Black at once, so the window never shows what lay under it. The first show also sets up
+    // the window's pixels, which the program's first picture then finds ready.
     video.show(nullptr, true);
-    // The program's first picture waits a display frame after the black like any other: drawn
-    // at once instead, it came about 80 ms later under Xvfb.
-    last_draw = HostClock::now();
-    startup = {epoch, after_display.at, after_window.at, after_audio.at, last_draw};
+    startup = {epoch, after_display.at, after_window.at, after_audio.at, HostClock::now()};
   }
 
   void handle(const SDL_Event& event);
@@ -154,6 +151,12 @@ void SdlPlatform::Impl::handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: closed = true; break;
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_TAKE_FOCUS:
+        case SDL_WINDOWEVENT_HIT_TEST: break;  // the pointer or the focus moved: the pixels stay
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         case SDL_WINDOWEVENT_MOVED:
           refresh_period = duration_cast<HostClock::duration>(std::chrono::duration<double>(1.0 / video.refresh_hz()));
@@ -218,19 +221,20 @@ void SdlPlatform::Impl::draw_if_due(HostClock::time_point t, HostClock::time_poi
   drawn_blink = blink_on(t);
   video.show(have_frame ? &frame : nullptr, drawn_blink);
   dirty = false;
+  // Black before the program's first picture is only a placeholder: it holds that picture back
+  // neither by the display frame after it nor by its cost.
+  if (!have_frame) return;
   last_draw = t;
   const auto shown = HostClock::now();
   // The cost is remembered at its recent worst, so that one quick draw does not mislead.
   const auto cost = shown - t;
   draw_cost = cost > draw_cost ? cost : (draw_cost * 15 + cost) / 16;
-  if (have_frame) {
-    const std::lock_guard lock(stats_mutex);
-    if (stats.frames == 0) stats.first_present = shown;
-    ++stats.frames;
-    stats.version = frame.version;
-    stats.last_present = shown;
-    stats.drawing += cost;
-  }
+  const std::lock_guard lock(stats_mutex);
+  if (stats.frames == 0) stats.first_present = shown;
+  ++stats.frames;
+  stats.version = frame.version;
+  stats.last_present = shown;
+  stats.drawing += cost;
 }
 
 void SdlPlatform::Impl::wait(std::optional<HostClock::time_point> deadline, bool for_key) {

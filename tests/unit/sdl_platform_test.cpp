@@ -186,6 +186,42 @@ TEST_F(SdlPlatformTest, EnlargesByWholeDotsBeforeTheSmoothStretch) {
   }
 }
 
+TEST_F(SdlPlatformTest, TheFirstPictureIsShownAsItIsPresentedAndFocusChangesDrawNothing) {
+  SdlPlatform p(title);
+  SDL_Window* w = window();
+  ASSERT_NE(w, nullptr);
+  const auto push_window_event = [w](SDL_WindowEventID id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(w);
+    e.window.event = static_cast<Uint8>(id);
+    SDL_PushEvent(&e);
+  };
+  // The display uncovers the window before the program has a picture: black is drawn again,
+  // and neither it nor the black of the opening may hold the first picture back.
+  push_window_event(SDL_WINDOWEVENT_EXPOSED);
+  p.sleep_until(p.now() + ms(1));
+  Frame f;
+  f.mode = 1;
+  f.palette = {1, 2, 4, 14};
+  f.pixels.fill(3);
+  f.version = 1;
+  p.present(f);
+  EXPECT_EQ(p.draw_stats().frames, 1u) << "the first picture waited behind the black";
+
+  // Moves of the pointer and of the focus leave the pixels as they are.
+  for (const auto id : {SDL_WINDOWEVENT_ENTER, SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_TAKE_FOCUS,
+                        SDL_WINDOWEVENT_LEAVE, SDL_WINDOWEVENT_FOCUS_LOST}) {
+    push_window_event(id);
+  }
+  p.sleep_until(p.now() + ms(100));  // several display frames
+  EXPECT_EQ(p.draw_stats().frames, 1u) << "a focus change drew the picture again";
+  // An uncovering does draw it again.
+  push_window_event(SDL_WINDOWEVENT_EXPOSED);
+  EXPECT_TRUE(presented_again(p, 1));
+  EXPECT_EQ(shown_pixel(w, 200, 200), platform::cga_rgb(14));
+}
+
 TEST_F(SdlPlatformTest, SleepsToTheDeadlineWithoutSpinning) {
   SdlPlatform p(title);
   const std::vector<Counts> waits = {ms(1),  ms(2),  ms(3),  ms(5),       ms(8),
