@@ -2,6 +2,7 @@
 // with one fault each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -51,8 +52,8 @@ TEST(GolfHoles, EveryShippedHoleIsHoledWithinParAndFairForAPerson) {
   EXPECT_LT(course_par[0], course_par[1]) << "the second course is the harder one";
 
   // What a player feels: the par within a stroke of a good player's strokes, the random tee
-  // column worth little, and no hole of the second course easier than the first course on
-  // average (both to the tenth of a stroke the report shows).
+  // column worth little, each course rising from its easiest hole to its hardest as its finale,
+  // and no hole of the second course as easy as the first course on average.
   double first_course = 0;
   for (std::size_t i = 0; i < 18; ++i) {
     ASSERT_TRUE(reports[i].study) << reports[i].name;
@@ -69,8 +70,22 @@ TEST(GolfHoles, EveryShippedHoleIsHoledWithinParAndFairForAPerson) {
     EXPECT_LE(std::abs(std::lround(s.estimate) - r.par), 1) << line;
     EXPECT_LE(tenths(s.spread), 5) << line;
     if (i >= 18) {
-      EXPECT_GE(tenths(s.estimate), tenths(first_course)) << line << " against " << first_course;
+      EXPECT_GT(s.estimate, first_course) << line << " against " << first_course;
     }
+  }
+  constexpr double dip = 0.1;  // what one hole may play easier than the one before it
+  for (const std::size_t first : {std::size_t{0}, std::size_t{18}}) {
+    double hardest = 0;
+    for (std::size_t i = first; i < first + 18; ++i) {
+      const double estimate = reports[i].study->estimate;
+      if (i > first) {
+        EXPECT_GE(estimate, reports[i - 1].study->estimate - dip)
+            << reports[i].name << " (" << estimate << ") plays easier than " << reports[i - 1].name << " ("
+            << reports[i - 1].study->estimate << ")";
+      }
+      hardest = std::max(hardest, estimate);
+    }
+    EXPECT_EQ(reports[first + 17].study->estimate, hardest) << reports[first + 17].name << " is not the finale";
   }
 }
 
