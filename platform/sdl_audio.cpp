@@ -38,6 +38,7 @@ SdlAudio::SdlAudio(HostClock::time_point epoch) : epoch_(epoch) {
       latency_ = (buffer + latency_margin_samples) * timer_hz / sample_rate;
       resync_samples_ = resync_buffers * buffer;
       stats_.latency = latency_;
+      stats_.buffer = static_cast<std::uint64_t>(have.samples);
       stats_.runs = 1;
       SDL_PauseAudioDevice(device_, 0);
       return;

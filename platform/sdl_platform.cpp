@@ -339,7 +339,7 @@ SdlPlatform::StartupTimes SdlPlatform::startup_times() const { return impl_->sta
 
 SdlPlatform::SoundStats SdlPlatform::sound_stats() const {
   const SdlAudio::Stats s = impl_->audio.stats();
-  return {s.latency, s.runs, s.stopped, s.samples};
+  return {s.latency, s.runs, s.stopped, s.samples, s.buffer};
 }
 
 void SdlPlatform::hold_after_error() {

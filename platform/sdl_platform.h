@@ -57,6 +57,7 @@ class SdlPlatform final : public Platform {
     std::uint64_t runs = 0;     // times the device started: at the opening and after each stop
     bool stopped = false;       // stopped now, in a silence, until the next tone
     std::uint64_t samples = 0;  // samples handed to the device in all
+    std::uint64_t buffer = 0;   // samples in each buffer the device asks for
   };
   // May be read from any thread while the program runs.
   SoundStats sound_stats() const;

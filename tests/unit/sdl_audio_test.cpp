@@ -103,8 +103,14 @@ TEST(SdlAudio, TheDeviceStopsInASilenceAndTheNextToneStartsItAtItsTime) {
     end = p.sound_stats();
     EXPECT_EQ(end.runs, stopped.runs + 1) << "the device stopped between two tones 100 ms apart";
   }
-  // The file is whole once the device is closed (closing wakes the callback for one more buffer).
-  ASSERT_GE(recorded_samples(file), end.samples);
+  // The file is whole once the device is closed. It holds what the back end counted, the one
+  // buffer more that closing wakes the callback for, and first any buffers of silence SDL's
+  // audio thread wrote of its own before the device was started.
+  const std::uint64_t recorded = recorded_samples(file);
+  ASSERT_GT(end.buffer, 0u);
+  ASSERT_GE(recorded, end.samples + end.buffer);
+  const std::uint64_t unseen = recorded - end.samples - end.buffer;
+  EXPECT_EQ(unseen % end.buffer, 0u) << unseen << " samples the back end did not count";
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   const std::string bytes = test_support::read_file(file);
   std::vector<float> samples(bytes.size() / sizeof(float));
@@ -112,7 +118,7 @@ TEST(SdlAudio, TheDeviceStopsInASilenceAndTheNextToneStartsItAtItsTime) {
 
   const auto stretches = sdl_test::loud_stretches(samples);
   ASSERT_EQ(stretches.size(), 3u);
-  const auto restart = static_cast<std::int64_t>(stopped.samples);
+  const auto restart = static_cast<std::int64_t>(unseen + stopped.samples);
   // The device stopped only once the speaker had settled: no click cut off at the stop.
   EXPECT_GE(ms_of_samples(restart - static_cast<std::int64_t>(stretches[0].second)), 480.0);
 
