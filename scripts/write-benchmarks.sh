@@ -121,7 +121,10 @@ release mode into \`build-bench\` and runs every measurement; \`BENCHMARKS.md\` 
 - **First picture**: \`bench_sdl first-frame\` forks and execs itself; the child opens the
   window as minigolf's \`main\` does and runs \`minigolf_main\`, stopped as soon as the window has
   presented the program's first picture. The time runs from just before the fork to that
-  present (the steady clock is the same in both processes).
+  present (the steady clock is the same in both processes). Xvfb runs with \`-noreset\`, as a
+  desktop's display server does not reset between programs: without it the server resets and
+  recompiles its keymap (\`xkbcomp\`) whenever its last client leaves, and the next program's
+  \`SDL_Init\` waits for that (66-67 ms instead of 28 ms, two rounds of \`first-frame 9\`).
 - **Key latency**: \`bench_sdl latency\`: \`input_line\` waits in a session on the window back end;
   a second thread pushes one \`SDL_TEXTINPUT\` at irregular moments (40-120 ms apart, so every
   phase of the refresh and of the cursor's blink is met) and takes the time from the push to
