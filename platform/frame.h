@@ -1,7 +1,9 @@
 #pragma once
 // The emulated colour graphics adapter's memory and registers: what the services draw into and
 // what a back end turns into the window's picture.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -36,6 +38,25 @@ struct Frame {
   // Width of the picture at one pixel per dot: the graphics resolution, or 8 dots a column.
   int native_width() const { return mode == 0 ? text_width * 8 : pixel_width(); }
 };
+
+// Copies into `to` what `from` shows in its mode: every field a back end reads, the text cells
+// and, in the graphics modes, the pixel rows from `first_row` up to `end_row` (all of them
+// unless the caller knows the others to be equal already). The pixels a mode does not show
+// are left as they were: copying the whole frame would move 132 KB for every picture.
+inline void copy_shown(const Frame& from, Frame& to, int first_row = 0, int end_row = frame_height) {
+  to.mode = from.mode;
+  to.colour = from.colour;
+  to.text_width = from.text_width;
+  to.text = from.text;
+  to.palette = from.palette;
+  to.cursor = from.cursor;
+  to.version = from.version;
+  if (from.mode == 0) return;
+  const auto width = static_cast<std::ptrdiff_t>(from.pixel_width());
+  const auto first = from.pixels.begin() + std::clamp(first_row, 0, frame_height) * width;
+  const auto end = from.pixels.begin() + std::clamp(end_row, 0, frame_height) * width;
+  if (first < end) std::copy(first, end, to.pixels.begin() + (first - from.pixels.begin()));
+}
 
 // Whether the picture changes by itself as time goes on: the cursor of a text screen, or
 // blinking text, so a back end must keep drawing it while the program waits.

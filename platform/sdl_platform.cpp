@@ -290,7 +290,7 @@ void SdlPlatform::present(const Frame& frame) {
   p.drain_events();
   p.check_open();
   if (!p.have_frame || frame.version != p.frame.version) {
-    p.frame = frame;
+    copy_shown(frame, p.frame);
     p.have_frame = true;
     p.blinks = frame_blinks(frame);
     p.dirty = true;

@@ -143,7 +143,7 @@ void SurfacePicture::show(SDL_Window* window, SDL_Point area, const Frame* frame
     // Only the rows the adapter's memory changed in are rendered, and of those only the dots
     // that differ from the ones shown are drawn: a blink renders one row of cells.
     const RowRange rows = changed_rows(shown_frame_, shown_blink_, *frame, blink_on);
-    shown_frame_ = *frame;
+    copy_shown(*frame, shown_frame_, rows.first, rows.end);
     shown_blink_ = blink_on;
     if (rows.empty()) return;
     fresh_dots_.resize(dot_count);
@@ -198,7 +198,7 @@ void SurfacePicture::show(SDL_Window* window, SDL_Point area, const Frame* frame
     SDL_UpdateWindowSurfaceRects(window, &changed, 1);
   }
   if (whole_) {
-    shown_frame_ = *frame;
+    copy_shown(*frame, shown_frame_);
     shown_blink_ = blink_on;
   }
   whole_ = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/font.h"
+#include "platform/frame.h"
 #include "platform/render.h"
 
 namespace {
@@ -246,6 +247,53 @@ TEST(Render, ChangedRowsHoldEveryDotThatChanged) {
     for (int y = 0; y < 200; ++y) {
       if (y >= rows.first && y < rows.end) continue;
       for (int x = 0; x < now.width; ++x) ASSERT_EQ(was.at(x, y), now.at(x, y)) << "dot " << x << "," << y;
+    }
+  }
+}
+
+TEST(Render, ACopyOfWhatAFrameShowsShowsTheSame) {
+  struct Kind {
+    const char* name;
+    int mode;
+    int text_width;
+  };
+  const Kind kinds[] = {{"80 columns", 0, 80}, {"40 columns", 0, 40}, {"four colours", 1, 80}, {"two colours", 2, 80}};
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    auto from = busy_frame(kind.mode, kind.text_width);
+    from->colour = false;
+    from->version = 77;
+    // A frame unlike it in everything, as a back end's copy of an earlier picture may be.
+    auto to = busy_frame(kind.mode == 1 ? 2 : 1, 80);
+    to->pixels.fill(3);
+    to->text.fill(0x5A);
+    to->cursor = {false, 2, 2, true};
+    to->palette = {9, 9, 9, 9};
+    platform::copy_shown(*from, *to);
+    EXPECT_EQ(to->version, 77u);
+    EXPECT_EQ(platform::frame_blinks(*to), platform::frame_blinks(*from));
+    for (const bool blink : {true, false}) {
+      EXPECT_EQ(platform::changed_rows(*to, blink, *from, blink), platform::RowRange{});
+      EXPECT_EQ(render(*to, blink).rgb, render(*from, blink).rgb);
+    }
+    // Rows the caller knows to have changed, and only those, are copied.
+    if (kind.mode != 0) {
+      for (std::size_t i = 0; i < from->pixels.size(); ++i) from->pixels[i] ^= 1;
+      platform::copy_shown(*from, *to, 10, 20);
+      EXPECT_EQ(platform::changed_rows(*to, true, *from, true), (platform::RowRange{0, 200}));
+      std::vector<std::uint32_t> copied(static_cast<std::size_t>(from->native_width() * 200));
+      std::vector<std::uint32_t> original(copied.size());
+      platform::render_rgb_rows(*to, true, {10, 20}, copied);
+      platform::render_rgb_rows(*from, true, {10, 20}, original);
+      EXPECT_EQ(copied, original);
+      const platform::RowRange rest[] = {{0, 10}, {20, 200}};
+      for (const platform::RowRange rows : rest) {
+        std::fill(copied.begin(), copied.end(), 0u);
+        std::fill(original.begin(), original.end(), 0u);
+        platform::render_rgb_rows(*to, true, rows, copied);
+        platform::render_rgb_rows(*from, true, rows, original);
+        EXPECT_NE(copied, original) << "rows " << rows.first << "-" << rows.end << " were copied";
+      }
     }
   }
 }
