@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sdl_clock.h"
+#include "platform/sdl_sound_stats.h"
 #include "platform/speaker.h"
 #include "platform/tone_timeline.h"
 
@@ -33,13 +34,7 @@ class SdlAudio {
   void stop_tones(Counts at);
 
   // What the device has been given, for measuring the back end.
-  struct Stats {
-    Counts latency = 0;         // how far the sound runs behind the clock
-    std::uint64_t runs = 0;     // times the device started: at the opening and after each stop
-    bool stopped = false;       // stopped now, in a silence, until the next tone
-    std::uint64_t samples = 0;  // samples handed to the device in all
-    std::uint64_t buffer = 0;   // samples in each buffer the device asks for
-  };
+  using Stats = SoundStats;
   // May be read from any thread.
   Stats stats();
 

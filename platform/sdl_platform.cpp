@@ -338,8 +338,7 @@ SdlPlatform::DrawStats SdlPlatform::draw_stats() const {
 SdlPlatform::StartupTimes SdlPlatform::startup_times() const { return impl_->startup; }
 
 SdlPlatform::SoundStats SdlPlatform::sound_stats() const {
-  const SdlAudio::Stats s = impl_->audio.stats();
-  return {s.latency, s.runs, s.stopped, s.samples, s.buffer};
+  return impl_->audio.stats();
 }
 
 void SdlPlatform::hold_after_error() {

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl_clock.h"
+#include "platform/sdl_sound_stats.h"
 
 namespace platform {
 
@@ -52,13 +53,7 @@ class SdlPlatform final : public Platform {
   StartupTimes startup_times() const;
 
   // What the audio device has been given, for measuring the back end.
-  struct SoundStats {
-    Counts latency = 0;         // how far the sound runs behind the clock
-    std::uint64_t runs = 0;     // times the device started: at the opening and after each stop
-    bool stopped = false;       // stopped now, in a silence, until the next tone
-    std::uint64_t samples = 0;  // samples handed to the device in all
-    std::uint64_t buffer = 0;   // samples in each buffer the device asks for
-  };
+  using SoundStats = platform::SoundStats;
   // May be read from any thread while the program runs.
   SoundStats sound_stats() const;
 
