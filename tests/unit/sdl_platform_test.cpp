@@ -200,7 +200,7 @@ TEST_F(SdlPlatformTest, TheFirstPictureIsShownAsItIsPresentedAndFocusChangesDraw
   // The display uncovers the window before the program has a picture: black is drawn again,
   // and neither it nor the black of the opening may hold the first picture back.
   push_window_event(SDL_WINDOWEVENT_EXPOSED);
-  p.sleep_until(p.now() + ms(1));
+  EXPECT_FALSE(p.take_key());  // takes the event and draws the black at once
   Frame f;
   f.mode = 1;
   f.palette = {1, 2, 4, 14};
@@ -214,7 +214,9 @@ TEST_F(SdlPlatformTest, TheFirstPictureIsShownAsItIsPresentedAndFocusChangesDraw
                         SDL_WINDOWEVENT_LEAVE, SDL_WINDOWEVENT_FOCUS_LOST}) {
     push_window_event(id);
   }
-  p.sleep_until(p.now() + ms(100));  // several display frames
+  // Nothing to wait for: the back end itself would draw inside its own sleep once a display
+  // frame has passed, and the sleep ends only after several.
+  p.sleep_until(p.now() + ms(100));
   EXPECT_EQ(p.draw_stats().frames, 1u) << "a focus change drew the picture again";
   // An uncovering does draw it again.
   push_window_event(SDL_WINDOWEVENT_EXPOSED);
@@ -425,13 +427,22 @@ TEST_F(SdlPlatformTest, HoldsThePictureAfterAnErrorUntilAKeyOrTheClose) {
     SdlPlatform p(title);
     push_text("k");  // typed before the error: does not end the hold
     std::atomic<bool> typed{false};
+    std::atomic<bool> held{true};
+    // The hold forgets keys typed before it began, so the typist presses until the hold ends,
+    // however late the hold begins on a busy machine.
     std::thread typist([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(80));  // mostly inside the hold
-      typed = true;
-      push_key(SDLK_SPACE, KMOD_NONE, " ");
+      // The first press comes well after a hold ended wrongly by the earlier key would have.
+      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+      const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
+      while (held && std::chrono::steady_clock::now() < give_up) {
+        typed = true;
+        push_key(SDLK_SPACE, KMOD_NONE, " ");
+        for (int i = 0; i < 50 && held; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     });
     p.hold_after_error();
     const bool had_key = typed;
+    held = false;
     typist.join();
     EXPECT_TRUE(had_key) << "the key typed before the error ended the hold";
   }
