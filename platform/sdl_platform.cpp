@@ -337,9 +337,7 @@ SdlPlatform::DrawStats SdlPlatform::draw_stats() const {
 
 SdlPlatform::StartupTimes SdlPlatform::startup_times() const { return impl_->startup; }
 
-SdlPlatform::SoundStats SdlPlatform::sound_stats() const {
-  return impl_->audio.stats();
-}
+SdlPlatform::SoundStats SdlPlatform::sound_stats() const { return impl_->audio.stats(); }
 
 void SdlPlatform::hold_after_error() {
   Impl& p = *impl_;
