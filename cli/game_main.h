@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/standard_options.h"
-#include "platform/journal_run.h"
+#include "platform/journal/journal_run.h"
 
 namespace cli {
 

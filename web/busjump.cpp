@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "busjump/game.h"
-#include "platform/web_platform.h"
+#include "platform/web/web_platform.h"
 
 int main() {
   // Kept for the page's life: its test hook still shows the last picture after the game ends.

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "golf/flow.h"
-#include "platform/web_platform.h"
+#include "platform/web/web_platform.h"
 
 int main() {
   // Kept for the page's life: its test hook still shows the last picture after the game ends.

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/replay_core_script.h"
+#include "tools/replay/replay_core_script.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "services/session.h"
 
 namespace fuzz {

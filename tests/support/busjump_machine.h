@@ -15,7 +15,7 @@
 #include "busjump/game.h"
 #include "busjump/ride.h"
 #include "busjump/state.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "services/screen.h"
 #include "services/session.h"
 

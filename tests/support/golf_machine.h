@@ -12,7 +12,7 @@
 
 #include "golf/course.h"
 #include "golf/state.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "services/screen.h"
 #include "services/session.h"
 #include "support/test_support.h"

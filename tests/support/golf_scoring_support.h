@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/frame.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace golf_scoring_test {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace services_test {
 

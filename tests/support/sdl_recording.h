@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sdl_platform.h"
+#include "platform/window/sdl_platform.h"
 
 namespace sdl_test {
 

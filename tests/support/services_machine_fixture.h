@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "services/error.h"
 #include "services/screen.h"
 #include "services/session.h"

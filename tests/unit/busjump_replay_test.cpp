@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "support/busjump_machine.h"
 #include "support/test_support.h"
-#include "tools/replay_core.h"
+#include "tools/replay/replay_core.h"
 
 namespace busjump_test {
 namespace {

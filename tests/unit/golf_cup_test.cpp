@@ -13,7 +13,7 @@
 #include "golf/state.h"
 #include "services/numbers.h"
 #include "support/golf_machine.h"
-#include "tools/replay_core_screens.h"
+#include "tools/replay/replay_core_screens.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "golf/course.h"
 #include "golf/hall_of_fame.h"
 #include "golf/state.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "services/screen.h"
 #include "services/session.h"
 #include "support/golf_scoring_support.h"

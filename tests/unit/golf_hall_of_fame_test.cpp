@@ -19,13 +19,13 @@
 #include "golf/flow.h"
 #include "golf/hall_of_fame.h"
 #include "golf/state.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "services/error.h"
 #include "services/screen.h"
 #include "services/session.h"
 #include "support/golf_scoring_support.h"
 #include "support/test_support.h"
-#include "tools/replay_core.h"
+#include "tools/replay/replay_core.h"
 
 namespace {
 

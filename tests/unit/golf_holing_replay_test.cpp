@@ -9,7 +9,7 @@
 
 #include "golf/flow.h"
 #include "support/test_support.h"
-#include "tools/replay_core.h"
+#include "tools/replay/replay_core.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "golf/score_card.h"
 #include "golf/state.h"
 #include "platform/cp437.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "services/keyboard.h"
 #include "services/screen.h"
 #include "services/session.h"

@@ -10,7 +10,7 @@
 #include "golf/title.h"
 #include "golf/title_ball.h"
 #include "platform/font.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "services/keyboard.h"
 #include "services/screen.h"
 #include "services/session.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/crc32.h"
-#include "platform/journal_format.h"
+#include "platform/journal/journal_format.h"
 
 namespace {
 

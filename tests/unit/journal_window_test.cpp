@@ -13,17 +13,17 @@
 #include <thread>
 
 #include "golf/flow.h"
-#include "platform/journal.h"
-#include "platform/journal_file.h"
-#include "platform/journal_format.h"
-#include "platform/journal_run.h"
-#include "platform/sdl_platform.h"
+#include "platform/journal/journal.h"
+#include "platform/journal/journal_file.h"
+#include "platform/journal/journal_format.h"
+#include "platform/journal/journal_run.h"
+#include "platform/window/sdl_platform.h"
 #include "services/session.h"
 #include "support/journal_driver.h"
 #include "support/test_support.h"
-#include "tools/replay_core.h"
-#include "tools/replay_core_png.h"
-#include "tools/replay_journal.h"
+#include "tools/replay/replay_core.h"
+#include "tools/replay/replay_core_png.h"
+#include "tools/replay/replay_journal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include <cctype>
-#include "platform/web_keys.h"
+#include "platform/web/web_keys.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sdl_platform.h"
+#include "platform/window/sdl_platform.h"
 #include "support/sdl_recording.h"
 #include "support/test_support.h"
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/sdl_audio.h"
-#include "platform/sdl_clock.h"
-#include "platform/sdl_video.h"
+#include "platform/window/sdl_audio.h"
+#include "platform/window/sdl_clock.h"
+#include "platform/window/sdl_video.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/render.h"
-#include "platform/sdl_platform.h"
+#include "platform/window/sdl_platform.h"
 #include "support/sdl_recording.h"
 #include "support/test_support.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/sdl_surface_picture.h"
+#include "platform/window/sdl_surface_picture.h"
 
 namespace {
 

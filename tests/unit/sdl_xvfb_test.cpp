@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/render.h"
-#include "platform/sdl_platform.h"
-#include "platform/sdl_video.h"
+#include "platform/window/sdl_platform.h"
+#include "platform/window/sdl_video.h"
 #include "support/sdl_child.h"
 #include "support/sdl_recording.h"
 

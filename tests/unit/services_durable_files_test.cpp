@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "services/error.h"
 #include "services/files.h"
 #include "services/session.h"

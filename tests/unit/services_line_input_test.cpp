@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "services/keyboard.h"
 #include "services/line_input.h"
 #include "services/screen.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "services/files.h"
 #include "services/numbers.h"
 #include "services/session.h"

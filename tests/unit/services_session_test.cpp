@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "services/error.h"
 #include "services/files.h"
 #include "services/internal/machine.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "tools/hole_check.h"
+#include "tools/holecheck/hole_check.h"
 
 namespace {
 

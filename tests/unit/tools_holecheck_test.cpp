@@ -17,10 +17,10 @@
 
 #include "golf/flow.h"
 #include "support/test_support.h"
-#include "tools/hole_check.h"
-#include "tools/hole_check_cli.h"
-#include "tools/replay_core.h"
-#include "tools/replay_core_screens.h"
+#include "tools/holecheck/hole_check.h"
+#include "tools/holecheck/hole_check_cli.h"
+#include "tools/replay/replay_core.h"
+#include "tools/replay/replay_core_screens.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/render.h"
 #include "support/test_support.h"
-#include "tools/replay_core_png.h"
+#include "tools/replay/replay_core_png.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/font.h"
-#include "tools/replay_core_screens.h"
+#include "tools/replay/replay_core_screens.h"
 
 namespace {
 

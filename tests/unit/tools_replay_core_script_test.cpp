@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/replay_core_script.h"
+#include "tools/replay/replay_core_script.h"
 
 namespace {
 

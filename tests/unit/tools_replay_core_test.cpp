@@ -12,7 +12,7 @@
 #include "services/session.h"
 #include "services/sound.h"
 #include "support/test_support.h"
-#include "tools/replay_core.h"
+#include "tools/replay/replay_core.h"
 
 namespace fs = std::filesystem;
 

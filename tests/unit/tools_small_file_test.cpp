@@ -1,5 +1,5 @@
 // The bounded reader of the tools' input files: what it refuses, and where the bound falls.
-#include "tools/small_file.h"
+#include "tools/replay/small_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

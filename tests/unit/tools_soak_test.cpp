@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "tools/replay_core.h"
-#include "tools/replay_games.h"
+#include "tools/replay/replay_core.h"
+#include "tools/replay/replay_games.h"
 
 namespace {
 

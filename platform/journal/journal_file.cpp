@@ -1,0 +1,192 @@
+#include "platform/journal/journal_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "platform/crc32.h"
+#include "platform/descriptor.h"
+
+namespace platform::journal {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::runtime_error io_error(const std::string& what, const fs::path& path) {
+  return std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
+}
+
+// Up to `most` bytes of a regular file, and whether there was more.
+std::string read_regular(const fs::path& path, std::size_t most, bool& more) {
+  // Without O_NONBLOCK, opening a FIFO that no one writes to would wait for ever.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) throw io_error("cannot read", path);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) throw io_error("cannot read", path);
+  if (S_ISDIR(info.st_mode)) throw std::runtime_error(path.string() + " is a folder, not a file");
+  if (!S_ISREG(info.st_mode)) throw std::runtime_error(path.string() + " is not a regular file");
+  // The file may grow while it is read: one byte past the bound tells.
+  std::string bytes(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), most) + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw io_error("cannot read", path);
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  more = got > most;
+  bytes.resize(std::min(got, most));
+  return bytes;
+}
+
+}  // namespace
+
+bool is_hole_file(const std::string& name) {
+  std::string upper = name;
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  if (upper.size() < 9 || upper.rfind("HOLE", 0) != 0 || !upper.ends_with(".DAT")) return false;
+  const std::string digits = upper.substr(4, upper.size() - 8);
+  return digits.size() <= 2 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string read_file(const fs::path& path) {
+  bool more = false;
+  std::string bytes = read_regular(path, longest_journal_bytes, more);
+  if (more) throw std::runtime_error(path.string() + " is larger than any journal");
+  return bytes;
+}
+
+std::vector<FolderFile> folder_files(const fs::path& dir, const std::vector<std::string>& kept) {
+  std::vector<FolderFile> files;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    const bool keep = std::find(kept.begin(), kept.end(), name) != kept.end();
+    if (!keep && !is_hole_file(name)) continue;
+    if (!entry.is_regular_file(error)) continue;
+    bool more = false;
+    FolderFile f;
+    f.name = name;
+    std::string bytes;
+    try {
+      bytes = read_regular(entry.path(), longest_kept_file, more);
+    } catch (const std::runtime_error&) {
+      continue;  // a file the game could not read either
+    }
+    if (more) {
+      if (keep) continue;  // too large to carry: the replay starts without it
+      f.size = static_cast<std::uint64_t>(entry.file_size(error));
+    } else {
+      f.size = bytes.size();
+    }
+    f.crc = crc32(bytes);
+    if (keep) f.contents = std::move(bytes);
+    files.push_back(std::move(f));
+    if (files.size() == most_files) break;
+  }
+  std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
+  return files;
+}
+
+std::string hole_files_mismatch(const std::vector<FolderFile>& journal, const std::vector<FolderFile>& folder) {
+  const auto holes = [](const std::vector<FolderFile>& files) {
+    std::vector<FolderFile> out;
+    for (const FolderFile& f : files) {
+      if (is_hole_file(f.name)) out.push_back({f.name, f.size, f.crc, std::nullopt});
+    }
+    return out;
+  };
+  const auto was = holes(journal);
+  const auto now = holes(folder);
+  for (const FolderFile& f : was) {
+    const auto it = std::find_if(now.begin(), now.end(), [&](const FolderFile& g) { return g.name == f.name; });
+    if (it == now.end()) return f.name + " is missing from the folder";
+    if (*it != f) return f.name + " has changed since the game began";
+  }
+  for (const FolderFile& f : now) {
+    const auto it = std::find_if(was.begin(), was.end(), [&](const FolderFile& g) { return g.name == f.name; });
+    if (it == was.end()) return f.name + " was not in the folder when the game began";
+  }
+  return "";
+}
+
+Writer::Writer(int fd, fs::path path)
+    : fd_(fd), path_(std::move(path)), syncer_([this](const std::stop_token& stop) { sync_loop(stop); }) {}
+
+Writer::~Writer() {
+  syncer_.request_stop();
+  if (syncer_.joinable()) syncer_.join();
+  if (fd_ >= 0) {
+    ::fdatasync(fd_);
+    ::close(fd_);
+  }
+}
+
+std::unique_ptr<Writer> Writer::create(const fs::path& path, const Header& header) {
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (fd.get() < 0) throw io_error("cannot write the journal", path);
+  auto writer = std::make_unique<Writer>(fd.release(), path);
+  writer->write_all(encode_header(header));
+  return writer;
+}
+
+std::unique_ptr<Writer> Writer::append(const fs::path& path) {
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0) throw io_error("cannot write the journal", path);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    throw std::runtime_error("cannot write the journal " + path.string() + ": not a regular file");
+  }
+  return std::make_unique<Writer>(fd.release(), path);
+}
+
+void Writer::add(const Record& record) { write_all(encode_record(record)); }
+
+void Writer::write_all(const std::string& bytes) {
+  if (failed_ || fd_ < 0) return;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      std::cerr << "cannot write the journal " << path_.string() << ": " << std::strerror(errno)
+                << "; the game goes on without it\n";
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    dirty_ = true;
+  }
+  wake_.notify_one();
+}
+
+// Syncs what was written, then rests for the sync period, so that the disk is asked at most
+// once a period and a record waits at most one period for it.
+void Writer::sync_loop(const std::stop_token& stop) {
+  std::unique_lock lock(mutex_);
+  while (!stop.stop_requested()) {
+    if (!wake_.wait(lock, stop, [this] { return dirty_; })) return;
+    dirty_ = false;
+    lock.unlock();
+    ::fdatasync(fd_);
+    lock.lock();
+    wake_.wait_for(lock, stop, sync_period, [] { return false; });
+  }
+}
+
+}  // namespace platform::journal

@@ -1,0 +1,63 @@
+#pragma once
+// The journal on disk: read back whole and checked, or written as the game goes, one write(2)
+// a record so that a killed process loses nothing, and synced to the disk at most two seconds
+// after a record, so that a power cut loses no more than that.
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/journal/journal_format.h"
+
+namespace platform::journal {
+
+// How long a record may wait for its sync to the disk.
+inline constexpr auto sync_period = std::chrono::seconds(2);
+
+// The bytes of the journal at `path`. Throws std::runtime_error naming the file when it is not a
+// regular file (a folder, a FIFO or a device is never opened for reading in a way that blocks)
+// or is larger than any journal.
+std::string read_file(const std::filesystem::path& path);
+
+// Whether `name` is a hole file (HOLEn.DAT, in any case).
+bool is_hole_file(const std::string& name);
+
+// The files of `dir` a run depends on: every hole file (HOLEn.DAT, in any case) by its
+// checksum, and those named in `kept` (when they exist) whole.
+std::vector<FolderFile> folder_files(const std::filesystem::path& dir, const std::vector<std::string>& kept);
+
+// Why the folder's hole files are not the ones the journal was written with, or "" when they are.
+std::string hole_files_mismatch(const std::vector<FolderFile>& journal, const std::vector<FolderFile>& folder);
+
+class Writer {
+ public:
+  // Starts a new journal at `path` with `header` (a journal already there is replaced).
+  static std::unique_ptr<Writer> create(const std::filesystem::path& path, const Header& header);
+  // Goes on with the journal at `path`, which ends with a whole record.
+  static std::unique_ptr<Writer> append(const std::filesystem::path& path);
+  ~Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Writes the record at once. A failing disk is said once on standard error; the game goes on.
+  void add(const Record& record);
+
+  Writer(int fd, std::filesystem::path path);
+
+ private:
+  void write_all(const std::string& bytes);
+  void sync_loop(const std::stop_token& stop);
+
+  int fd_ = -1;
+  std::filesystem::path path_;
+  bool failed_ = false;
+  std::mutex mutex_;
+  std::condition_variable_any wake_;
+  bool dirty_ = false;
+  std::jthread syncer_;
+};
+
+}  // namespace platform::journal

@@ -1,0 +1,317 @@
+#include "platform/web/web_platform.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <ctime>
+#include <deque>
+#include <vector>
+
+#include "platform/render.h"
+#include "platform/web/web_audio.h"
+#include "platform/web/web_keys.h"
+#include "platform/web/web_page.h"
+
+namespace platform {
+
+namespace {
+
+// The adapter blinks text and the cursor every 16 frames of its 60 Hz picture.
+constexpr double blink_half_period_ms = 266.667;
+// Pictures presented faster than the page can show them are drawn at the next wait.
+constexpr double refresh_period_ms = 1000.0 / 60.0;
+// A poll that found no key gives the browser this long before the program looks again.
+constexpr double idle_tick_ms = 1.0;
+constexpr double ms_per_s = 1000.0;
+
+// 0xRRGGBB pixels as the canvas's bytes R, G, B, A; `rgba` holds four bytes a pixel.
+void to_rgba(std::span<const std::uint32_t> rgb, std::span<std::uint8_t> rgba) {
+  constexpr std::uint8_t opaque = 255;
+  for (std::size_t i = 0; i < rgb.size(); ++i) {
+    rgba[i * 4] = static_cast<std::uint8_t>(rgb[i] >> 16);
+    rgba[i * 4 + 1] = static_cast<std::uint8_t>(rgb[i] >> 8);
+    rgba[i * 4 + 2] = static_cast<std::uint8_t>(rgb[i]);
+    rgba[i * 4 + 3] = opaque;
+  }
+}
+
+// The smallest rectangle that holds every dot in which `now` differs from `before` (pictures of
+// `width` dots a row); empty if they are alike. A blink of the cursor changes one cell, and
+// the page then redraws and composites only that cell.
+web_page::Rect changed_rect(std::span<const std::uint32_t> before, std::span<const std::uint32_t> now, int width) {
+  const auto row_length = static_cast<std::size_t>(width);
+  const auto rows = static_cast<int>(now.size() / row_length);
+  int top = rows, bottom = -1;
+  std::size_t left = row_length, right = 0;
+  for (int y = 0; y < rows; ++y) {
+    const auto was = before.subspan(static_cast<std::size_t>(y) * row_length, row_length);
+    const auto is = now.subspan(static_cast<std::size_t>(y) * row_length, row_length);
+    const auto first = std::mismatch(is.begin(), is.end(), was.begin());
+    if (first.first == is.end()) continue;
+    const auto last = std::mismatch(is.rbegin(), is.rend(), was.rbegin());
+    top = std::min(top, y);
+    bottom = y;
+    left = std::min(left, static_cast<std::size_t>(first.first - is.begin()));
+    right = std::max(right, row_length - static_cast<std::size_t>(last.first - is.rbegin()));
+  }
+  if (bottom < 0) return {};
+  return {static_cast<int>(left), top, static_cast<int>(right - left), bottom - top + 1};
+}
+
+}  // namespace
+
+struct WebPlatform::Impl {
+  Impl();
+  ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  double elapsed_ms() const { return emscripten_get_now() - epoch_ms; }
+  Counts now() const { return counts_from_us(static_cast<std::int64_t>(elapsed_ms() * ms_per_s)); }
+  double ms_of(Counts c) const { return static_cast<double>(c) * ms_per_s / static_cast<double>(timer_hz); }
+  bool blink_on(double t) const { return static_cast<std::int64_t>(t / blink_half_period_ms) % 2 == 0; }
+  void draw(double t);
+  // Draws what is due and returns to the browser until `deadline_ms` (elapsed), a key or the
+  // next picture or sound that falls due.
+  void yield(double deadline_ms, bool for_key);
+
+  static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* self);
+
+  double epoch_ms = emscripten_get_now();
+  std::deque<KeyEvent> keys;
+  Frame frame;
+  bool have_frame = false;
+  bool blinks = false;
+  bool dirty = false;
+  bool drawn_blink = true;
+  double last_draw_ms = -refresh_period_ms;
+  // The picture in each phase of the blink (off, on), rendered once per picture: a blink then
+  // costs a comparison with what the page shows and the hand-over of the changed cell.
+  struct Rendering {
+    std::vector<std::uint32_t> rgb;
+    std::uint64_t version = 0;
+    bool valid = false;
+  };
+  std::array<Rendering, 2> phases;
+  // The picture the page shows, and its width (0 before the first).
+  std::vector<std::uint32_t> shown;
+  int shown_width = 0;
+  std::vector<std::uint8_t> rgba;
+  WebAudio audio{epoch_ms};
+  // For the page's test hook: every tone as the program gave it, and the waits for the player.
+  std::vector<ToneEntry> tone_log;
+  int waits = 0;
+};
+
+namespace {
+WebPlatform::Impl* the_page = nullptr;  // the hook's exports find the back end here
+}
+
+WebPlatform::Impl::Impl() {
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, &Impl::on_key);
+  the_page = this;
+}
+
+WebPlatform::Impl::~Impl() {
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+  the_page = nullptr;
+}
+
+EM_BOOL WebPlatform::Impl::on_key(int /*type*/, const EmscriptenKeyboardEvent* event, void* self) {
+  auto& p = *static_cast<Impl*>(self);
+  const std::string_view key(event->key);
+  if (event->altKey && key == "Enter") {
+    if (!event->repeat) web_page::toggle_fullscreen();
+    return EM_TRUE;
+  }
+  const BrowserKeyResult result =
+      keys_from_browser({key, event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0});
+  if (!result.keys.empty()) {
+    p.keys.insert(p.keys.end(), result.keys.begin(), result.keys.end());
+    web_page::wake();
+  }
+  return result.taken ? EM_TRUE : EM_FALSE;
+}
+
+void WebPlatform::Impl::draw(double t) {
+  drawn_blink = blink_on(t);
+  dirty = false;
+  last_draw_ms = t;
+  const int width = frame.native_width();
+  const auto dots = static_cast<std::size_t>(width) * frame_height;
+  Rendering& phase = phases[drawn_blink ? 1 : 0];
+  if (!phase.valid || phase.version != frame.version || phase.rgb.size() != dots) {
+    phase.rgb.resize(dots);
+    render_rgb(frame, drawn_blink, phase.rgb);
+    phase.version = frame.version;
+    phase.valid = true;
+  }
+  const std::vector<std::uint32_t>& rgb = phase.rgb;
+  const web_page::Rect at =
+      width == shown_width ? changed_rect(shown, rgb, width) : web_page::Rect{0, 0, width, frame_height};
+  if (at.width == 0) return;
+  const auto row_length = static_cast<std::size_t>(at.width);
+  rgba.resize(row_length * static_cast<std::size_t>(at.height) * 4);
+  for (int y = 0; y < at.height; ++y) {
+    const auto from =
+        static_cast<std::size_t>(at.y + y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(at.x);
+    to_rgba(std::span(rgb).subspan(from, row_length),
+            std::span(rgba).subspan(static_cast<std::size_t>(y) * row_length * 4, row_length * 4));
+  }
+  web_page::show(rgba, at, width, frame_height);
+  shown = rgb;
+  shown_width = width;
+}
+
+void WebPlatform::Impl::yield(double deadline_ms, bool for_key) {
+  for (;;) {
+    audio.pump(now());
+    if (for_key && !keys.empty()) return;
+    double t = elapsed_ms();
+    if (have_frame && blinks && blink_on(t) != drawn_blink) dirty = true;
+    if (dirty) draw(t);
+    t = elapsed_ms();
+    if (t >= deadline_ms) return;
+    double until = deadline_ms;
+    if (have_frame && blinks)
+      until = std::min(until, (std::floor(t / blink_half_period_ms) + 1) * blink_half_period_ms);
+    if (audio.busy()) until = std::min(until, t + ms_of(WebAudio::pump_period));
+    web_page::wait(std::isinf(until) ? -1.0 : std::max(0.0, until - t));
+  }
+}
+
+WebPlatform::WebPlatform() : impl_(std::make_unique<Impl>()) { web_page::set_state(web_page::State::running); }
+
+WebPlatform::~WebPlatform() = default;
+
+Counts WebPlatform::now() { return impl_->now(); }
+
+TimeOfDay WebPlatform::time_of_day() {
+  const std::time_t seconds = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  constexpr double ms_per_hundredth = 10.0;
+  const double into_second = std::fmod(emscripten_date_now(), ms_per_s);
+  return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(into_second / ms_per_hundredth)};
+}
+
+void WebPlatform::present(const Frame& frame) {
+  Impl& p = *impl_;
+  if (!p.have_frame || frame.version != p.frame.version) {
+    p.frame = frame;
+    p.have_frame = true;
+    p.blinks = frame_blinks(frame);
+    p.dirty = true;
+  }
+  const double t = p.elapsed_ms();
+  if (p.dirty && t - p.last_draw_ms >= refresh_period_ms) p.draw(t);
+}
+
+std::optional<KeyEvent> WebPlatform::take_key() {
+  Impl& p = *impl_;
+  p.audio.pump(p.now());
+  if (p.keys.empty()) return std::nullopt;
+  const KeyEvent key = p.keys.front();
+  p.keys.pop_front();
+  return key;
+}
+
+void WebPlatform::sleep_until(Counts deadline) { impl_->yield(impl_->ms_of(deadline), false); }
+
+void WebPlatform::wait_for_key() {
+  Impl& p = *impl_;
+  if (!p.keys.empty()) return;
+  ++p.waits;
+  web_page::set_state(web_page::State::waiting);
+  p.yield(INFINITY, true);
+  web_page::set_state(web_page::State::running);
+}
+
+void WebPlatform::idle() {
+  Impl& p = *impl_;
+  web_page::set_state(web_page::State::waiting);
+  p.yield(p.elapsed_ms() + idle_tick_ms, true);
+  web_page::set_state(web_page::State::running);
+}
+
+void WebPlatform::start_tone(const ToneEntry& entry) {
+  impl_->audio.start_tone(entry);
+  impl_->tone_log.push_back(entry);
+}
+
+void WebPlatform::stop_tones(Counts at) {
+  impl_->audio.stop_tones(at);
+  auto& log = impl_->tone_log;
+  std::erase_if(log, [at](const ToneEntry& e) { return e.start >= at; });
+  for (ToneEntry& e : log) {
+    if (e.start + e.length > at) e.length = at - e.start;
+  }
+}
+
+void WebPlatform::hold_after_error() {
+  Impl& p = *impl_;
+  p.keys.clear();
+  p.dirty = true;
+  wait_for_key();
+}
+
+bool WebPlatform::make_files_durable() { return web_page::store_files(); }
+
+void WebPlatform::ended() {
+  impl_->dirty = impl_->have_frame;
+  if (impl_->dirty) impl_->draw(impl_->elapsed_ms());
+  web_page::set_state(web_page::State::ended);
+}
+
+}  // namespace platform
+
+// The page's test hook (window.cga) reads the machine through these.
+extern "C" {
+
+// The last picture at one pixel per dot, blinking text shown, as RGBA; its width comes from
+// cga_frame_width. Null before the first picture.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* cga_frame_rgba() {
+  using platform::the_page;
+  if (the_page == nullptr || !the_page->have_frame) return nullptr;
+  static std::vector<std::uint32_t> rgb;
+  static std::vector<std::uint8_t> rgba;
+  rgb.resize(static_cast<std::size_t>(the_page->frame.native_width()) * platform::frame_height);
+  platform::render_rgb(the_page->frame, true, rgb);
+  rgba.resize(rgb.size() * 4);
+  platform::to_rgba(rgb, rgba);
+  return rgba.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int cga_frame_width() {
+  using platform::the_page;
+  return the_page == nullptr || !the_page->have_frame ? 0 : the_page->frame.native_width();
+}
+
+// The tone log as start, length and frequency triples, start and length in sub-ticks;
+// cga_tone_count entries.
+EMSCRIPTEN_KEEPALIVE const std::int32_t* cga_tone_log() {
+  using platform::the_page;
+  static std::vector<std::int32_t> flat;
+  flat.clear();
+  if (the_page == nullptr) return flat.data();
+  for (const auto& t : the_page->tone_log) {
+    flat.push_back(static_cast<std::int32_t>(t.start / platform::counts_per_subtick));
+    flat.push_back(static_cast<std::int32_t>(t.length / platform::counts_per_subtick));
+    flat.push_back(t.frequency);
+  }
+  return flat.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int cga_tone_count() {
+  using platform::the_page;
+  return the_page == nullptr ? 0 : static_cast<int>(the_page->tone_log.size());
+}
+
+EMSCRIPTEN_KEEPALIVE int cga_waits() {
+  using platform::the_page;
+  return the_page == nullptr ? 0 : the_page->waits;
+}
+}

@@ -1,0 +1,505 @@
+// The hole checker: a hole file read safely, its text checked, then loaded with the game's own
+// loader on a quiet machine, its header values checked and its fewest strokes searched.
+#include "tools/holecheck/hole_check.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+#include <variant>
+
+#include "golf/ball.h"
+#include "golf/course.h"
+#include "golf/flow.h"
+#include "golf/state.h"
+#include "platform/headless/quiet.h"
+#include "platform/platform.h"
+#include "services/error.h"
+#include "services/files.h"
+#include "services/numbers.h"
+#include "services/screen.h"
+#include "services/session.h"
+#include "tools/holecheck/hole_check_wire.h"
+#include "tools/holecheck/hole_input.h"
+
+namespace tools::hole_check {
+
+namespace {
+
+using golf::state;
+
+constexpr int header_fields = 7;
+constexpr int first_course_cell = 1;
+constexpr int last_course_cell = golf::grid_size - 1;
+constexpr int lowest_par = 2;
+constexpr int highest_par = 5;
+constexpr int course_mode = 1;
+using golf::empty_cell;
+using golf::wall_cell;
+// The label goes in the message area below the course; a line stays within the 40-column
+// row, as a longer one would wrap and scroll the course up.
+constexpr int label_row = 21;
+constexpr std::size_t label_width = 39;
+// The first tone of the click of a wall hit or a pop-out; no other tone of a stroke has it.
+constexpr int click_hz = 700;
+// Dead cells named in full under a hole's line; the rest are counted.
+constexpr std::size_t dead_cells_named = 8;
+// Strokes that open the course listed under a hole's line; the rest are counted.
+constexpr std::size_t openings_named = 6;
+// Worker processes for a run of many holes: the whole study of a hole takes seconds.
+constexpr std::size_t most_workers = 8;
+
+// The quiet back end, keeping the one picture it is asked to keep.
+class CheckerHost final : public platform::Platform {
+ public:
+  platform::Counts now() override { return quiet_.now(); }
+  platform::TimeOfDay time_of_day() override { return quiet_.time_of_day(); }
+  void present(const platform::Frame& frame) override {
+    if (keep_next_) kept_ = frame;
+    keep_next_ = false;
+  }
+  std::optional<platform::KeyEvent> take_key() override { return quiet_.take_key(); }
+  void sleep_until(platform::Counts deadline) override { quiet_.sleep_until(deadline); }
+  void wait_for_key() override { quiet_.wait_for_key(); }
+  void idle() override { quiet_.idle(); }
+  void start_tone(const platform::ToneEntry& entry) override {
+    if (entry.frequency == click_hz) ++clicks_;
+    quiet_.start_tone(entry);
+  }
+  void stop_tones(platform::Counts at) override { quiet_.stop_tones(at); }
+  void hold_after_error() override { quiet_.hold_after_error(); }
+
+  // The clicks heard so far: one for each wall hit (and pop-out) while sound is on.
+  long clicks() const { return clicks_; }
+
+  // The picture as drawn so far: a wait hands it to the back end.
+  platform::Frame picture() {
+    keep_next_ = true;
+    services::pause_ms(0);
+    return kept_;
+  }
+
+ private:
+  platform::QuietPlatform quiet_{"the hole checker has no keys to give"};
+  bool keep_next_ = false;
+  platform::Frame kept_;
+  long clicks_ = 0;
+};
+
+std::string cell_text(int col, int row) { return "(" + std::to_string(col) + "," + std::to_string(row) + ")"; }
+
+// The game's loader reads hole files by number from the program's folder, so each hole goes in
+// as HOLE1.DAT in a private folder that the checker's session sees as its current directory.
+class LoadFolder {
+ public:
+  LoadFolder() {
+    static int serial = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("holecheck-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+    std::filesystem::create_directories(path_);
+  }
+  ~LoadFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  LoadFolder(const LoadFolder&) = delete;
+  LoadFolder& operator=(const LoadFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The hole to load next, in place of the one before.
+  void put_hole(const std::string& bytes) const {
+    std::ofstream(path_ / "HOLE1.DAT", std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void course_screen() {
+  services::set_screen_mode(course_mode, 0);
+  services::clear_screen();
+  golf::select_course_colours();
+}
+
+// Loads the private copy with the game's loader onto a clear course screen and empty map.
+void load_copy() {
+  state.course_map = {};
+  state.current_hole = 1;
+  course_screen();
+  golf::load_hole(1);
+}
+
+bool whole(float v) { return v == static_cast<float>(static_cast<int>(v)); }
+
+void check_header(HoleReport& report) {
+  const auto& s = state;
+  const std::array<float, header_fields> values{s.reference_number, s.current_par,   s.cup_col,      s.cup_row,
+                                                s.tee_span,         s.tee_first_col, s.tee_start_row};
+  for (float v : values) {
+    if (!whole(v)) {
+      report.problems.push_back("a header value is not a whole number");
+      return;
+    }
+  }
+  const auto cup_col = static_cast<int>(s.cup_col), cup_row = static_cast<int>(s.cup_row);
+  const auto span = static_cast<int>(s.tee_span), first = static_cast<int>(s.tee_first_col);
+  const auto tee_row = static_cast<int>(s.tee_start_row);
+  const auto in_course = [](int v) { return v >= first_course_cell && v <= last_course_cell; };
+  if (report.par < lowest_par || report.par > highest_par)
+    report.problems.push_back("par " + std::to_string(report.par) + " is not 2 to 5");
+  if (!in_course(cup_col) || !in_course(cup_row)) {
+    report.problems.push_back("cup " + cell_text(cup_col, cup_row) + " is outside columns and rows 1-39");
+  } else if (golf::map_at(s.cup_col, s.cup_row) == wall_cell) {
+    report.problems.push_back("cup " + cell_text(cup_col, cup_row) + " is on a wall");
+  }
+  if (span < 1) report.problems.push_back("tee span " + std::to_string(span) + " is below 1");
+  for (int c = first; c < first + std::min(span, golf::grid_size); ++c) {
+    if (!in_course(c) || !in_course(tee_row)) {
+      report.problems.push_back("tee cell " + cell_text(c, tee_row) + " is outside columns and rows 1-39");
+    } else if (golf::map_at(static_cast<float>(c), static_cast<float>(tee_row)) != empty_cell) {
+      report.problems.push_back("tee cell " + cell_text(c, tee_row) + " is not open");
+    } else if (c == cup_col && tee_row == cup_row) {
+      report.problems.push_back("tee cell " + cell_text(c, tee_row) + " is the cup");
+    }
+  }
+}
+
+std::string tenths(double v) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.1f", v);
+  return text.data();
+}
+
+std::string plural(std::size_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void study(CheckerHost& host, HoleReport& report) {
+  report.study = study_hole(static_cast<int>(state.tee_first_col), static_cast<int>(state.tee_span),
+                            static_cast<int>(state.tee_start_row), [&host] { return host.clicks(); });
+  const HoleStudy& st = *report.study;
+  if (!st.openings.empty()) {
+    const OpeningShot& first = st.openings.front();
+    report.problems.push_back(plural(static_cast<std::size_t>(st.opening_strokes), "stroke", "strokes") + " from " +
+                              plural(st.openings.size(), "place", "places") + " open the course, as tee " +
+                              std::to_string(first.tee_col) + ": " + shots_text(first.shots) + " " + first.what);
+  }
+  if (!st.dead_cells.empty()) {
+    report.problems.push_back(plural(st.dead_cells.size(), "cell", "cells") +
+                              " from which the cup cannot be reached, as " + grid_cell_text(st.dead_cells.front()));
+  }
+  const long rounded = std::lround(st.estimate);
+  if (st.dead_cells.empty() && std::abs(rounded - report.par) > par_leeway) {
+    report.problems.push_back("par " + std::to_string(report.par) + " is more than " +
+                              plural(par_leeway, "stroke", "strokes") + " from the human estimate " +
+                              tenths(st.estimate));
+  }
+}
+
+void search_hole(HoleReport& report) {
+  report.tees = search_tees(static_cast<int>(state.tee_first_col), static_cast<int>(state.tee_span),
+                            static_cast<int>(state.tee_start_row), report.par + extra_strokes);
+  bool all_holed = true;
+  for (const TeeResult& t : report.tees) {
+    all_holed = all_holed && t.fewest != 0;
+    report.fewest = std::max(report.fewest, t.fewest);
+  }
+  if (!all_holed) {
+    report.fewest = 0;
+    report.problems.push_back("not holed within par + " + std::to_string(extra_strokes) +
+                              " strokes from every tee column");
+  } else if (report.fewest > report.par) {
+    report.problems.push_back("needs " + std::to_string(report.fewest) + " strokes, above par");
+  }
+}
+
+void print_label_line(int row, const std::string& text) {
+  services::locate(row, 1);
+  services::print_text(text.substr(0, label_width));
+}
+
+// The label below the course: the file's name, its par and fewest strokes, and its verdict.
+void print_label(const HoleReport& report, bool loaded) {
+  print_label_line(label_row, std::filesystem::path(report.name).filename().string());
+  std::string numbers = "NOT LOADED";
+  if (loaded) {
+    numbers = "REF " + std::to_string(report.reference) + "  PAR " + std::to_string(report.par);
+    if (!report.tees.empty()) {
+      numbers += report.fewest == 0 ? "  NOT HOLED" : "  FEWEST " + std::to_string(report.fewest);
+    }
+  }
+  print_label_line(label_row + 1, numbers);
+  int verdict_row = label_row + 2;
+  if (report.study) {
+    print_label_line(verdict_row++,
+                     "HUMAN " + tenths(report.study->estimate) + "  TEE SPREAD " + tenths(report.study->spread));
+  }
+  print_label_line(verdict_row, report.ok() ? "OK" : "FAULT: " + report.problems.front());
+}
+
+// The hole drawn afresh by the game's loader (the search has rolled balls over the screen),
+// with the cup and a ball on every tee cell when the header placed them on the course.
+platform::Frame hole_picture(CheckerHost& host, const HoleReport& report, bool loaded, bool placed) {
+  course_screen();
+  if (loaded) {
+    load_copy();
+    if (placed) {
+      state.draw_colour = 1;
+      golf::draw_cell(state.cup_col, state.cup_row);
+      for (const TeeResult& t : report.tees) {
+        golf::put_cell_sprite(static_cast<float>(t.col), state.tee_start_row, state.ball_sprite);
+      }
+    }
+  }
+  print_label(report, loaded);
+  return host.picture();
+}
+
+HoleReport check_hole(CheckerHost& host, const LoadFolder& folder, const std::filesystem::path& file,
+                      Pictures pictures) {
+  HoleReport report;
+  report.name = file.string();
+  const auto read = read_hole_file(file);
+  if (const auto* failure = std::get_if<ReadFailure>(&read)) {
+    report.problems.push_back("cannot be read: " + failure->why);
+  } else {
+    report.problems = check_text(std::get<std::string>(read));
+  }
+  const auto picture = [&](bool loaded, bool placed) {
+    if (pictures == Pictures::drawn) report.picture = hole_picture(host, report, loaded, placed);
+  };
+  if (!report.problems.empty()) {
+    picture(false, false);
+    return report;
+  }
+
+  state = golf::GolfState{};
+  golf::load_sprites();
+  folder.put_hole(std::get<std::string>(read));
+  try {
+    load_copy();
+  } catch (const services::FatalError& e) {
+    services::close_all_files();
+    report.problems.push_back("the game's loader stops: " + e.message);
+    picture(false, false);
+    return report;
+  }
+  report.reference = static_cast<int>(state.reference_number);
+  report.par = static_cast<int>(state.current_par);
+  check_header(report);
+  const bool placed = report.problems.empty();
+  if (placed) {
+    search_hole(report);
+    study(host, report);
+  }
+  picture(true, placed);
+  return report;
+}
+
+// Checks the files one after another in this process.
+std::vector<HoleReport> check_here(std::span<const std::filesystem::path> files, Pictures pictures) {
+  CheckerHost host;
+  const LoadFolder folder;
+  services::Session session(host, folder.path());
+  std::vector<HoleReport> reports;
+  for (const auto& file : files) reports.push_back(check_hole(host, folder, file, pictures));
+  return reports;
+}
+
+std::size_t worker_count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most_workers); }
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A worker's part: every `workers`-th file from `first`, each report sent whole as its index,
+// its length and its bytes.
+[[noreturn]] void work(int fd, std::span<const std::filesystem::path> files, Pictures pictures, std::size_t first,
+                       std::size_t workers) {
+  bool sent = true;
+  for (std::size_t i = first; i < files.size() && sent; i += workers) {
+    const std::string bytes = pack(check_here(files.subspan(i, 1), pictures).front());
+    const std::array<std::uint64_t, 2> head{i, bytes.size()};
+    sent = write_all(fd, {reinterpret_cast<const char*>(head.data()), sizeof head}) && write_all(fd, bytes);
+  }
+  ::_exit(sent ? 0 : 1);
+}
+
+// The holes are checked by worker processes of their own, as the game's state is the process's
+// own; each worker's reports are gathered as they come. Nothing when a worker cannot be started
+// or fails, so that the caller checks the files itself.
+std::optional<std::vector<HoleReport>> check_in_workers(std::span<const std::filesystem::path> files, Pictures pictures,
+                                                        std::size_t workers) {
+  struct Worker {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string received;
+  };
+  std::vector<Worker> pool(workers);
+  bool started = true;
+  for (std::size_t w = 0; w < workers && started; ++w) {
+    std::array<int, 2> ends{};
+    if (::pipe(ends.data()) != 0) {
+      started = false;
+      break;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(ends[0]);
+      for (std::size_t o = 0; o < w; ++o) ::close(pool[o].fd);
+      work(ends[1], files, pictures, w, workers);
+    }
+    ::close(ends[1]);
+    if (pid < 0) {
+      ::close(ends[0]);
+      started = false;
+      break;
+    }
+    pool[w] = {pid, ends[0], {}};
+  }
+  std::vector<pollfd> open;
+  for (const Worker& w : pool) {
+    if (w.fd >= 0) open.push_back({w.fd, POLLIN, 0});
+  }
+  std::array<char, 1 << 16> buffer{};
+  while (!open.empty()) {
+    if (::poll(open.data(), open.size(), -1) < 0 && errno != EINTR) break;
+    for (std::size_t i = 0; i < open.size();) {
+      if (open[i].revents == 0) {
+        ++i;
+        continue;
+      }
+      const ssize_t n = ::read(open[i].fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) {
+        ++i;
+        continue;
+      }
+      auto& worker = *std::find_if(pool.begin(), pool.end(), [fd = open[i].fd](const Worker& w) { return w.fd == fd; });
+      if (n > 0) {
+        worker.received.append(buffer.data(), static_cast<std::size_t>(n));
+        ++i;
+      } else {
+        ::close(open[i].fd);
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+  bool all_well = started;
+  for (const Worker& w : pool) {
+    if (w.pid < 0) continue;
+    int status = 0;
+    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    all_well = all_well && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  if (!all_well) return std::nullopt;
+  std::vector<std::optional<HoleReport>> reports(files.size());
+  for (const Worker& w : pool) {
+    std::string_view rest = w.received;
+    while (!rest.empty()) {
+      std::array<std::uint64_t, 2> head{};
+      if (rest.size() < sizeof head) return std::nullopt;
+      std::memcpy(head.data(), rest.data(), sizeof head);
+      rest.remove_prefix(sizeof head);
+      if (head[0] >= files.size() || head[1] > rest.size()) return std::nullopt;
+      reports[head[0]] = unpack(rest.substr(0, head[1]));
+      rest.remove_prefix(head[1]);
+    }
+  }
+  std::vector<HoleReport> all;
+  for (auto& r : reports) {
+    if (!r) return std::nullopt;
+    all.push_back(std::move(*r));
+  }
+  return all;
+}
+
+}  // namespace
+
+std::string report_line(const HoleReport& report) {
+  std::ostringstream line;
+  line << report.name;
+  if (report.par != 0) line << "  ref " << report.reference << "  par " << report.par;
+  if (!report.tees.empty()) {
+    line << "  fewest";
+    for (const TeeResult& t : report.tees) {
+      line << ' ' << t.col << ':' << (t.fewest == 0 ? std::string("-") : std::to_string(t.fewest));
+    }
+  }
+  if (report.study) {
+    line << "  human " << tenths(report.study->estimate) << " spread " << tenths(report.study->spread);
+  }
+  if (report.ok()) {
+    line << "  ok";
+  } else {
+    line << "  FAIL";
+    for (const std::string& p : report.problems) line << "; " << p;
+  }
+  return line.str();
+}
+
+std::vector<std::string> shot_lines(const HoleReport& report) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < report.tees.size(); ++i) {
+    const TeeResult& t = report.tees[i];
+    std::string line = "  tee " + std::to_string(t.col) + ": " +
+                       (t.shots.empty() ? "none within " + std::to_string(report.par + extra_strokes) + " strokes"
+                                        : shots_text(t.shots));
+    if (report.study) line += "  (human " + tenths(report.study->tees[i].strokes) + ")";
+    lines.push_back(line);
+  }
+  if (!report.study) return lines;
+  const auto& openings = report.study->openings;
+  for (std::size_t i = 0; i < std::min(openings.size(), openings_named); ++i) {
+    lines.push_back("  opens the course: tee " + std::to_string(openings[i].tee_col) + ": " +
+                    shots_text(openings[i].shots) + " " + openings[i].what);
+  }
+  if (openings.size() > openings_named) {
+    lines.push_back("  opens the course from " + std::to_string(openings.size() - openings_named) + " more places");
+  }
+  const auto& dead = report.study->dead_cells;
+  if (!dead.empty()) {
+    std::string line = "  cup lost from";
+    for (std::size_t i = 0; i < std::min(dead.size(), dead_cells_named); ++i) {
+      line += " " + grid_cell_text(dead[i]);
+    }
+    if (dead.size() > dead_cells_named) {
+      line += " and " + std::to_string(dead.size() - dead_cells_named) + " more";
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::filesystem::path> hole_files_in(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> files;
+  for (int n = 1; n <= golf::hole_files; ++n) files.push_back(dir / ("HOLE" + std::to_string(n) + ".DAT"));
+  return files;
+}
+
+std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files, Pictures pictures) {
+  const std::size_t workers = std::min(files.size(), worker_count());
+  if (workers > 1) {
+    if (auto reports = check_in_workers(files, pictures, workers)) return std::move(*reports);
+  }
+  return check_here(files, pictures);
+}
+
+}  // namespace tools::hole_check

@@ -1,0 +1,116 @@
+#include "tools/holecheck/hole_check_cli.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <vector>
+
+#include "tools/holecheck/hole_atlas.h"
+#include "tools/holecheck/hole_check.h"
+
+namespace tools::hole_check {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* usage =
+    "usage: holecheck [--atlas FILE] FILE|DIR...\n"
+    "       holecheck [--atlas FILE] --dir DIR\n";
+
+struct Request {
+  std::vector<fs::path> files;
+  std::optional<fs::path> atlas;
+};
+
+bool is_folder(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Why a folder's hole files cannot be looked at, when they cannot; one line instead of one
+// failure for each of its 36 files.
+std::optional<std::string> folder_problem(const fs::path& dir) {
+  struct stat info {};
+  if (::stat(dir.c_str(), &info) != 0) {
+    return errno == ENOENT ? "no such folder" : std::string(std::strerror(errno));
+  }
+  if (!S_ISDIR(info.st_mode)) return "not a folder";
+  if (::access(dir.c_str(), R_OK | X_OK) != 0) return std::string(std::strerror(errno));
+  return std::nullopt;
+}
+
+struct Refusal {
+  std::string message;
+  bool show_usage = true;  // the command line itself is wrong, not a folder it names
+};
+
+// Fills `request` from the arguments; returns why it cannot be used.
+std::optional<Refusal> parse(std::span<const std::string> args, Request& request) {
+  const auto add_folder = [&request](const fs::path& dir) -> std::optional<Refusal> {
+    if (const auto problem = folder_problem(dir)) return Refusal{dir.string() + ": " + *problem, false};
+    for (auto& file : hole_files_in(dir)) request.files.push_back(std::move(file));
+    return std::nullopt;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (arg == "--dir" || arg == "--atlas") {
+      if (!has_value) return Refusal{arg + " needs a value"};
+      const fs::path value = args[++i];
+      if (arg == "--atlas") {
+        request.atlas = value;
+      } else if (auto problem = add_folder(value)) {
+        return problem;
+      }
+    } else if (arg.starts_with("-")) {
+      return Refusal{"unknown option " + arg};
+    } else if (is_folder(arg) || arg.ends_with('/')) {
+      if (auto problem = add_folder(arg)) return problem;
+    } else {
+      request.files.emplace_back(arg);
+    }
+  }
+  if (request.files.empty()) return Refusal{"no hole file or folder given"};
+  return std::nullopt;
+}
+
+}  // namespace
+
+int run_holecheck(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  Request request;
+  if (const auto refusal = parse(args, request)) {
+    err << "holecheck: " << refusal->message << '\n';
+    if (refusal->show_usage) err << usage;
+    return status_usage;
+  }
+  const auto pictures = request.atlas ? Pictures::drawn : Pictures::none;
+  const std::vector<HoleReport> reports = check_all(request.files, pictures);
+  int status = status_good;
+  for (const HoleReport& report : reports) {
+    out << report_line(report) << '\n';
+    for (const std::string& line : shot_lines(report)) out << line << '\n';
+    if (!report.ok()) status = status_fault;
+  }
+  out.flush();
+  if (request.atlas) {
+    std::vector<platform::Frame> tiles;
+    for (const HoleReport& report : reports) tiles.push_back(*report.picture);
+    try {
+      write_atlas(*request.atlas, tiles);
+    } catch (const std::runtime_error& e) {
+      err << "holecheck: " << e.what() << '\n';
+      return status_usage;
+    }
+  }
+  return status;
+}
+
+}  // namespace tools::hole_check

@@ -1,0 +1,366 @@
+// Every stroke from every cell a ball can reach, played with the game's own roll, and what a
+// good human player makes of them.
+#include "tools/holecheck/hole_check_player.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "golf/ball.h"
+#include "golf/course.h"
+#include "golf/state.h"
+#include "services/numbers.h"
+#include "tools/holecheck/hole_cells.h"
+
+namespace tools::hole_check {
+
+namespace {
+
+using golf::grid_size;
+using golf::state;
+
+using golf::wall_cell;
+constexpr int first_seed = 1;
+constexpr float state_scale = 16777216.0f;  // the generator's 24-bit state over its draw
+constexpr std::uint32_t low_byte = 0xFF;
+// Any stroke count but 1 keeps the hole-in-one tune out of a holed stroke.
+constexpr float any_later_stroke = 2;
+// The expected strokes given to a place from which the cup cannot be reached, and the point at
+// which the estimate stops refining.
+constexpr double lost_strokes = 99;
+constexpr double settled = 1e-6;
+constexpr int most_sweeps = 2000;
+
+enum class End : std::uint8_t { holed, rests, back_to_tee, off_course };
+
+// One way a stroke can end. A stroke whose ball pops out of the cup has several, one a sample.
+struct Ending {
+  End end = End::rests;
+  std::int16_t cell = 0;     // where the ball rests
+  std::int16_t opened = -1;  // a wall cell the stroke erased or left the ball on
+};
+
+struct Stroke {
+  std::vector<Ending> endings;  // one, or pop_out_samples for a pop-out
+  int contacts = 0;             // wall contacts of the first ending
+};
+
+std::size_t shot_index(Shot shot) { return static_cast<std::size_t>((shot.direction - 1) * keys + shot.key - 1); }
+
+class StrokeTable {
+ public:
+  StrokeTable(const Map& walls, const ClickCounter& clicks) : walls_(walls), clicks_(clicks) {}
+
+  // All strokes from a cell, played the first time they are asked for.
+  const std::vector<Stroke>& from(std::size_t cell) {
+    auto& strokes = table_[cell];
+    if (!strokes) {
+      strokes.emplace(shots_per_cell);
+      for (int d = 1; d <= directions; ++d) {
+        for (int k = 1; k <= keys; ++k) (*strokes)[shot_index({d, k})] = stroke(cell, {d, k});
+      }
+    }
+    return *strokes;
+  }
+  // The strokes of a cell already played.
+  const std::vector<Stroke>& cached(std::size_t cell) const { return *table_[cell]; }
+
+ private:
+  Stroke stroke(std::size_t cell, Shot shot) {
+    Stroke s;
+    const float first_draw = start_generator(first_seed);
+    const long before = clicks_();
+    Ending e = roll(cell, shot);
+    s.contacts = static_cast<int>(clicks_() - before);
+    s.endings.push_back(e);
+    if (services::random_unit() == first_draw) return s;
+    // The ball popped out: where it ends is drawn at random, so sample the draws.
+    for (int seed = first_seed + 1; seed < first_seed + pop_out_samples; ++seed) {
+      start_generator(seed);
+      s.endings.push_back(roll(cell, shot));
+    }
+    return s;
+  }
+
+  // One stroke from `cell`, and how it ends.
+  Ending roll(std::size_t cell, Shot shot) {
+    const auto& g = state;
+    strike_from(walls_, cell, shot);
+
+    Ending e;
+    if (g.ball_in_play == golf::BallInPlay::holed) {
+      e.end = End::holed;
+    } else if (g.ball_col == far_tee) {
+      e.end = End::back_to_tee;
+    } else if (golf::off_course(g.ball_col, g.ball_row)) {
+      e.end = End::off_course;
+    } else {
+      e.cell = static_cast<std::int16_t>(cell_of(g.ball_col, g.ball_row));
+    }
+    for (std::size_t i = 0; i < cells; ++i) {
+      const bool erased = walls_[i] == wall_cell && g.course_map[i] != wall_cell;
+      const bool lies_on_wall = e.end == End::rests && i == static_cast<std::size_t>(e.cell) && walls_[i] == wall_cell;
+      if (erased || lies_on_wall) {
+        e.opened = static_cast<std::int16_t>(i);
+        break;
+      }
+    }
+    return e;
+  }
+
+  // Puts the generator in the state the seed alone gives: seeding leaves the low byte of the
+  // state as it was, so first the draws run on until it is 0 (each draw is the state over 2^24,
+  // and the low byte comes back to every value within 256 draws). Returns the first draw from
+  // there, so that a roll which draws nothing is told apart from one that draws.
+  static float start_generator(int seed) {
+    while ((static_cast<std::uint32_t>(services::random_unit() * state_scale) & low_byte) != 0) {
+    }
+    services::seed_random(seed);
+    return first_draws()[static_cast<std::size_t>(seed)];
+  }
+
+  static const std::array<float, first_seed + pop_out_samples>& first_draws() {
+    static const auto draws = [] {
+      std::array<float, first_seed + pop_out_samples> d{};
+      for (std::size_t seed = 0; seed < d.size(); ++seed) {
+        while ((static_cast<std::uint32_t>(services::random_unit() * state_scale) & low_byte) != 0) {
+        }
+        services::seed_random(static_cast<int>(seed));
+        d[seed] = services::random_unit();
+      }
+      return d;
+    }();
+    return draws;
+  }
+
+  Map walls_;
+  const ClickCounter& clicks_;
+  std::array<std::optional<std::vector<Stroke>>, cells> table_;
+};
+
+std::string opening_text(const Ending& e) {
+  if (e.opened < 0) return "leaves the ball off the course";
+  const std::string where = grid_cell_text(e.opened);
+  switch (e.end) {
+    case End::back_to_tee: return "erases wall cell " + where + " and sends the ball to the tee";
+    case End::off_course: return "leaves the ball off the course, wall cell " + where + " erased";
+    case End::rests: return e.cell == e.opened ? "leaves the ball on wall cell " + where : "erases wall cell " + where;
+    case End::holed: return "erases wall cell " + where + " on its way into the cup";
+  }
+  return {};
+}
+
+// The stroke that first brought the ball to a cell, and where it was played from.
+struct Arrival {
+  std::size_t from = 0;
+  Shot shot;
+  int tee_col = 0;
+  bool tee = false;  // the cell is a tee cell: no stroke led here
+};
+
+std::vector<Shot> strokes_to(const std::vector<Arrival>& arrivals, std::size_t place, Shot last) {
+  std::vector<Shot> shots{last};
+  for (; !arrivals[place].tee; place = arrivals[place].from) shots.push_back(arrivals[place].shot);
+  std::reverse(shots.begin(), shots.end());
+  return shots;
+}
+
+// The share of strokes struck with `played` when `meant` is the key aimed for.
+double key_share(int meant, int played) {
+  if (meant == played) return meant == 1 || meant == keys ? 1 - key_miss_share / 2 : 1 - key_miss_share;
+  return std::abs(meant - played) == 1 ? key_miss_share / 2 : 0;
+}
+
+class Study {
+ public:
+  Study(int first_col, int span, int tee_row, const ClickCounter& clicks)
+      : walls_(state.course_map), table_(walls_, clicks) {
+    for (int col = first_col; col < first_col + span; ++col) {
+      tees_.push_back(cell_of(static_cast<float>(col), static_cast<float>(tee_row)));
+    }
+  }
+
+  HoleStudy run() {
+    HoleStudy result;
+    explore(result);
+    find_dead(result);
+    estimate(result);
+    return result;
+  }
+
+ private:
+  // Breadth first from every tee over every stroke and every pop-out sample.
+  void explore(HoleStudy& result) {
+    arrivals_.assign(cells, {});
+    reached_.assign(cells, false);
+    std::vector<std::size_t> queue;
+    for (std::size_t i = 0; i < tees_.size(); ++i) {
+      const std::size_t tee = tees_[i];
+      if (reached_[tee]) continue;
+      reached_[tee] = true;
+      arrivals_[tee] = {0, {}, static_cast<int>(tee % grid_size), true};
+      queue.push_back(tee);
+    }
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+      const std::size_t place = queue[q];
+      const auto& strokes = table_.from(place);
+      bool reported = false;
+      for (std::size_t s = 0; s < shots_per_cell; ++s) {
+        const Shot shot{static_cast<int>(s) / keys + 1, static_cast<int>(s) % keys + 1};
+        for (const Ending& e : strokes[s].endings) {
+          if (e.opened >= 0 || e.end == End::off_course) {
+            ++result.opening_strokes;
+            if (!reported) {
+              result.openings.push_back({tee_of(place), strokes_to(arrivals_, place, shot), opening_text(e)});
+              reported = true;
+            }
+            continue;
+          }
+          if (e.end != End::rests || reached_[static_cast<std::size_t>(e.cell)]) continue;
+          const auto rest = static_cast<std::size_t>(e.cell);
+          reached_[rest] = true;
+          arrivals_[rest] = {place, shot, tee_of(place), false};
+          queue.push_back(rest);
+        }
+      }
+    }
+    places_ = std::move(queue);
+    result.reachable_cells = static_cast<int>(places_.size());
+  }
+
+  int tee_of(std::size_t place) const { return arrivals_[place].tee_col; }
+
+  // The places from which some run of strokes holes the ball; every tee is taken as one of them
+  // while a stroke back to the tee is followed, then checked itself.
+  void find_dead(HoleStudy& result) {
+    can_hole_.assign(cells, false);
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (std::size_t place : places_) {
+        if (can_hole_[place]) continue;
+        for (const Stroke& stroke : table_.from(place)) {
+          for (const Ending& e : stroke.endings) {
+            if (e.end == End::holed || (e.end == End::rests && can_hole_[static_cast<std::size_t>(e.cell)])) {
+              can_hole_[place] = true;
+            }
+          }
+          if (can_hole_[place]) break;
+        }
+        changed = changed || can_hole_[place];
+      }
+    }
+    const bool tees_hole = std::all_of(tees_.begin(), tees_.end(), [this](std::size_t t) { return can_hole_[t]; });
+    for (std::size_t place : places_) {
+      if (!can_hole_[place]) {
+        // A place whose only way on is back to the tee is not lost when the tees are not.
+        bool to_tee = false;
+        for (const Stroke& stroke : table_.from(place)) {
+          for (const Ending& e : stroke.endings) to_tee = to_tee || e.end == End::back_to_tee;
+        }
+        if (!(to_tee && tees_hole)) result.dead_cells.push_back(static_cast<int>(place));
+      }
+    }
+    std::sort(result.dead_cells.begin(), result.dead_cells.end());
+  }
+
+  // What an ending costs from there on, in expected strokes.
+  double cost(const Ending& e, const std::vector<double>& value, std::size_t tee) const {
+    switch (e.end) {
+      case End::holed: return 0;
+      case End::rests: return value[static_cast<std::size_t>(e.cell)];
+      case End::back_to_tee: return value[tee];
+      case End::off_course: return lost_strokes;
+    }
+    return lost_strokes;
+  }
+
+  double mean_cost(const Stroke& s, const std::vector<double>& value, std::size_t tee) const {
+    double sum = 0;
+    for (const Ending& e : s.endings) sum += cost(e, value, tee);
+    return sum / static_cast<double>(s.endings.size());
+  }
+
+  // The expected strokes from each place for a player who always plays the planned stroke
+  // with the least expected strokes after it, found by refining from nothing until settled.
+  double expected_from(std::size_t tee) {
+    std::vector<double> value(cells, 0);
+    for (std::size_t place : places_) {
+      if (!can_hole_[place]) value[place] = lost_strokes;
+    }
+    for (int sweep = 0; sweep < most_sweeps; ++sweep) {
+      double change = 0;
+      for (std::size_t place : places_) {
+        if (!can_hole_[place]) continue;
+        const double best = std::min(lost_strokes, 1 + best_plan(place, value, tee));
+        change = std::max(change, std::abs(best - value[place]));
+        value[place] = best;
+      }
+      if (change < settled) break;
+    }
+    return value[tee];
+  }
+
+  double best_plan(std::size_t place, const std::vector<double>& value, std::size_t tee) const {
+    const auto& strokes = table_.cached(place);
+    double best_planned = lost_strokes, best_any = lost_strokes;
+    for (int d = 1; d <= directions; ++d) {
+      std::array<double, keys + 1> key_cost{};
+      for (int k = 1; k <= keys; ++k)
+        key_cost[static_cast<std::size_t>(k)] = mean_cost(strokes[shot_index({d, k})], value, tee);
+      for (int k = 1; k <= keys; ++k) {
+        double expected = 0;
+        for (int played = std::max(1, k - 1); played <= std::min(keys, k + 1); ++played) {
+          expected += key_share(k, played) * key_cost[static_cast<std::size_t>(played)];
+        }
+        best_any = std::min(best_any, expected);
+        if (strokes[shot_index({d, k})].contacts <= planned_contacts) {
+          best_planned = std::min(best_planned, expected);
+        }
+      }
+    }
+    return best_planned < lost_strokes ? best_planned : best_any;
+  }
+
+  void estimate(HoleStudy& result) {
+    double sum = 0, low = lost_strokes, high = 0;
+    for (std::size_t tee : tees_) {
+      const double strokes = expected_from(tee);
+      result.tees.push_back({static_cast<int>(tee % grid_size), strokes});
+      sum += strokes;
+      low = std::min(low, strokes);
+      high = std::max(high, strokes);
+    }
+    result.estimate = sum / static_cast<double>(tees_.size());
+    result.spread = high - low;
+  }
+
+  Map walls_;
+  StrokeTable table_;
+  std::vector<std::size_t> tees_;
+  std::vector<Arrival> arrivals_;
+  std::vector<bool> reached_;
+  std::vector<bool> can_hole_;
+  std::vector<std::size_t> places_;
+};
+
+}  // namespace
+
+std::string grid_cell_text(int index) {
+  return "(" + std::to_string(index % grid_size) + "," + std::to_string(index / grid_size) + ")";
+}
+
+HoleStudy study_hole(int first_col, int span, int tee_row, const ClickCounter& clicks) {
+  state.sound_on = 1;  // the clicks count the wall contacts
+  state.current_player = 1;
+  state.current_hole = 1;
+  state.stroke_count = any_later_stroke;
+  const Map walls = state.course_map;
+  HoleStudy result = Study(first_col, span, tee_row, clicks).run();
+  state.course_map = walls;
+  state.sound_on = 0;
+  return result;
+}
+
+}  // namespace tools::hole_check

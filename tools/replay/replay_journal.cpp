@@ -1,0 +1,131 @@
+#include "tools/replay/replay_journal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+#include "cli/version.h"
+#include "platform/headless/headless.h"
+#include "platform/journal/journal.h"
+#include "platform/journal/journal_file.h"
+#include "platform/journal/journal_format.h"
+#include "tools/replay/replay_core.h"
+#include "tools/replay/replay_core_png.h"
+#include "tools/replay/replay_core_screens.h"
+#include "tools/replay/replay_core_wav.h"
+#include "tools/replay/replay_games.h"
+
+namespace tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files each game reads and rewrites, which its journal carries whole.
+std::vector<std::string> kept_files(const std::string& game) {
+  if (game == "minigolf") return {"ZARIZ18.DAT"};
+  return {};
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+platform::Counts counts_of(double seconds) {
+  return static_cast<platform::Counts>(std::llround(seconds * static_cast<double>(platform::timer_hz)));
+}
+
+// The game's folder: the hole files of `dir` and the files the journal carries, as they were
+// when the game began.
+void prepare_folder(const std::string& game, const platform::journal::Journal& journal, const fs::path& dir,
+                    const fs::path& outdir) {
+  fs::create_directories(outdir);
+  for (const auto& file : journal.header.files) {
+    if (file.contents) {
+      write_bytes(outdir / file.name, *file.contents);
+    } else if (!fs::equivalent(dir, outdir)) {
+      fs::copy_file(dir / file.name, outdir / file.name, fs::copy_options::overwrite_existing);
+    }
+  }
+  for (const auto& name : kept_files(game)) {
+    const bool carried = std::any_of(journal.header.files.begin(), journal.header.files.end(),
+                                     [&](const auto& f) { return f.name == name && f.contents; });
+    if (!carried) fs::remove(outdir / name);
+  }
+}
+
+}  // namespace
+
+ReplayResult run_journal_replay(const std::string& game, const JournalReplayOptions& options) {
+  const GameEntry entry = game_by_name(game);
+  if (entry == nullptr) throw std::runtime_error("no game named \"" + game + "\" (minigolf or busjump)");
+  platform::journal::Journal journal;
+  try {
+    journal = platform::journal::parse(platform::journal::read_file(options.journal));
+  } catch (const std::exception& e) {
+    throw std::runtime_error("cannot replay " + options.journal.string() + ": " + e.what());
+  }
+  const std::string named = options.journal.string();
+  if (journal.header.program != game) {
+    throw std::runtime_error(named + " is a journal of " + journal.header.program + ", not of " + game);
+  }
+  const auto mismatch =
+      platform::journal::hole_files_mismatch(journal.header.files, platform::journal::folder_files(options.dir, {}));
+  if (!mismatch.empty()) throw std::runtime_error("cannot replay " + named + ": " + mismatch);
+  ReplayResult result;
+  if (journal.header.version != cli::package_version) {
+    result.warnings.push_back("written by version " + journal.header.version + ", replayed with version " +
+                              cli::package_version);
+  }
+  if (!journal.finished())
+    result.warnings.push_back("the game was interrupted: the replay ends where the journal does");
+
+  const fs::path outdir = fs::absolute(options.outdir);
+  prepare_folder(game, journal, fs::absolute(options.dir), outdir);
+  const std::optional<fs::path> wav = options.wav ? std::optional(fs::absolute(*options.wav)) : std::nullopt;
+
+  if (!(options.limit_seconds >= 0) || options.limit_seconds > longest_limit_seconds) {
+    throw std::invalid_argument("the time limit must be a number of seconds from 0 to 1e9");
+  }
+  const platform::Counts limit = counts_of(options.limit_seconds);
+  std::vector<platform::HeadlessPlatform::ScriptEvent> snaps;
+  if (options.snap_every) {
+    const platform::Counts every = std::max<platform::Counts>(counts_of(*options.snap_every), 1);
+    constexpr int most_snaps = 100000;
+    for (platform::Counts at = every; at < limit && snaps.size() < most_snaps; at += every) {
+      snaps.push_back({at, std::nullopt, "snap" + std::to_string(snaps.size() + 1)});
+    }
+  }
+  auto host = std::make_unique<platform::HeadlessPlatform>();
+  host->set_script(std::move(snaps), limit);
+  host->set_limit(limit);
+  std::string screens;
+  host->set_block_sink([&](const std::string& label, platform::Counts at, const platform::Frame& frame) {
+    screens += screen_block(label, at, frame);
+    if (label.find(' ') == std::string::npos) write_png(outdir / (label + ".png"), frame);
+  });
+  platform::JournalPlatform replay(*host, std::move(journal.records));
+  int waits = 0;
+  replay.set_wait_sink(
+      [&] { screens += screen_block("wait " + std::to_string(++waits), host->now(), host->last_frame()); });
+  result.status = entry(replay, outdir);
+  host->take_end_block();
+  if (replay.journal_stop()) {
+    result.reason = replay.journal_stop()->reason;
+  } else if (host->last_stop()) {
+    result.reason = host->last_stop()->reason;
+  }
+  result.screens = std::move(screens);
+  result.tones = tones_text(host->tones());
+  result.game_seconds = static_cast<double>(host->now()) / static_cast<double>(platform::timer_hz);
+  write_bytes(outdir / "screens.txt", result.screens);
+  write_bytes(outdir / "tones.txt", result.tones);
+  if (wav) write_wav(*wav, host->tones(), host->now());
+  return result;
+}
+
+}  // namespace tools
