@@ -12,6 +12,7 @@
 
 #include "support/test_support.h"
 #include "tools/holecheck/hole_check.h"
+#include "tools/replay/replay_core_screens.h"
 
 namespace {
 
@@ -52,8 +53,9 @@ TEST(GolfHoles, EveryShippedHoleIsHoledWithinParAndFairForAPerson) {
   EXPECT_LT(course_par[0], course_par[1]) << "the second course is the harder one";
 
   // What a player feels: the par within a stroke of a good player's strokes, the random tee
-  // column worth little, each course rising from its easiest hole to its hardest as its finale,
-  // and no hole of the second course as easy as the first course on average.
+  // column worth little, each course rising from its easiest hole to its hardest as its
+  // finale, no hole of the second course as easy as the first course on average, and a ball
+  // that vanishes boxed in all but never met.
   double first_course = 0;
   for (std::size_t i = 0; i < 18; ++i) {
     ASSERT_TRUE(reports[i].study) << reports[i].name;
@@ -67,6 +69,7 @@ TEST(GolfHoles, EveryShippedHoleIsHoledWithinParAndFairForAPerson) {
     const std::string line = tools::hole_check::report_line(r);
     EXPECT_TRUE(s.openings.empty()) << line;
     EXPECT_TRUE(s.dead_cells.empty()) << line;
+    EXPECT_LT(s.boxed_share, tools::hole_check::boxed_share_allowed) << line;
     EXPECT_LE(std::abs(std::lround(s.estimate) - r.par), 1) << line;
     EXPECT_LE(tenths(s.spread), 5) << line;
     if (i >= 18) {
@@ -111,6 +114,55 @@ TEST(GolfHoles, StrokesThatOpenTheCourseAndPlacesThatLoseTheCupAreFaults) {
     const HoleReport r = tools::hole_check::check_all(files).front();
     EXPECT_NE(joined(r.problems).find(cases[i].problem), std::string::npos)
         << cases[i].what << " gave: " << tools::hole_check::report_line(r);
+  }
+}
+
+TEST(GolfHoles, StrokesThatBoxTheBallInAreReportedAndFailAHoleWhereAGoodPlayerPlaysThem) {
+  test_support::ScratchDir dir;
+  const std::string border = "H,1,39,1\r\nH,1,39,39\r\nV,1,39,1\r\nV,1,39,39\r\n";
+  struct Case {
+    std::string what, text;
+    bool fails;
+    int first_col, last_col, row;  // where a boxed-in ball may be left
+  };
+  const std::vector<Case> cases = {
+      // The cup's corner bay opens by one cell at its corner: a slanted ball stops there after
+      // four hits on its two sides, on the way a good player takes to the cup.
+      {"a bay entered by a one-cell mouth", "101,3,4,4,3,19,36\r\n" + border + "V,2,9,9\r\nH,2,7,9\r\nH,2,30,20\r\n",
+       true, 8, 8, 9},
+      // A one-row slot under the top border: a slanted ball in it hits the border and the slot's
+      // floor by turns, but nobody aims there.
+      {"a slot off the way to the cup", "101,2,20,20,3,19,36\r\n" + border + "H,17,23,3\r\n", false, 16, 24, 2},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const fs::path file = dir.path() / ("case" + std::to_string(i) + ".dat");
+    test_support::write_file(file, c.text);
+    const std::vector<fs::path> files{file};
+    const HoleReport r = tools::hole_check::check_all(files, tools::hole_check::Pictures::drawn).front();
+    const std::string line = tools::hole_check::report_line(r);
+    ASSERT_TRUE(r.study) << c.what << ": " << line;
+    const auto& s = *r.study;
+    EXPECT_EQ(r.ok(), !c.fails) << c.what << ": " << line;
+    EXPECT_EQ(line.find("box the ball in unseen") != std::string::npos, c.fails) << c.what << ": " << line;
+    EXPECT_EQ(s.boxed_share >= tools::hole_check::boxed_share_allowed, c.fails) << c.what << ": " << s.boxed_share;
+    ASSERT_FALSE(s.boxed.empty()) << c.what;
+    EXPECT_GE(s.boxed_strokes, static_cast<int>(s.boxed.size())) << c.what;
+    for (const auto& b : s.boxed) {
+      EXPECT_FALSE(b.shots.empty()) << c.what;
+      const int col = b.cell % 40, row = b.cell / 40;
+      EXPECT_TRUE(col >= c.first_col && col <= c.last_col && row == c.row)
+          << c.what << ": " << tools::hole_check::grid_cell_text(b.cell);
+    }
+    // Under the hole's line, and on its picture: the cells marked in the putter's colour and
+    // the share named in the label.
+    std::string lines;
+    for (const auto& l : tools::hole_check::shot_lines(r)) lines += l + "\n";
+    EXPECT_NE(lines.find("  boxes the ball in: tee "), std::string::npos) << lines;
+    ASSERT_TRUE(r.picture) << c.what;
+    const std::size_t at = static_cast<std::size_t>(4 * c.row * 320 + 8 * c.first_col);
+    EXPECT_EQ(r.picture->pixels[at], 2) << c.what;
+    EXPECT_NE(tools::screen_rows(*r.picture)[22].find("BOXED"), std::string::npos) << c.what;
   }
 }
 

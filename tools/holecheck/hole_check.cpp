@@ -57,6 +57,12 @@ constexpr int click_hz = 700;
 constexpr std::size_t dead_cells_named = 8;
 // Strokes that open the course listed under a hole's line; the rest are counted.
 constexpr std::size_t openings_named = 6;
+// Strokes that box the ball in listed under a hole's line, and the cells they leave it on.
+constexpr std::size_t boxed_named = 6;
+constexpr std::size_t boxed_cells_named = 8;
+// The cells where a boxed-in ball is left are marked on the hole's picture in the putter's
+// colour, which no other cell of a hole at rest shows.
+constexpr int boxed_mark_colour = golf::putter_cell;
 // Worker processes for a run of many holes: the whole study of a hole takes seconds.
 constexpr std::size_t most_workers = 8;
 
@@ -185,6 +191,27 @@ std::string plural(std::size_t n, const std::string& one, const std::string& man
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// "1 in 350" for a share of strokes; "none" for none.
+std::string one_in(double share) {
+  return share > 0 ? "1 in " + std::to_string(std::lround(1 / share)) : std::string("none");
+}
+
+std::string boxed_text(const BoxedStroke& b) {
+  return "tee " + std::to_string(b.tee_col) + ": " + shots_text(b.shots) + " leaves the ball at " +
+         grid_cell_text(b.cell);
+}
+
+// A ball boxed in by four wall hits in a row stays on its cell undrawn until the next stroke:
+// the player sees it vanish. Rare enough in a good player's strokes, it is only reported.
+void check_boxed(HoleReport& report) {
+  const HoleStudy& st = *report.study;
+  if (st.boxed.empty() || st.boxed_share < boxed_share_allowed) return;
+  report.problems.push_back(plural(static_cast<std::size_t>(st.boxed_strokes), "stroke", "strokes") + " from " +
+                            plural(st.boxed.size(), "place", "places") + " box the ball in unseen (" +
+                            one_in(st.boxed_share) + " of a good player's strokes), as " +
+                            boxed_text(st.boxed.front()));
+}
+
 void study(CheckerHost& host, HoleReport& report) {
   report.study = study_hole(static_cast<int>(state.tee_first_col), static_cast<int>(state.tee_span),
                             static_cast<int>(state.tee_start_row), [&host] { return host.clicks(); });
@@ -199,6 +226,7 @@ void study(CheckerHost& host, HoleReport& report) {
     report.problems.push_back(plural(st.dead_cells.size(), "cell", "cells") +
                               " from which the cup cannot be reached, as " + grid_cell_text(st.dead_cells.front()));
   }
+  check_boxed(report);
   const long rounded = std::lround(st.estimate);
   if (st.dead_cells.empty() && std::abs(rounded - report.par) > par_leeway) {
     report.problems.push_back("par " + std::to_string(report.par) + " is more than " +
@@ -242,8 +270,11 @@ void print_label(const HoleReport& report, bool loaded) {
   print_label_line(label_row + 1, numbers);
   int verdict_row = label_row + 2;
   if (report.study) {
-    print_label_line(verdict_row++,
-                     "HUMAN " + tenths(report.study->estimate) + "  TEE SPREAD " + tenths(report.study->spread));
+    const HoleStudy& st = *report.study;
+    std::string human = "HUMAN " + tenths(st.estimate) + "  TEE SPREAD " + tenths(st.spread);
+    if (!st.boxed.empty())
+      human = "HUMAN " + tenths(st.estimate) + " SPREAD " + tenths(st.spread) + " BOXED " + one_in(st.boxed_share);
+    print_label_line(verdict_row++, human);
   }
   print_label_line(verdict_row, report.ok() ? "OK" : "FAULT: " + report.problems.front());
 }
@@ -259,6 +290,12 @@ platform::Frame hole_picture(CheckerHost& host, const HoleReport& report, bool l
       golf::draw_cell(state.cup_col, state.cup_row);
       for (const TeeResult& t : report.tees) {
         golf::put_cell_sprite(static_cast<float>(t.col), state.tee_start_row, state.ball_sprite);
+      }
+      if (report.study) {
+        state.draw_colour = boxed_mark_colour;
+        for (int cell : report.study->boxed_cells) {
+          golf::draw_cell(static_cast<float>(cell % golf::grid_size), static_cast<float>(cell / golf::grid_size));
+        }
       }
     }
   }
@@ -473,6 +510,24 @@ std::vector<std::string> shot_lines(const HoleReport& report) {
   }
   if (openings.size() > openings_named) {
     lines.push_back("  opens the course from " + std::to_string(openings.size() - openings_named) + " more places");
+  }
+  const HoleStudy& st = *report.study;
+  if (!st.boxed.empty()) {
+    std::string line = "  " + plural(static_cast<std::size_t>(st.boxed_strokes), "stroke boxes", "strokes box") +
+                       " the ball in unseen (" + one_in(st.boxed_share) + " of a good player's strokes), left at";
+    for (std::size_t i = 0; i < std::min(st.boxed_cells.size(), boxed_cells_named); ++i) {
+      line += " " + grid_cell_text(st.boxed_cells[i]);
+    }
+    if (st.boxed_cells.size() > boxed_cells_named) {
+      line += " and " + std::to_string(st.boxed_cells.size() - boxed_cells_named) + " more";
+    }
+    lines.push_back(line);
+  }
+  for (std::size_t i = 0; i < std::min(st.boxed.size(), boxed_named); ++i) {
+    lines.push_back("  boxes the ball in: " + boxed_text(st.boxed[i]));
+  }
+  if (st.boxed.size() > boxed_named) {
+    lines.push_back("  boxes the ball in from " + std::to_string(st.boxed.size() - boxed_named) + " more places");
   }
   const auto& dead = report.study->dead_cells;
   if (!dead.empty()) {

@@ -35,6 +35,10 @@ struct HoleReport {
 inline constexpr int extra_strokes = 2;
 // How far the par may lie from the human estimate, rounded, before it counts as wrong.
 inline constexpr int par_leeway = 1;
+// The share of a good player's strokes, planned and mis-hit, from the worst tee column, that may
+// leave the ball boxed in and unseen before the hole counts as wrong. Below it a player, who
+// takes two to six strokes a hole, sees the ball vanish there less than once in 150 rounds.
+inline constexpr double boxed_share_allowed = 0.001;
 
 enum class Pictures { none, drawn };
 
@@ -47,7 +51,8 @@ std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files, 
 // human estimate and its spread over the tee columns, and "ok" or the problems.
 std::string report_line(const HoleReport& report);
 // The strokes found from each tee column, one line each: "  tee 19: N 3, ENE 5  (human 2.4)";
-// then each stroke that opens the course and the cells from which the cup is lost.
+// then each stroke that opens the course, each that leaves the ball boxed in, and the cells
+// from which the cup is lost.
 std::vector<std::string> shot_lines(const HoleReport& report);
 
 // The files a folder holds for the game: HOLE1.DAT ... HOLE36.DAT in `dir`.

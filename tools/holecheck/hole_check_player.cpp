@@ -40,6 +40,7 @@ struct Ending {
   End end = End::rests;
   std::int16_t cell = 0;     // where the ball rests
   std::int16_t opened = -1;  // a wall cell the stroke erased or left the ball on
+  bool boxed = false;        // at rest, but stopped by the four-rebound rule and not drawn
 };
 
 struct Stroke {
@@ -98,6 +99,9 @@ class StrokeTable {
       e.end = End::off_course;
     } else {
       e.cell = static_cast<std::int16_t>(cell_of(g.ball_col, g.ball_row));
+      // A ball that runs out of strength is drawn where it stops. One boxed in by four wall hits
+      // in a row was lifted at the start of the step that ended the stroke and never drawn again.
+      e.boxed = g.course_map[static_cast<std::size_t>(e.cell)] != golf::ball_cell;
     }
     for (std::size_t i = 0; i < cells; ++i) {
       const bool erased = walls_[i] == wall_cell && g.course_map[i] != wall_cell;
@@ -206,7 +210,7 @@ class Study {
     for (std::size_t q = 0; q < queue.size(); ++q) {
       const std::size_t place = queue[q];
       const auto& strokes = table_.from(place);
-      bool reported = false;
+      bool reported = false, boxed_reported = false;
       for (std::size_t s = 0; s < shots_per_cell; ++s) {
         const Shot shot{static_cast<int>(s) / keys + 1, static_cast<int>(s) % keys + 1};
         for (const Ending& e : strokes[s].endings) {
@@ -218,6 +222,14 @@ class Study {
             }
             continue;
           }
+          if (e.end == End::rests && e.boxed) {
+            ++result.boxed_strokes;
+            result.boxed_cells.push_back(e.cell);
+            if (!boxed_reported) {
+              result.boxed.push_back({tee_of(place), strokes_to(arrivals_, place, shot), e.cell});
+              boxed_reported = true;
+            }
+          }
           if (e.end != End::rests || reached_[static_cast<std::size_t>(e.cell)]) continue;
           const auto rest = static_cast<std::size_t>(e.cell);
           reached_[rest] = true;
@@ -226,6 +238,9 @@ class Study {
         }
       }
     }
+    auto& boxed = result.boxed_cells;
+    std::sort(boxed.begin(), boxed.end());
+    boxed.erase(std::unique(boxed.begin(), boxed.end()), boxed.end());
     places_ = std::move(queue);
     result.reachable_cells = static_cast<int>(places_.size());
   }
@@ -283,8 +298,9 @@ class Study {
   }
 
   // The expected strokes from each place for a player who always plays the planned stroke
-  // with the least expected strokes after it, found by refining from nothing until settled.
-  double expected_from(std::size_t tee) {
+  // with the least expected strokes after it, found by refining from nothing until settled;
+  // then how many of those strokes box the ball in.
+  TeeEstimate expected_from(std::size_t tee) {
     std::vector<double> value(cells, 0);
     for (std::size_t place : places_) {
       if (!can_hole_[place]) value[place] = lost_strokes;
@@ -293,18 +309,63 @@ class Study {
       double change = 0;
       for (std::size_t place : places_) {
         if (!can_hole_[place]) continue;
-        const double best = std::min(lost_strokes, 1 + best_plan(place, value, tee));
+        const double best = std::min(lost_strokes, 1 + best_plan(place, value, tee).expected);
         change = std::max(change, std::abs(best - value[place]));
         value[place] = best;
       }
       if (change < settled) break;
     }
-    return value[tee];
+    const double boxed = boxed_from(tee, value);
+    return {static_cast<int>(tee % grid_size), value[tee], value[tee] > 0 ? boxed / value[tee] : 0};
   }
 
-  double best_plan(std::size_t place, const std::vector<double>& value, std::size_t tee) const {
+  // The expected number of strokes that box the ball in, from the tee to the cup, for the
+  // player whose plans `value` gives: the planned key and its neighbours as often as struck.
+  double boxed_from(std::size_t tee, const std::vector<double>& value) const {
+    std::vector<Shot> plans(cells);
+    for (std::size_t place : places_) {
+      if (can_hole_[place]) plans[place] = best_plan(place, value, tee).shot;
+    }
+    std::vector<double> boxed(cells, 0);
+    for (int sweep = 0; sweep < most_sweeps; ++sweep) {
+      double change = 0;
+      for (std::size_t place : places_) {
+        if (!can_hole_[place]) continue;
+        const auto& strokes = table_.cached(place);
+        const Shot plan = plans[place];
+        double expected = 0;
+        for (int played = std::max(1, plan.key - 1); played <= std::min(keys, plan.key + 1); ++played) {
+          expected +=
+              key_share(plan.key, played) * mean_boxed(strokes[shot_index({plan.direction, played})], boxed, tee);
+        }
+        change = std::max(change, std::abs(expected - boxed[place]));
+        boxed[place] = expected;
+      }
+      if (change < settled) break;
+    }
+    return boxed[tee];
+  }
+
+  static double mean_boxed(const Stroke& s, const std::vector<double>& boxed, std::size_t tee) {
+    double sum = 0;
+    for (const Ending& e : s.endings) {
+      if (e.boxed) sum += 1;
+      if (e.end == End::rests) sum += boxed[static_cast<std::size_t>(e.cell)];
+      if (e.end == End::back_to_tee) sum += boxed[tee];
+    }
+    return sum / static_cast<double>(s.endings.size());
+  }
+
+  struct Plan {
+    Shot shot;
+    double expected = lost_strokes;  // strokes expected after it
+  };
+
+  // The stroke aimed for from a place: the least expected strokes after it, among the planned
+  // strokes when there are any.
+  Plan best_plan(std::size_t place, const std::vector<double>& value, std::size_t tee) const {
     const auto& strokes = table_.cached(place);
-    double best_planned = lost_strokes, best_any = lost_strokes;
+    Plan best_planned, best_any;
     for (int d = 1; d <= directions; ++d) {
       std::array<double, keys + 1> key_cost{};
       for (int k = 1; k <= keys; ++k)
@@ -314,20 +375,22 @@ class Study {
         for (int played = std::max(1, k - 1); played <= std::min(keys, k + 1); ++played) {
           expected += key_share(k, played) * key_cost[static_cast<std::size_t>(played)];
         }
-        best_any = std::min(best_any, expected);
-        if (strokes[shot_index({d, k})].contacts <= planned_contacts) {
-          best_planned = std::min(best_planned, expected);
+        if (expected < best_any.expected) best_any = {{d, k}, expected};
+        if (strokes[shot_index({d, k})].contacts <= planned_contacts && expected < best_planned.expected) {
+          best_planned = {{d, k}, expected};
         }
       }
     }
-    return best_planned < lost_strokes ? best_planned : best_any;
+    return best_planned.expected < lost_strokes ? best_planned : best_any;
   }
 
   void estimate(HoleStudy& result) {
     double sum = 0, low = lost_strokes, high = 0;
     for (std::size_t tee : tees_) {
-      const double strokes = expected_from(tee);
-      result.tees.push_back({static_cast<int>(tee % grid_size), strokes});
+      const TeeEstimate t = expected_from(tee);
+      result.tees.push_back(t);
+      result.boxed_share = std::max(result.boxed_share, t.boxed);
+      const double strokes = t.strokes;
       sum += strokes;
       low = std::min(low, strokes);
       high = std::max(high, strokes);

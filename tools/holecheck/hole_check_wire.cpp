@@ -28,6 +28,11 @@ class Writer {
     put(o.shots);
     put(o.what);
   }
+  void put(const BoxedStroke& b) {
+    put(b.tee_col);
+    put(b.shots);
+    put(b.cell);
+  }
   void put(const TeeResult& t) {
     put(t.col);
     put(t.fewest);
@@ -63,6 +68,11 @@ class Reader {
     get(o.tee_col);
     get(o.shots);
     get(o.what);
+  }
+  void get(BoxedStroke& b) {
+    get(b.tee_col);
+    get(b.shots);
+    get(b.cell);
   }
   void get(TeeResult& t) {
     get(t.col);
@@ -101,6 +111,10 @@ std::string pack(const HoleReport& r) {
     w.put(s.tees);
     w.put(s.estimate);
     w.put(s.spread);
+    w.put(s.boxed);
+    w.put(s.boxed_strokes);
+    w.put(s.boxed_cells);
+    w.put(s.boxed_share);
   }
   w.put(r.picture.has_value());
   if (r.picture) w.put(*r.picture);
@@ -127,6 +141,10 @@ HoleReport unpack(std::string_view bytes) {
     in.get(s.tees);
     in.get(s.estimate);
     in.get(s.spread);
+    in.get(s.boxed);
+    in.get(s.boxed_strokes);
+    in.get(s.boxed_cells);
+    in.get(s.boxed_share);
   }
   in.get(has);
   if (has) in.get(r.picture.emplace());
