@@ -53,9 +53,9 @@ TEST(GolfHoles, EveryShippedHoleIsHoledWithinParAndFairForAPerson) {
   EXPECT_LT(course_par[0], course_par[1]) << "the second course is the harder one";
 
   // What a player feels: the par within a stroke of a good player's strokes, the random tee
-  // column worth little, each course rising from its easiest hole to its hardest as its
-  // finale, no hole of the second course as easy as the first course on average, and a ball
-  // that vanishes boxed in all but never met.
+  // column worth little, each course rising smoothly from its easiest hole to its hardest as
+  // its finale, no hole of the second course as easy as the first course on average, and a
+  // ball that vanishes boxed in all but never met.
   double first_course = 0;
   for (std::size_t i = 0; i < 18; ++i) {
     ASSERT_TRUE(reports[i].study) << reports[i].name;
@@ -76,15 +76,18 @@ TEST(GolfHoles, EveryShippedHoleIsHoledWithinParAndFairForAPerson) {
       EXPECT_GT(s.estimate, first_course) << line << " against " << first_course;
     }
   }
-  constexpr double dip = 0.1;  // what one hole may play easier than the one before it
+  constexpr double dip = 0.1;   // what one hole may play easier than the one before it
+  constexpr double rise = 0.5;  // and harder: the curve climbs without a jump
   for (const std::size_t first : {std::size_t{0}, std::size_t{18}}) {
     double hardest = 0;
     for (std::size_t i = first; i < first + 18; ++i) {
       const double estimate = reports[i].study->estimate;
       if (i > first) {
-        EXPECT_GE(estimate, reports[i - 1].study->estimate - dip)
-            << reports[i].name << " (" << estimate << ") plays easier than " << reports[i - 1].name << " ("
-            << reports[i - 1].study->estimate << ")";
+        const double before = reports[i - 1].study->estimate;
+        const std::string pair = reports[i].name + " (" + std::to_string(estimate) + ") after " + reports[i - 1].name +
+                                 " (" + std::to_string(before) + ")";
+        EXPECT_GE(estimate, before - dip) << pair << " plays easier";
+        EXPECT_LE(estimate, before + rise) << pair << " is a jump";
       }
       hardest = std::max(hardest, estimate);
     }
@@ -211,7 +214,7 @@ TEST(GolfHoles, TheLoadedHoleIsCheckedForItsCellsItsParAndAWayIn) {
   };
   // The spiral of the first course, which takes three strokes, given par 2.
   std::string spiral = test_support::read_file(fs::path(DATA_DIR) / "HOLE18.DAT");
-  ASSERT_TRUE(spiral.starts_with("118,5,"));
+  ASSERT_TRUE(spiral.starts_with("118,4,"));
   struct Case {
     std::string text, problem;
   };
