@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -272,8 +273,13 @@ void print_label(const HoleReport& report, bool loaded) {
   if (report.study) {
     const HoleStudy& st = *report.study;
     std::string human = "HUMAN " + tenths(st.estimate) + "  TEE SPREAD " + tenths(st.spread);
-    if (!st.boxed.empty())
-      human = "HUMAN " + tenths(st.estimate) + " SPREAD " + tenths(st.spread) + " BOXED " + one_in(st.boxed_share);
+    if (!st.boxed.empty()) {
+      // Shorter words make room for the share of strokes that box the ball in, in the label's capitals.
+      std::string share = one_in(st.boxed_share);
+      std::transform(share.begin(), share.end(), share.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+      human = "HUMAN " + tenths(st.estimate) + " SPREAD " + tenths(st.spread) + " BOXED " + share;
+    }
     print_label_line(verdict_row++, human);
   }
   print_label_line(verdict_row, report.ok() ? "OK" : "FAULT: " + report.problems.front());
