@@ -28,20 +28,16 @@ using std::chrono::milliseconds;
 
 // The adapter blinks text and the cursor every 16 frames of its 60 Hz picture.
 constexpr auto blink_half_period = duration_cast<HostClock::duration>(std::chrono::microseconds(266667));
-// The last stretch before a deadline is slept precisely instead of waiting for events, whose
-// timeout is only good to a millisecond.
-constexpr auto precise_sleep = milliseconds(4);
-constexpr auto precise_sleep_longest = milliseconds(5);
 // Outside a wait the picture is drawn only if that is quick: a wait with a deadline may follow.
 constexpr auto quick_draw = milliseconds(1);
 // No picture waits longer than this for the program to leave it time to be drawn.
 constexpr auto longest_picture_delay = milliseconds(100);
-// A poll that found no key gives the host this long before the program looks again.
-constexpr auto idle_tick = milliseconds(1);
-// A sleep this short with no picture falling due in it and no key to wait for is one sleep, not
-// a wait for events: the program takes no key before it ends, and a closed or uncovered window
-// is seen this much later at most.
-constexpr auto deaf_sleep_longest = milliseconds(60);
+// The display's connection is read at most this often outside a wait, which reads it itself: a
+// key is taken at most this much later than it could be.
+constexpr auto pump_interval = milliseconds(1);
+// A poll that found no key gives the host this long (of the program's time) before the program
+// looks again.
+constexpr Counts idle_tick = counts_from_ms(1);
 
 // Video drivers that show nothing to a player. SDL falls back on them when it reaches no
 // display, and the program would then run on in a window no one sees; they serve only those who
@@ -100,7 +96,8 @@ struct TimeMark {
 
 struct SdlPlatform::Impl {
   explicit Impl(const std::string& title) : video(title), audio(epoch) {
-    refresh_period = duration_cast<HostClock::duration>(std::chrono::duration<double>(1.0 / video.refresh_hz()));
+    take_refresh_period();
+    last_draw = epoch - refresh_period;
     SDL_StartTextInput();
     // Black at once, so the window never shows what lay under it. The first show also sets up
     // the window's pixels, which the program's first picture then finds ready.
@@ -114,13 +111,29 @@ struct SdlPlatform::Impl {
     if (closed) throw Stop{0, "window closed"};
   }
   bool blink_on(HostClock::time_point t) const { return (t - epoch) / blink_half_period % 2 == 0; }
+  void take_refresh_period();
+  // The display frame under way at `t` began at frame_start(t) and ends at frame_end(t). The
+  // frames are counted from the epoch, at most one picture is shown in each, and the program's
+  // clock runs ahead of the host's at most to the end of the frame under way.
+  HostClock::time_point frame_start(HostClock::time_point t) const {
+    return epoch + (t - epoch) / refresh_period * refresh_period;
+  }
+  HostClock::time_point frame_end(HostClock::time_point t) const { return frame_start(t) + refresh_period; }
+  Counts host_now() const { return counts_between(epoch, HostClock::now()); }
+  Counts game_now() const { return std::max(host_now(), game_clock); }
   // The time of the next picture to show, if one is waiting or a blink is due.
   std::optional<HostClock::time_point> next_draw(HostClock::time_point t) const;
   // Draws the picture if one is due and drawing it is expected to be done by `must_end`.
   void draw_if_due(HostClock::time_point t, HostClock::time_point must_end = HostClock::time_point::max());
-  // Shows pictures and takes events until `deadline`, until a key has arrived (`for_key`) or
-  // until the window closes, whichever comes first.
-  void wait(std::optional<HostClock::time_point> deadline, bool for_key);
+  // Whether a sleep until `deadline` (program time) can end at once with the program's clock
+  // moved on to it: the deadline falls in the display frame under way, so nothing would be
+  // shown before it; or a key waits and the clock stays within a frame of the host's.
+  bool can_run_ahead_to(Counts deadline, HostClock::time_point t) const;
+  // Shows pictures and takes events until the program's clock reaches `deadline`, until a key
+  // has arrived (`for_key`) or until the window closes, whichever comes first.
+  void wait(std::optional<Counts> deadline, bool for_key);
+  // Sleeps until `until`, or until an event arrives and is handled.
+  void wait_for_event(HostClock::time_point until);
 
   HostClock::time_point epoch = HostClock::now();
   SdlLibrary library;
@@ -131,6 +144,9 @@ struct SdlPlatform::Impl {
   TimeMark after_audio;
   StartupTimes startup;
   HostClock::duration refresh_period{};
+  HostClock::time_point next_pump{};  // when drain_events next reads the display's connection
+  // The program's clock where sleeps have run it ahead of the host's, within a display frame.
+  Counts game_clock = 0;
   std::deque<KeyEvent> keys;
   bool swallow_text = false;
   bool closed = false;
@@ -159,7 +175,7 @@ void SdlPlatform::Impl::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_HIT_TEST: break;  // the pointer or the focus moved: the pixels stay
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         case SDL_WINDOWEVENT_MOVED:
-          refresh_period = duration_cast<HostClock::duration>(std::chrono::duration<double>(1.0 / video.refresh_hz()));
+          take_refresh_period();
           dirty = true;
           break;
         default:
@@ -197,16 +213,28 @@ void SdlPlatform::Impl::handle(const SDL_Event& event) {
 }
 
 void SdlPlatform::Impl::drain_events() {
+  // Reading the display's connection is a few system calls; a program that runs ahead through
+  // a display frame looks for keys hundreds of times in a fraction of a millisecond.
+  const auto t = HostClock::now();
+  if (t >= next_pump) {
+    SDL_PumpEvents();
+    next_pump = t + pump_interval;
+  }
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) handle(event);
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
+}
+
+void SdlPlatform::Impl::take_refresh_period() {
+  refresh_period = duration_cast<HostClock::duration>(std::chrono::duration<double>(1.0 / video.refresh_hz()));
 }
 
 std::optional<HostClock::time_point> SdlPlatform::Impl::next_draw(HostClock::time_point t) const {
   std::optional<HostClock::time_point> next;
-  if (dirty) next = last_draw + refresh_period;
+  const auto frame_after_last = frame_end(last_draw);
+  if (dirty) next = frame_after_last;
   if (have_frame && blinks) {
     const auto flip = epoch + ((t - epoch) / blink_half_period + 1) * blink_half_period;
-    const auto when = std::max(flip, last_draw + refresh_period);
+    const auto when = std::max(flip, frame_after_last);
     if (!next || when < *next) next = when;
   }
   return next;
@@ -214,7 +242,7 @@ std::optional<HostClock::time_point> SdlPlatform::Impl::next_draw(HostClock::tim
 
 void SdlPlatform::Impl::draw_if_due(HostClock::time_point t, HostClock::time_point must_end) {
   if (have_frame && blinks && blink_on(t) != drawn_blink) dirty = true;
-  if (!dirty || t < last_draw + refresh_period) return;
+  if (!dirty || t < frame_end(last_draw)) return;
   // A picture that would hold the program past its deadline waits for the next chance, unless
   // it has waited long already.
   if (t + draw_cost > must_end && t < last_draw + longest_picture_delay) return;
@@ -237,36 +265,50 @@ void SdlPlatform::Impl::draw_if_due(HostClock::time_point t, HostClock::time_poi
   stats.drawing += cost;
 }
 
-void SdlPlatform::Impl::wait(std::optional<HostClock::time_point> deadline, bool for_key) {
+bool SdlPlatform::Impl::can_run_ahead_to(Counts deadline, HostClock::time_point t) const {
+  const auto at = time_of_counts(epoch, deadline);
+  return at <= frame_end(t) || (!keys.empty() && at <= t + refresh_period);
+}
+
+void SdlPlatform::Impl::wait_for_event(HostClock::time_point until) {
+  const auto t = HostClock::now();
+  if (until <= t) return;
+  // Rounded up: the wait's timeout is in whole milliseconds, and waking early only to sleep
+  // again would cost a wake-up.
+  const auto timeout = duration_cast<milliseconds>(until - t + milliseconds(1) - HostClock::duration(1)).count();
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(1, timeout))) != 0) handle(event);
+}
+
+void SdlPlatform::Impl::wait(std::optional<Counts> deadline, bool for_key) {
   for (;;) {
     drain_events();
     if (closed || (for_key && !keys.empty())) return;
-    auto t = HostClock::now();
-    draw_if_due(t, deadline.value_or(HostClock::time_point::max()));
-    t = HostClock::now();
-    if (deadline && t >= *deadline) return;
-    if (deadline && *deadline - t <= precise_sleep_longest) {
-      // The last stretch: a picture falling due in it is drawn after the deadline.
-      std::this_thread::sleep_until(*deadline);
-      continue;
-    }
-    const auto draw = next_draw(t);
-    if (deadline && !for_key && *deadline - t <= deaf_sleep_longest && (!draw || *draw >= *deadline)) {
-      std::this_thread::sleep_until(*deadline);
-      continue;
-    }
-    std::optional<std::int64_t> timeout_ms;
-    if (draw && *draw > t) {
-      timeout_ms = duration_cast<milliseconds>(*draw - t + milliseconds(1) - HostClock::duration(1)).count();
-    }
+    const auto t = HostClock::now();
+    draw_if_due(t);
     if (deadline) {
-      const std::int64_t to_deadline = duration_cast<milliseconds>(*deadline - t - precise_sleep).count();
-      timeout_ms = std::min(timeout_ms.value_or(to_deadline), to_deadline);
+      if (*deadline <= game_now()) return;
+      // Nothing the player could notice comes before the deadline: the program's time passes
+      // at once, as if it had slept, and the host sleeps once for the whole display frame.
+      if (can_run_ahead_to(*deadline, t)) {
+        game_clock = std::max(game_clock, *deadline);
+        return;
+      }
     }
-    SDL_Event event;
-    const int got = timeout_ms ? SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(1, *timeout_ms)))
-                               : SDL_WaitEvent(&event);
-    if (got != 0) handle(event);
+    // Until the frame in which the deadline falls has begun, or the next picture is due, or an
+    // event comes. Tones need no wake: they are added ahead of time, and the sound runs more
+    // than a display frame behind the clock.
+    std::optional<HostClock::time_point> until = next_draw(t);
+    if (deadline) {
+      const auto deadline_frame = frame_start(time_of_counts(epoch, *deadline) - HostClock::duration(1));
+      until = until ? std::min(*until, deadline_frame) : deadline_frame;
+    }
+    if (until) {
+      wait_for_event(*until);
+    } else {
+      SDL_Event event;
+      if (SDL_WaitEvent(&event) != 0) handle(event);
+    }
   }
 }
 
@@ -274,7 +316,7 @@ SdlPlatform::SdlPlatform(const std::string& title) : impl_(std::make_unique<Impl
 
 SdlPlatform::~SdlPlatform() = default;
 
-Counts SdlPlatform::now() { return counts_between(impl_->epoch, HostClock::now()); }
+Counts SdlPlatform::now() { return impl_->game_now(); }
 
 TimeOfDay SdlPlatform::time_of_day() {
   const auto t = std::chrono::system_clock::now();
@@ -312,7 +354,7 @@ std::optional<KeyEvent> SdlPlatform::take_key() {
 }
 
 void SdlPlatform::sleep_until(Counts deadline) {
-  impl_->wait(time_of_counts(impl_->epoch, deadline), false);
+  impl_->wait(deadline, false);
   impl_->check_open();
 }
 
@@ -322,7 +364,7 @@ void SdlPlatform::wait_for_key() {
 }
 
 void SdlPlatform::idle() {
-  impl_->wait(HostClock::now() + idle_tick, true);
+  impl_->wait(impl_->game_now() + idle_tick, true);
   impl_->check_open();
 }
 

@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "golf/title.h"
 #include "platform/render.h"
 #include "platform/window/sdl_platform.h"
+#include "services/session.h"
 #include "support/sdl_recording.h"
 #include "support/test_support.h"
 
@@ -78,6 +80,8 @@ class SdlPlatformTest : public ::testing::Test {
   }
 
   static Counts ms(int n) { return platform::counts_from_ms(n); }
+  // A frame of the dummy display, which reports no rate and is taken for 60 Hz.
+  static constexpr Counts one_frame = platform::counts_from_us(16667);
 
   // Lets the back end show pictures until what it reports presented satisfies `done`: the
   // picture is drawn inside the back end's waits, so the test keeps waiting in short steps.
@@ -224,48 +228,132 @@ TEST_F(SdlPlatformTest, TheFirstPictureIsShownAsItIsPresentedAndFocusChangesDraw
   EXPECT_EQ(shown_pixel(w, 200, 200), platform::cga_rgb(14));
 }
 
-TEST_F(SdlPlatformTest, SleepsToTheDeadlineWithoutSpinning) {
+TEST_F(SdlPlatformTest, SleepsToTheDeadlineWithinADisplayFrameWithoutSpinning) {
   SdlPlatform p(title);
+  const auto epoch = p.startup_times().started;
+  const auto host_now = [epoch] { return platform::counts_between(epoch, std::chrono::steady_clock::now()); };
   const std::vector<Counts> waits = {ms(1),  ms(2),  ms(3),  ms(5),       ms(8),
                                      ms(13), ms(21), ms(34), Counts{700}, Counts{2048}};
   constexpr int rounds = 3;
-  std::vector<Counts> lateness;
+  std::vector<Counts> lateness;  // of the host's clock past the deadline, 0 when it returned before
   std::vector<Counts> best(waits.size(), std::numeric_limits<Counts>::max());  // of the rounds, per wait
   const double cpu_before = cpu_seconds();
   const auto wall_before = std::chrono::steady_clock::now();
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t i = 0; i < waits.size(); ++i) {
+      SCOPED_TRACE(waits[i]);
       const Counts deadline = p.now() + waits[i];
       p.sleep_until(deadline);
-      lateness.push_back(p.now() - deadline);
+      // Read before the host's clock, which only moves on meanwhile: a busy host makes the
+      // program's clock seem less ahead, never more.
+      const Counts game = p.now();
+      const Counts host = host_now();
+      EXPECT_GE(game, deadline) << "the program's clock did not reach the deadline";
+      EXPECT_LE(deadline - host, one_frame) << "returned more than a display frame early";
+      lateness.push_back(std::max<Counts>(0, host - deadline));
       best[i] = std::min(best[i], lateness.back());
     }
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
   const double cpu = cpu_seconds() - cpu_before;
   std::sort(lateness.begin(), lateness.end());
-  EXPECT_GE(lateness.front(), 0) << "woke before the deadline";
   // The typical wake is a fraction of a ms late. A busy host holds up a wake now and then, by
   // tens of ms when every core is taken; a wait the back end itself overruns does so every time.
   EXPECT_LT(lateness[lateness.size() / 2], platform::counts_from_us(500)) << "median lateness in counts";
   EXPECT_LT(*std::max_element(best.begin(), best.end()), ms(20)) << "lateness of a wait in each round, in counts";
   EXPECT_LT(cpu, wall * 0.4) << "CPU time " << cpu << " s in " << wall << " s of sleeping";
 
-  // The clock keeps the host's time. Each reading of it is bracketed by two of the host's, so a
-  // thread put aside between two readings widens the bounds instead of failing the test.
-  using host_clock = std::chrono::steady_clock;
-  const auto before_start = host_clock::now();
-  const Counts start = p.now();
-  const auto after_start = host_clock::now();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const auto before_end = host_clock::now();
-  const Counts end = p.now();
-  const auto after_end = host_clock::now();
-  const auto host_ms = [](auto from, auto to) { return std::chrono::duration<double, std::milli>(to - from).count(); };
-  const double clock_ms = static_cast<double>(end - start) * 1000.0 / platform::timer_hz;
-  constexpr double rounding_ms = 0.01;  // a reading is a whole count of the timer
-  EXPECT_GE(clock_ms, host_ms(after_start, before_end) - rounding_ms);
-  EXPECT_LE(clock_ms, host_ms(before_start, after_end) + rounding_ms);
+  // Away from its sleeps the clock keeps the host's time: never behind it, and never more than a
+  // display frame ahead. Each reading is bracketed by two of the host's, so a thread put aside
+  // between them widens the bounds instead of failing the test.
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(7));
+    const Counts before = host_now();
+    const Counts reading = p.now();
+    const Counts after = host_now();
+    EXPECT_GE(reading, before);
+    EXPECT_LE(reading, after + one_frame);
+  }
+}
+
+// The window back end as the program sees it, watched from outside: at every call, how far the
+// program's clock is ahead of the host's, and when the first key is taken.
+class WatchedClock final : public platform::Platform {
+ public:
+  explicit WatchedClock(SdlPlatform& host) : host_(host), epoch_(host.startup_times().started) {}
+
+  Counts now() override { return noted(host_.now()); }
+  platform::TimeOfDay time_of_day() override { return host_.time_of_day(); }
+  void present(const Frame& frame) override { host_.present(frame); }
+  std::optional<KeyEvent> take_key() override {
+    auto key = host_.take_key();
+    looks += 1;
+    if (key && !taken) {
+      frames_at_take = host_.draw_stats().frames;
+      taken_after = std::chrono::steady_clock::now() - pressed_at.load();
+      taken = true;
+    }
+    return key;
+  }
+  void sleep_until(Counts deadline) override {
+    host_.sleep_until(deadline);
+    noted(host_.now());
+  }
+  void wait_for_key() override { host_.wait_for_key(); }
+  void idle() override {
+    host_.idle();
+    noted(host_.now());
+  }
+  void start_tone(const platform::ToneEntry& entry) override { host_.start_tone(entry); }
+  void stop_tones(Counts at) override { host_.stop_tones(at); }
+  void hold_after_error() override { host_.hold_after_error(); }
+
+  // Set by whoever presses the key, just before the press.
+  std::atomic<std::chrono::steady_clock::time_point> pressed_at{};
+  std::atomic<std::uint64_t> frames_at_press{0};
+  std::atomic<long> looks{0};
+  Counts worst_lead = std::numeric_limits<Counts>::min();
+  bool taken = false;
+  std::uint64_t frames_at_take = 0;
+  std::chrono::steady_clock::duration taken_after{};
+
+ private:
+  // The host's clock is read after the program's: a thread put aside between the two readings
+  // makes the lead seem smaller, never larger.
+  Counts noted(Counts game) {
+    worst_lead = std::max(worst_lead, game - platform::counts_between(epoch_, std::chrono::steady_clock::now()));
+    return game;
+  }
+  SdlPlatform& host_;
+  std::chrono::steady_clock::time_point epoch_;
+};
+
+TEST_F(SdlPlatformTest, TheTitleRunsAheadAtMostAFrameAndTakesAKeyWithinOne) {
+  SdlPlatform p(title);
+  WatchedClock watched(p);
+  std::atomic<bool> pressed{false};
+  std::thread typist([&] {
+    // The key comes once the ball has rolled some way and pictures of it have been shown.
+    const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
+    while ((watched.looks < 500 || p.draw_stats().frames < 20) && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    watched.frames_at_press = p.draw_stats().frames;
+    watched.pressed_at = std::chrono::steady_clock::now();
+    pressed = true;
+    push_key(SDLK_SPACE, KMOD_NONE, " ");
+  });
+  const int status = services::run_program(watched, [] { golf::show_title(); });
+  typist.join();
+  EXPECT_EQ(status, 0);
+  ASSERT_TRUE(pressed);
+  ASSERT_TRUE(watched.taken) << "the title ended without the key";
+  EXPECT_GE(watched.looks, 500);
+  EXPECT_LE(watched.worst_lead, one_frame) << "the program's clock ran more than a display frame ahead, in counts";
+  // The back end's own measure of a frame: a busy host delays the program and its pictures alike.
+  EXPECT_LE(watched.frames_at_take - watched.frames_at_press, 1u)
+      << "pictures shown before the key was taken; it came "
+      << std::chrono::duration<double, std::milli>(watched.taken_after).count() << " ms after the press";
 }
 
 TEST_F(SdlPlatformTest, TurnsHostKeysIntoPcKeys) {
