@@ -8,9 +8,10 @@ namespace platform {
 
 namespace {
 
-// Each buffer wakes the audio thread once while the device runs: a buffer of 21 ms keeps the
-// wake-ups of a program that sounds few; a silent one stops the device altogether.
-constexpr int buffer_samples = 1024;
+// Each buffer wakes the audio thread once while the device runs: a buffer of 43 ms keeps the
+// wake-ups of a program that sounds all the time (busjump's ride) to 23 a second, below the
+// display's rate that its pictures wake the program at; a silent device stops altogether.
+constexpr int buffer_samples = 2048;
 // The sound runs a buffer and this margin behind the clock, so that every entry the program
 // adds up to now is known before the callback renders its first sample.
 constexpr int latency_margin_samples = 512;
@@ -107,6 +108,7 @@ void SdlAudio::fill(std::span<float> out) {
   // caught up with in one jump.
   const Counts heard = counts_between(epoch_, HostClock::now()) - latency_;
   const std::int64_t due = heard * sample_rate / timer_hz;
+  const bool fresh = !next_sample_;
   if (!next_sample_ || std::llabs(*next_sample_ - due) > resync_samples_) next_sample_ = due;
   {
     // Only the copy is made under the lock, so that a program adding a tone never waits for
@@ -116,6 +118,7 @@ void SdlAudio::fill(std::span<float> out) {
     const auto entries = timeline_.entries();
     rendering_.assign(entries.begin(), entries.end());
     stats_.samples += out.size();
+    if (fresh) stats_.run_start = *next_sample_ * timer_hz / sample_rate;
   }
   // Long after the last tone the speaker's filter has settled to nothing: silence is written
   // as it is, and the synthesiser starts afresh with the next tone.

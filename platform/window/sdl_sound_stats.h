@@ -13,6 +13,7 @@ struct SoundStats {
   bool stopped = false;       // stopped now, in a silence, until the next tone
   std::uint64_t samples = 0;  // samples handed to the device in all
   std::uint64_t buffer = 0;   // samples in each buffer the device asks for
+  Counts run_start = 0;       // the clock time that the first sample of the latest run sounds
 };
 
 }  // namespace platform

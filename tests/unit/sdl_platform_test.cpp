@@ -547,15 +547,22 @@ TEST_F(SdlPlatformTest, TheAudioDevicePlaysTheTimelineSampleAccurately) {
   const auto file = dir.path() / "speaker.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  SdlPlatform::SoundStats sound;
+  Counts opened = 0;
+  Counts t0 = 0;
   {
     SdlPlatform p(title);
-    const Counts t0 = p.now();
+    opened = platform::counts_between(p.startup_times().started, p.startup_times().audio);
+    t0 = p.now();
     p.start_tone({t0 + ms(100), ms(100), 1000});
     p.start_tone({t0 + ms(200), ms(100), 32767});
     p.start_tone({t0 + ms(300), ms(200), 500});
     p.stop_tones(t0 + ms(350));
     p.sleep_until(t0 + ms(600));
     ASSERT_TRUE(sdl_test::recorded_through(p, file, t0 + ms(600)));
+    // Once the device has stopped in the silence, the back end has counted all it gave.
+    ASSERT_TRUE(present_until(p, [&p](const SdlPlatform::DrawStats&) { return p.sound_stats().stopped; }));
+    sound = p.sound_stats();
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   const std::string bytes = test_support::read_file(file);
@@ -566,9 +573,17 @@ TEST_F(SdlPlatformTest, TheAudioDevicePlaysTheTimelineSampleAccurately) {
   const auto stretches = sdl_test::loud_stretches(samples);
   ASSERT_EQ(stretches.size(), 2u);
   const auto ms_of = [](std::size_t n) { return static_cast<double>(n) / 48.0; };
-  // The sound runs a fixed latency behind the clock.
-  EXPECT_GT(ms_of(stretches[0].first), 80.0);
-  EXPECT_LT(ms_of(stretches[0].first), 160.0);
+  // The sound runs a fixed latency behind the clock. The file holds what the back end counted,
+  // the buffer that closing wakes the callback for, and first any whole buffers of silence
+  // SDL's audio thread wrote of its own before the device was started.
+  ASSERT_GE(samples.size(), sound.samples + sound.buffer);
+  const std::size_t unseen = samples.size() - sound.samples - sound.buffer;
+  EXPECT_EQ(unseen % sound.buffer, 0u);
+  // The first counted sample sounds the clock's time a latency before the first buffer was
+  // asked for, after the device opened; the tone comes at its time counted from there.
+  const auto ms_of_counts = [](Counts c) { return static_cast<double>(platform::ns_from_counts(c)) / 1e6; };
+  EXPECT_GE(sound.run_start + sound.latency, opened);
+  EXPECT_NEAR(ms_of(stretches[0].first - unseen), ms_of_counts(t0 + ms(100) - sound.run_start), 1.5);
   // Lengths and the silent gap as the timeline has them (the fade and the speaker's filter
   // smear each end by about a ms).
   EXPECT_NEAR(ms_of(stretches[0].second - stretches[0].first), 100.0, 2.5);
