@@ -29,13 +29,23 @@ row() { rows+=("| $1 | $2 | $3 | $4 |"); }
 v=$(value tones_mean_period_error_percent)
 row "Tone pacing: mean period of the bus game's draw-erase pair, off 48 sub-ticks by" "${v} %" "within ±0.1 %" "$(verdict "$v" 0.1 abs)"
 v=$(value tones_worst_period_off_ms)
-row "Tone pacing: worst single period off by" "${v} ms" "< 2 ms" "$(verdict "$v" 2)"
+row "Tone pacing: worst single period off by, on the program's clock" "${v} ms" "< 2 ms" "$(verdict "$v" 2)"
+v=$(value tones_host_worst_period_off_ms)
+row "Tone pacing on the host's clock, which the program's may run a display frame ahead of: worst single period off by" "${v} ms" "< ${frame_goal} ms" "$(verdict "$v" "$frame_goal")"
+v=$(value golf_title_cpu)
+row "CPU, minigolf's title page (the rolling ball) in its window" "${v} % of a core" "< 1 %" "$(verdict "$v" 1)"
+v=$(value golf_title_wakeups)
+row "Wake-ups of all minigolf's threads on its title page (context switches)" "${v} a second" "at most 70" "$(verdict "$v" 70.05)"
+v=$(value title_ms_per_step)
+row "Title ball: one step (a pixel, or a turn) every, over 3 s ($(value title_pictures_per_second) pictures a second; the program's clock at most $(value title_worst_lead_ms) ms ahead)" "${v} ms" "within 10 % of 4.4 ms, its pace before the program's clock ran ahead" "$(awk -v v="$v" 'BEGIN {print (v >= 3.96 && v <= 4.84) ? "pass" : "FAIL"}')"
 v=$(value golf_prompt_cpu)
 row "CPU, minigolf waiting at a prompt in its window" "${v} % of a core" "< 0.15 %" "$(verdict "$v" 0.15)"
 v=$(value golf_prompt_wakeups)
 row "Wake-ups of all minigolf's threads at that prompt (context switches)" "${v} a second" "at most 10" "$(verdict "$v" 10.05)"
 v=$(value bus_ride_cpu)
-row "CPU, busjump riding (its threads wake $(value bus_ride_wakeups) times a second)" "${v} % of a core" "< 1 %" "$(verdict "$v" 1)"
+row "CPU, busjump riding" "${v} % of a core" "< 0.5 %" "$(verdict "$v" 0.5)"
+v=$(value bus_ride_wakeups)
+row "Wake-ups of all busjump's threads riding (context switches)" "${v} a second" "at most 70" "$(verdict "$v" 70.05)"
 v=$(value first_frame_median_ms)
 row "Start of minigolf to its first picture in the window (median of 9; worst $(value first_frame_worst_ms) ms)" "${v} ms" "< 60 ms" "$(verdict "$v" 60)"
 v=$(value latency_median_ms)
@@ -111,13 +121,20 @@ release mode into \`build-bench\` and runs every measurement; \`BENCHMARKS.md\` 
 - **Tone pacing**: \`bench_tones\` asks for 500 pairs of tones as the bus game's \`show_bike\`
   does (half a tick of engine tone, one tick of silence) on the window back end's real clock,
   and times the return of every pair: the mean period against 48 sub-ticks (82.39 ms) and the
-  worst single period's distance from it.
+  worst single period's distance from it, on the program's clock (which places the tones, and
+  which the window back end runs up to a display frame ahead of the host's) and on the host's.
 - **CPU**: the real \`minigolf\` and \`busjump\` in a window under Xvfb, driven by xdotool key
   events (minigolf: a key ends the title page, then it waits at "Do you want sound(Y/N)?";
   busjump: two keys pass the title and the instructions, then five "6"s to ride); the run time
   of all the process's threads from \`/proc/PID/task/*/schedstat\` over 10 s of wall time.
 - **Wake-ups**: over the same 10 s, the voluntary and involuntary context switches of all the
-  process's threads, from \`/proc/PID/task/*/status\`.
+  process's threads, from \`/proc/PID/task/*/status\`. The title page is measured the same way,
+  from 1.5 s after the window appeared, before the key that ends it.
+- **Title ball**: \`bench_sdl title 3\` runs minigolf's title page on the window back end and
+  counts the new pictures the program hands over (one a step of the ball: drawn, shown while
+  the program waits, erased) over 3 s of the host's clock after a second of warming up; it
+  also takes the pictures the window presented a second and, at every call, how far the
+  program's clock was ahead of the host's.
 - **First picture**: \`bench_sdl first-frame\` forks and execs itself; the child opens the
   window as minigolf's \`main\` does and runs \`minigolf_main\`, stopped as soon as the window has
   presented the program's first picture. The time runs from just before the fork to that

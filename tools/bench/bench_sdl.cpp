@@ -2,6 +2,8 @@
 //   bench_sdl first-frame [RUNS]  time from the start of a minigolf process to its first picture
 //   bench_sdl latency [PRESSES]   from a typed key to the presented picture that echoes it
 //   bench_sdl draw [FRAMES]       the cost of turning a frame into the window's picture
+//   bench_sdl title [SECONDS]     the title page's rolling ball: its steps a second, and how far
+//                                 the program's clock runs ahead of the host's
 // Each prints what it measured, then one "RESULT name value" line per figure for scripts.
 #include <SDL.h>
 #include <sys/wait.h>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "golf/flow.h"
+#include "golf/title.h"
 #include "platform/render.h"
 #include "platform/window/sdl_platform.h"
 #include "platform/window/sdl_video.h"
@@ -236,6 +239,97 @@ int latency(int presses) {
   return 0;
 }
 
+// The window back end under the title page, watched: each new picture handed over is one step
+// of the ball (drawn, shown while the program waits, erased). After a second of warming up the
+// steps are counted for `seconds` of the host's clock, and then the program is stopped.
+class TitleWatch final : public platform::Platform {
+ public:
+  TitleWatch(platform::SdlPlatform& host, int seconds)
+      : host_(host), epoch_(host.startup_times().started), seconds_(seconds) {}
+
+  platform::Counts now() override { return noted(host_.now()); }
+  platform::TimeOfDay time_of_day() override { return host_.time_of_day(); }
+  void present(const platform::Frame& frame) override {
+    host_.present(frame);
+    if (frame.version == version_) return;
+    version_ = frame.version;
+    const auto t = HostClock::now();
+    if (!counting_ && t - HostClock::time_point(epoch_) > std::chrono::seconds(1)) {
+      counting_ = true;
+      from_ = t;
+      from_game_ = host_.now();
+      from_frames_ = host_.draw_stats().frames;
+    }
+    if (counting_) ++steps_;
+    if (counting_ && t - from_ >= std::chrono::seconds(seconds_)) {
+      to_ = t;
+      to_game_ = host_.now();
+      to_frames_ = host_.draw_stats().frames;
+      throw platform::Stop{0, "measured"};
+    }
+  }
+  std::optional<platform::KeyEvent> take_key() override { return host_.take_key(); }
+  void sleep_until(platform::Counts deadline) override {
+    host_.sleep_until(deadline);
+    noted(host_.now());
+  }
+  void wait_for_key() override { host_.wait_for_key(); }
+  void idle() override {
+    host_.idle();
+    noted(host_.now());
+  }
+  void start_tone(const platform::ToneEntry& entry) override { host_.start_tone(entry); }
+  void stop_tones(platform::Counts at) override { host_.stop_tones(at); }
+  void hold_after_error() override { host_.hold_after_error(); }
+
+  bool measured() const { return to_ > from_; }
+  double ms_per_step() const { return ms_between(from_, to_) / static_cast<double>(steps_); }
+  double game_ms_per_step() const {
+    return static_cast<double>(platform::ns_from_counts(to_game_ - from_game_)) / 1e6 / static_cast<double>(steps_);
+  }
+  double pictures_per_second() const {
+    return static_cast<double>(to_frames_ - from_frames_) / (ms_between(from_, to_) / 1000.0);
+  }
+  double worst_lead_ms() const { return static_cast<double>(platform::ns_from_counts(worst_lead_)) / 1e6; }
+
+ private:
+  // The host's clock is read after the program's, so a thread put aside between the two makes
+  // the lead seem smaller, never larger.
+  platform::Counts noted(platform::Counts game) {
+    worst_lead_ = std::max(worst_lead_, game - platform::counts_between(epoch_, HostClock::now()));
+    return game;
+  }
+  platform::SdlPlatform& host_;
+  HostClock::time_point epoch_;
+  int seconds_;
+  std::uint64_t version_ = 0;
+  bool counting_ = false;
+  long steps_ = 0;
+  HostClock::time_point from_{}, to_{};
+  platform::Counts from_game_ = 0, to_game_ = 0;
+  std::uint64_t from_frames_ = 0, to_frames_ = 0;
+  platform::Counts worst_lead_ = 0;
+};
+
+int title(int seconds) {
+  platform::SdlPlatform host("Minigolf");
+  TitleWatch watch(host, seconds);
+  services::run_program(watch, [] { golf::show_title(); });
+  if (!watch.measured()) {
+    std::fprintf(stderr, "bench_sdl: the title page ended before it was measured\n");
+    return 1;
+  }
+  std::printf(
+      "title ball over %d s: a step every %.3f ms (%.3f ms of the program's clock), %.1f pictures a second, "
+      "the program's clock at most %.3f ms ahead of the host's\n",
+      seconds, watch.ms_per_step(), watch.game_ms_per_step(), watch.pictures_per_second(), watch.worst_lead_ms());
+  result("title_ms_per_step", watch.ms_per_step());
+  result("title_game_ms_per_step", watch.game_ms_per_step());
+  result("title_pictures_per_second", watch.pictures_per_second());
+  result("title_worst_lead_ms", watch.worst_lead_ms());
+  return 0;
+}
+
 // A graphics frame of `mode` with something in every row.
 platform::Frame graphics_frame(int mode) {
   platform::Frame f;
@@ -342,10 +436,11 @@ int main(int argc, char** argv) {
     if (mode == "first-frame") return first_frame(count_argument(argc, argv, 5));
     if (mode == "latency") return latency(count_argument(argc, argv, 50));
     if (mode == "draw") return draw(count_argument(argc, argv, 1000));
+    if (mode == "title") return title(count_argument(argc, argv, 3));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_sdl: %s\n", e.what());
     return 2;
   }
-  std::fprintf(stderr, "usage: bench_sdl first-frame [RUNS] | latency [PRESSES] | draw [FRAMES]\n");
+  std::fprintf(stderr, "usage: bench_sdl first-frame [RUNS] | latency [PRESSES] | draw [FRAMES] | title [SECONDS]\n");
   return 2;
 }

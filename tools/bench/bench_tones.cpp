@@ -1,8 +1,9 @@
-// Measures the pacing that the bus game's speed rests on, on the window back end's real clock:
-// an engine tone of half a tick and a silent gap of one tick, so each pair of tone requests
-// should return 48 sub-ticks after the previous pair. Then plain sleeps of the host are timed:
-// how late the host wakes a thread is the floor under any single period's precision. The
-// "RESULT name value" lines are for scripts.
+// Measures the pacing that the bus game's speed rests on, on the window back end: an engine tone
+// of half a tick and a silent gap of one tick, so each pair of tone requests should return 48
+// sub-ticks after the previous pair, on the program's clock (which places the tones) and, within
+// the display frame the program's clock may run ahead by, on the host's. Then plain sleeps of
+// the host are timed: how late the host wakes a thread is the floor under any single period's
+// precision on the host's clock. The "RESULT name value" lines are for scripts.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -54,12 +55,21 @@ int main() {
   try {
     platform::SdlPlatform host("Tone pacing");
     services::Session session(host);
+    const auto epoch = host.startup_times().started;
     std::vector<platform::Counts> returns;
+    std::vector<platform::Counts> host_returns;
     returns.reserve(pairs);
+    host_returns.reserve(pairs);
     for (int i = 0; i < pairs; ++i) {
       services::play_tone(200 + 25 * (i % 12), engine_ticks);
       services::play_tone(gap_frequency, gap_ticks);
       returns.push_back(host.now());
+      host_returns.push_back(platform::counts_between(epoch, std::chrono::steady_clock::now()));
+    }
+    double host_worst = 0;
+    for (std::size_t i = 1; i < host_returns.size(); ++i) {
+      host_worst =
+          std::max(host_worst, std::fabs(static_cast<double>(host_returns[i] - host_returns[i - 1] - expected_period)));
     }
     std::vector<double> deviations;
     for (std::size_t i = 1; i < returns.size(); ++i) {
@@ -76,11 +86,14 @@ int main() {
                 mean / platform::counts_per_subtick, error * 100.0);
     std::printf("periods off by %.3f ms (median), %.3f ms (99th percentile)\n", ms_of(typical), ms_of(p99));
     std::printf("worst period  off by %.3f ms (goal below 2 ms)\n", ms_of(worst));
+    std::printf("on the host's clock the worst period is off by %.3f ms (a display frame is allowed)\n",
+                ms_of(host_worst));
     const bool good = std::fabs(error) < 0.001 && ms_of(worst) < 2.0;
     std::printf("%s\n", good ? "within the goals" : "OUTSIDE the goals");
     std::printf("RESULT mean_period_subticks %.4f\n", mean / platform::counts_per_subtick);
     std::printf("RESULT mean_period_error_percent %.4f\n", error * 100.0);
     std::printf("RESULT worst_period_off_ms %.3f\n", ms_of(worst));
+    std::printf("RESULT host_worst_period_off_ms %.3f\n", ms_of(host_worst));
     measure_host_sleep();
     return good ? 0 : 1;
   } catch (const std::exception& e) {
