@@ -77,6 +77,7 @@ TEST(SdlAudio, TheDeviceStopsInASilenceAndTheNextToneStartsItAtItsTime) {
   platform::SdlPlatform::SoundStats stopped;
   platform::SdlPlatform::SoundStats end;
   Counts second = 0;
+  Counts second_added = 0;
   Counts second_asked_by = 0;
   Counts third = 0;
   {
@@ -91,11 +92,16 @@ TEST(SdlAudio, TheDeviceStopsInASilenceAndTheNextToneStartsItAtItsTime) {
     EXPECT_EQ(audio_thread_switches(), switches);
     EXPECT_EQ(p.sound_stats().samples, stopped.samples);
 
-    // As a program plays a tone: added when it is due.
+    // As a program plays a tone: added when it is due, on the program's clock, which may run up
+    // to a display frame ahead of the host's; the device's restart is bracketed on the host's.
+    const auto host_now = [&p] {
+      return platform::counts_between(p.startup_times().started, std::chrono::steady_clock::now());
+    };
     second = p.now();
+    second_added = host_now();
     p.start_tone({second, counts_from_ms(100), 500});
     ASSERT_TRUE(run_until(p, [&] { return p.sound_stats().samples > stopped.samples; }));
-    second_asked_by = p.now();
+    second_asked_by = host_now();
     p.sleep_until(second + counts_from_ms(200));
     third = p.now();
     p.start_tone({third, counts_from_ms(100), 1000});
@@ -127,7 +133,7 @@ TEST(SdlAudio, TheDeviceStopsInASilenceAndTheNextToneStartsItAtItsTime) {
   const auto second_at = static_cast<std::int64_t>(stretches[1].first);
   ASSERT_GE(second_at, restart);
   const double asked_ms = ms_of_counts(second + stopped.latency) - ms_of_samples(second_at - restart);
-  EXPECT_GE(asked_ms, ms_of_counts(second) - 1.0);
+  EXPECT_GE(asked_ms, ms_of_counts(second_added) - 1.0);
   EXPECT_LE(asked_ms, ms_of_counts(second_asked_by) + 1.0);
 
   // Whole, at its pitch, and the tone after it at the clock's distance.
