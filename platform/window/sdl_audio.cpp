@@ -17,12 +17,14 @@ constexpr int buffer_samples = 2048;
 constexpr int latency_margin_samples = 512;
 constexpr int resync_buffers = 8;
 constexpr std::int64_t settled_samples = SdlAudio::sample_rate / 2;
-constexpr std::size_t rendering_reserve = 256;  // entries: the callback should not allocate
+constexpr int timeline_room = 256;  // entries: the callback should not allocate
 
 }  // namespace
 
 SdlAudio::SdlAudio(HostClock::time_point epoch) : epoch_(epoch) {
-  rendering_.reserve(rendering_reserve);
+  // The timeline's room is made before the callback owns it: emptied, it keeps its room.
+  for (int i = 0; i < timeline_room; ++i) timeline_.add({i, 1, 0});
+  timeline_.stop(0);
   subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (subsystem_) {
     SDL_AudioSpec want{};
@@ -38,9 +40,8 @@ SdlAudio::SdlAudio(HostClock::time_point epoch) : epoch_(epoch) {
       const std::int64_t buffer = std::max<int>(have.samples, buffer_samples);
       latency_ = (buffer + latency_margin_samples) * timer_hz / sample_rate;
       resync_samples_ = resync_buffers * buffer;
-      stats_.latency = latency_;
-      stats_.buffer = static_cast<std::uint64_t>(have.samples);
-      stats_.runs = 1;
+      buffer_ = static_cast<std::uint64_t>(have.samples);
+      runs_ = 1;
       SDL_PauseAudioDevice(device_, 0);
       return;
     }
@@ -49,34 +50,40 @@ SdlAudio::SdlAudio(HostClock::time_point epoch) : epoch_(epoch) {
 }
 
 SdlAudio::~SdlAudio() {
-  {
-    // SDL closes the device only once the callback has returned.
-    const std::lock_guard lock(mutex_);
-    closing_ = true;
-  }
-  sound_or_close_.notify_one();
+  // SDL closes the device only once the callback has returned.
+  closing_ = true;
+  handed_.fetch_add(1);
+  handed_.notify_one();
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SdlAudio::hand_over(const ToneChange& change) {
+  not_handed_.push_back(change);
+  while (!not_handed_.empty() && hand_over_.push(not_handed_.front())) not_handed_.pop_front();
+  handed_.fetch_add(1);
+  handed_.notify_one();
+}
+
 void SdlAudio::start_tone(const ToneEntry& entry) {
   if (device_ == 0) return;
-  {
-    const std::lock_guard lock(mutex_);
-    timeline_.add(entry);
-  }
-  sound_or_close_.notify_one();
+  hand_over({ToneChange::Kind::add, entry});
 }
 
 void SdlAudio::stop_tones(Counts at) {
   if (device_ == 0) return;
-  const std::lock_guard lock(mutex_);
-  timeline_.stop(at);
+  hand_over({ToneChange::Kind::stop, {at, 0, 0}});
 }
 
 SdlAudio::Stats SdlAudio::stats() {
-  const std::lock_guard lock(mutex_);
-  return stats_;
+  Stats s;
+  s.latency = latency_;
+  s.buffer = buffer_;
+  s.runs = runs_;
+  s.stopped = stopped_;
+  s.samples = samples_;
+  s.run_first_sample = run_first_sample_;
+  return s;
 }
 
 void SDLCALL SdlAudio::callback(void* self, Uint8* stream, int bytes) {
@@ -86,16 +93,32 @@ void SDLCALL SdlAudio::callback(void* self, Uint8* stream, int bytes) {
   audio.fill(std::span<float>(reinterpret_cast<float*>(stream), count));
 }
 
+void SdlAudio::take_changes() {
+  while (const auto change = hand_over_.pop()) {
+    if (change->kind == ToneChange::Kind::add) {
+      timeline_.add(change->entry);
+    } else {
+      timeline_.stop(change->entry.start);
+    }
+  }
+}
+
 void SdlAudio::wait_for_sound() {
   if (silent_samples_ < settled_samples) return;
-  std::unique_lock lock(mutex_);
+  take_changes();
   if (!timeline_.entries().empty() || closing_) return;
   // The speaker has settled to nothing and nothing is to sound: the audio thread sleeps here,
-  // and the device, given no more buffers, stops, until the program adds a tone.
-  stats_.stopped = true;
-  sound_or_close_.wait(lock, [this] { return !timeline_.entries().empty() || closing_; });
-  stats_.stopped = false;
-  ++stats_.runs;
+  // and the device, given no more buffers, stops, until the program adds a tone. This is the
+  // callback's one wait, and only for something to play.
+  stopped_ = true;
+  for (;;) {
+    const std::uint32_t seen = handed_.load();
+    take_changes();
+    if (!timeline_.entries().empty() || closing_) break;
+    handed_.wait(seen);
+  }
+  stopped_ = false;
+  ++runs_;
   // The device starts again from the clock, a latency behind it as it did when it opened:
   // the first tone is heard at its time like every other.
   next_sample_.reset();
@@ -110,24 +133,19 @@ void SdlAudio::fill(std::span<float> out) {
   const std::int64_t due = heard * sample_rate / timer_hz;
   const bool fresh = !next_sample_;
   if (!next_sample_ || std::llabs(*next_sample_ - due) > resync_samples_) next_sample_ = due;
-  {
-    // Only the copy is made under the lock, so that a program adding a tone never waits for
-    // a whole buffer to be rendered.
-    const std::lock_guard lock(mutex_);
-    timeline_.prune(*next_sample_ * timer_hz / sample_rate);
-    const auto entries = timeline_.entries();
-    rendering_.assign(entries.begin(), entries.end());
-    stats_.samples += out.size();
-    if (fresh) stats_.run_start = *next_sample_ * timer_hz / sample_rate;
-  }
+  take_changes();
+  timeline_.prune(*next_sample_ * timer_hz / sample_rate);
+  samples_ += out.size();
+  if (fresh) run_first_sample_ = *next_sample_;
+  const auto entries = timeline_.entries();
   // Long after the last tone the speaker's filter has settled to nothing: silence is written
   // as it is, and the synthesiser starts afresh with the next tone.
-  if (rendering_.empty() && silent_samples_ >= settled_samples) {
+  if (entries.empty() && silent_samples_ >= settled_samples) {
     std::fill(out.begin(), out.end(), 0.0f);
   } else {
-    synth_.render(rendering_, *next_sample_, out);
+    synth_.render(entries, *next_sample_, out);
   }
-  silent_samples_ = rendering_.empty() ? silent_samples_ + static_cast<std::int64_t>(out.size()) : 0;
+  silent_samples_ = entries.empty() ? silent_samples_ + static_cast<std::int64_t>(out.size()) : 0;
   *next_sample_ += static_cast<std::int64_t>(out.size());
 }
 

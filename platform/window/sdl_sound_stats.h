@@ -13,7 +13,8 @@ struct SoundStats {
   bool stopped = false;       // stopped now, in a silence, until the next tone
   std::uint64_t samples = 0;  // samples handed to the device in all
   std::uint64_t buffer = 0;   // samples in each buffer the device asks for
-  Counts run_start = 0;       // the clock time that the first sample of the latest run sounds
+  // The first sample of the latest run: sample n sounds n / 48000 s after the clock's start.
+  std::int64_t run_first_sample = 0;
 };
 
 }  // namespace platform

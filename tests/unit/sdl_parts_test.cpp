@@ -1,15 +1,56 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/window/sdl_audio.h"
 #include "platform/window/sdl_clock.h"
 #include "platform/window/sdl_video.h"
+#include "platform/window/tone_hand_over.h"
 
 namespace {
 
 using platform::Counts;
 using platform::ToneEntry;
+
+TEST(ToneHandOver, ChangesArriveWholeAndInOrderAcrossThreadsAndAFullRingRefusesMore) {
+  using platform::ToneChange;
+  platform::ToneHandOver ring;
+  // Full: one more is refused, and taking one makes room for it.
+  for (std::size_t i = 0; i < platform::ToneHandOver::capacity; ++i) {
+    ASSERT_TRUE(ring.push({ToneChange::Kind::add, {static_cast<Counts>(i), 1, 440}}));
+  }
+  EXPECT_FALSE(ring.push({ToneChange::Kind::stop, {7, 0, 0}}));
+  EXPECT_EQ(ring.pop()->entry.start, 0);
+  EXPECT_TRUE(ring.push({ToneChange::Kind::stop, {7, 0, 0}}));
+  while (ring.pop()) {
+  }
+
+  // A producer and a consumer on two threads, the ring wrapping round many times: every change
+  // arrives once, whole, in the order pushed.
+  constexpr int changes = 200000;
+  std::thread producer([&ring] {
+    for (int i = 0; i < changes; ++i) {
+      const ToneChange change{i % 3 == 0 ? ToneChange::Kind::stop : ToneChange::Kind::add, {i, 2 * i + 1, i % 5000}};
+      while (!ring.push(change)) std::this_thread::yield();
+    }
+  });
+  int next = 0;
+  bool whole = true;
+  while (next < changes) {
+    const auto change = ring.pop();
+    if (!change) {
+      std::this_thread::yield();
+      continue;
+    }
+    whole = whole && change->entry.start == next && change->entry.length == 2 * next + 1 &&
+            change->entry.frequency == next % 5000 && (change->kind == ToneChange::Kind::stop) == (next % 3 == 0);
+    ++next;
+  }
+  producer.join();
+  EXPECT_TRUE(whole);
+  EXPECT_FALSE(ring.pop());
+}
 
 TEST(ToneTimeline, StopCutsTheSoundingEntryAndDropsLaterOnes) {
   struct Case {

@@ -15,6 +15,7 @@
 
 #include "golf/title.h"
 #include "platform/render.h"
+#include "platform/speaker.h"
 #include "platform/window/sdl_platform.h"
 #include "services/session.h"
 #include "support/sdl_recording.h"
@@ -26,6 +27,7 @@ using platform::Counts;
 using platform::Frame;
 using platform::KeyEvent;
 using platform::SdlPlatform;
+using platform::ToneEntry;
 
 constexpr const char* title = "Window back end test";
 
@@ -581,9 +583,22 @@ TEST_F(SdlPlatformTest, TheAudioDevicePlaysTheTimelineSampleAccurately) {
   EXPECT_EQ(unseen % sound.buffer, 0u);
   // The first counted sample sounds the clock's time a latency before the first buffer was
   // asked for, after the device opened; the tone comes at its time counted from there.
-  const auto ms_of_counts = [](Counts c) { return static_cast<double>(platform::ns_from_counts(c)) / 1e6; };
-  EXPECT_GE(sound.run_start + sound.latency, opened);
-  EXPECT_NEAR(ms_of(stretches[0].first - unseen), ms_of_counts(t0 + ms(100) - sound.run_start), 1.5);
+  const double first_ms = static_cast<double>(sound.run_first_sample) / 48.0;
+  const double opened_ms = static_cast<double>(platform::ns_from_counts(opened)) / 1e6;
+  const double latency_ms = static_cast<double>(platform::ns_from_counts(sound.latency)) / 1e6;
+  const double t0_ms = static_cast<double>(platform::ns_from_counts(t0)) / 1e6;
+  EXPECT_GE(first_ms + latency_ms, opened_ms - 0.1);
+  EXPECT_NEAR(ms_of(stretches[0].first - unseen), t0_ms + 100.0 - first_ms, 1.5);
+  // And sample for sample what the synthesiser makes of the timeline offline: the entries
+  // reached the callback whole and in order, the stop included.
+  const std::vector<ToneEntry> timeline = {
+      {t0 + ms(100), ms(100), 1000}, {t0 + ms(200), ms(100), 32767}, {t0 + ms(300), ms(50), 500}};
+  std::vector<float> offline(48u * 600);
+  platform::SpeakerSynth synth(48000);
+  synth.render(timeline, sound.run_first_sample, offline);
+  float worst = 0;
+  for (std::size_t i = 0; i < offline.size(); ++i) worst = std::max(worst, std::fabs(samples[unseen + i] - offline[i]));
+  EXPECT_LT(worst, 1e-6f);
   // Lengths and the silent gap as the timeline has them (the fade and the speaker's filter
   // smear each end by about a ms).
   EXPECT_NEAR(ms_of(stretches[0].second - stretches[0].first), 100.0, 2.5);
