@@ -119,7 +119,7 @@ release mode into \`build-bench\` and runs every measurement; \`BENCHMARKS.md\` 
 ## How each figure is measured
 
 - **Tone pacing**: \`bench_tones\` asks for 500 pairs of tones as the bus game's \`show_bike\`
-  does (half a tick of engine tone, one tick of silence) on the window back end's real clock,
+  does (half a tick of engine tone, one tick of silence) on the window back end,
   and times the return of every pair: the mean period against 48 sub-ticks (82.39 ms) and the
   worst single period's distance from it, on the program's clock (which places the tones, and
   which the window back end runs up to a display frame ahead of the host's) and on the host's.
