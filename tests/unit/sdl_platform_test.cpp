@@ -340,10 +340,12 @@ TEST_F(SdlPlatformTest, TheTitleRunsAheadAtMostAFrameAndTakesAKeyWithinOne) {
     while ((watched.looks < 500 || p.draw_stats().frames < 20) && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    watched.frames_at_press = p.draw_stats().frames;
+    // Counted after the press: a typist put aside between the two by a busy host then makes
+    // the count smaller, never larger.
     watched.pressed_at = std::chrono::steady_clock::now();
-    pressed = true;
     push_key(SDLK_SPACE, KMOD_NONE, " ");
+    watched.frames_at_press = p.draw_stats().frames;
+    pressed = true;
   });
   const int status = services::run_program(watched, [] { golf::show_title(); });
   typist.join();
@@ -353,7 +355,7 @@ TEST_F(SdlPlatformTest, TheTitleRunsAheadAtMostAFrameAndTakesAKeyWithinOne) {
   EXPECT_GE(watched.looks, 500);
   EXPECT_LE(watched.worst_lead, one_frame) << "the program's clock ran more than a display frame ahead, in counts";
   // The back end's own measure of a frame: a busy host delays the program and its pictures alike.
-  EXPECT_LE(watched.frames_at_take - watched.frames_at_press, 1u)
+  EXPECT_LE(static_cast<long>(watched.frames_at_take) - static_cast<long>(watched.frames_at_press.load()), 1)
       << "pictures shown before the key was taken; it came "
       << std::chrono::duration<double, std::milli>(watched.taken_after).count() << " ms after the press";
 }
