@@ -19,6 +19,8 @@ class SdlPlatform final : public Platform {
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;
 
+  // The program's clock: the host's, or up to a display frame ahead of it where a sleep that
+  // ended within the frame under way returned at once.
   Counts now() override;
   TimeOfDay time_of_day() override;
   void present(const Frame& frame) override;
