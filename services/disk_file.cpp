@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <thread>
 #include <utility>
 
 namespace services::disk {
@@ -267,22 +266,11 @@ Opened open_lock_file(const std::string& path) {
   return checked(fd, path, false);
 }
 
-LockResult wait_for_lock(const Descriptor& lock, std::chrono::milliseconds notice_after,
-                         std::chrono::milliseconds give_up_after, const std::function<void()>& on_long_wait) {
-  // Short enough that a game rarely waits much longer than the holder's save.
-  constexpr auto retry_every = std::chrono::milliseconds(5);
-  const auto start = std::chrono::steady_clock::now();
-  bool noticed = false;
+LockResult try_lock(const Descriptor& lock) {
   for (;;) {
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) return LockResult::taken;
-    if (errno != EWOULDBLOCK && errno != EINTR) return LockResult::failed;
-    const auto waited = std::chrono::steady_clock::now() - start;
-    if (waited >= give_up_after) return LockResult::timed_out;
-    if (!noticed && waited >= notice_after) {
-      noticed = true;
-      if (on_long_wait) on_long_wait();
-    }
-    std::this_thread::sleep_for(retry_every);
+    if (errno == EWOULDBLOCK) return LockResult::busy;
+    if (errno != EINTR) return LockResult::failed;
   }
 }
 

@@ -73,7 +73,11 @@ std::vector<FolderFile> folder_files(const fs::path& dir, const std::vector<std:
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(dir, error)) {
     const std::string name = entry.path().filename().string();
-    const bool keep = std::find(kept.begin(), kept.end(), name) != kept.end();
+    // The games find a file whose name differs only in case: so is the board carried.
+    const bool keep = std::any_of(kept.begin(), kept.end(), [&](const std::string& k) {
+      return std::equal(k.begin(), k.end(), name.begin(), name.end(),
+                        [](unsigned char a, unsigned char b) { return std::toupper(a) == std::toupper(b); });
+    });
     if (!keep && !is_hole_file(name)) continue;
     if (!entry.is_regular_file(error)) continue;
     bool more = false;
@@ -98,6 +102,19 @@ std::vector<FolderFile> folder_files(const fs::path& dir, const std::vector<std:
   }
   std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
   return files;
+}
+
+std::optional<fs::path> find_in(const fs::path& dir, const std::string& name) {
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(dir / name, error))) return dir / name;
+  const auto upper = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+  };
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    if (upper(entry.path().filename().string()) == upper(name)) return entry.path();
+  }
+  return std::nullopt;
 }
 
 std::string hole_files_mismatch(const std::vector<FolderFile>& journal, const std::vector<FolderFile>& folder) {
@@ -142,12 +159,15 @@ std::unique_ptr<Writer> Writer::create(const fs::path& path, const Header& heade
   return writer;
 }
 
-std::unique_ptr<Writer> Writer::append(const fs::path& path) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+std::unique_ptr<Writer> Writer::append(const fs::path& path, std::size_t keep) {
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) throw io_error("cannot write the journal", path);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     throw std::runtime_error("cannot write the journal " + path.string() + ": not a regular file");
+  }
+  if (static_cast<std::uintmax_t>(info.st_size) > keep && ::ftruncate(fd.get(), static_cast<off_t>(keep)) != 0) {
+    throw io_error("cannot write the journal", path);
   }
   return std::make_unique<Writer>(fd.release(), path);
 }

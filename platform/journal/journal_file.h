@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,10 @@ bool is_hole_file(const std::string& name);
 // checksum, and those named in `kept` (when they exist) whole.
 std::vector<FolderFile> folder_files(const std::filesystem::path& dir, const std::vector<std::string>& kept);
 
+// The file of `dir` named `name`, or one whose name differs only in the case of letters, as the
+// games find it; nothing when there is none.
+std::optional<std::filesystem::path> find_in(const std::filesystem::path& dir, const std::string& name);
+
 // Why the folder's hole files are not the ones the journal was written with, or "" when they are.
 std::string hole_files_mismatch(const std::vector<FolderFile>& journal, const std::vector<FolderFile>& folder);
 
@@ -36,8 +41,9 @@ class Writer {
  public:
   // Starts a new journal at `path` with `header` (a journal already there is replaced).
   static std::unique_ptr<Writer> create(const std::filesystem::path& path, const Header& header);
-  // Goes on with the journal at `path`, which ends with a whole record.
-  static std::unique_ptr<Writer> append(const std::filesystem::path& path);
+  // Goes on with the journal at `path` from byte `keep` on: what follows (a record never
+  // finished, an update to be made again) goes.
+  static std::unique_ptr<Writer> append(const std::filesystem::path& path, std::size_t keep);
   ~Writer();
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/crc32.h"
 #include "platform/headless/headless.h"
 #include "platform/journal/journal.h"
 #include "platform/journal/journal_file.h"
@@ -38,10 +39,22 @@ int run_new(const JournalledProgram& program, const fs::path& folder, const Prog
     std::cerr << program.name << ": " << e.what() << "; the game is played without a journal\n";
     return body(window, folder);
   }
-  JournalPlatform journalled(window, *writer);
+  JournalPlatform journalled(window, *writer, program.kept_files);
   const int status = body(journalled, folder);
   if (!journalled.stopped_by_host()) journalled.finish();
   return status;
+}
+
+// Whether the player's folder holds, as `name`, the new text a `replacing` record describes.
+bool in_place(const fs::path& folder, const journal::Record& replacing) {
+  const auto found = journal::find_in(listed(folder), replacing.name);
+  if (!found) return false;
+  try {
+    const std::string bytes = journal::read_file(*found);
+    return bytes.size() == replacing.size && crc32(bytes) == replacing.crc;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
 }
 
 int refuse(const JournalledProgram& program, const fs::path& folder, const std::string& why) {
@@ -66,6 +79,10 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
     journal = journal::parse(journal::read_file(path));
   } catch (const std::exception& e) {
     return refuse(program, folder, e.what());
+  }
+  if (journal.torn) {
+    std::cerr << program.name << ": the last record of " << path.string()
+              << " was never finished; the game resumes from the one before it, at byte " << journal.whole_end << '\n';
   }
   if (journal.header.program != program.name) {
     return refuse(program, folder, "it is the journal of " + journal.header.program + ", not of " + program.name);
@@ -106,17 +123,16 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
   headless.set_limit(never);
   std::unique_ptr<SdlPlatform> window;
   std::unique_ptr<journal::Writer> writer;
-  JournalPlatform journalled(headless, std::move(journal.records), [&](JournalPlatform::Handover at) {
+  const std::size_t whole_end = journal.whole_end;
+  const auto go_live = [&](JournalPlatform::Handover, std::optional<std::size_t> cut_at) {
     window = std::make_unique<SdlPlatform>(program.window_title);
-    writer = journal::Writer::append(path);
-    // Every write before a call for input was confirmed by the interrupted run, so the player's
-    // folder holds it already; a write it never confirmed is brought over before the request
-    // for its durability goes to the host. Writes under way at the handover finish in the
-    // replay's folder, so each later request brings over what changed there.
-    if (at == JournalPlatform::Handover::at_input) replay_folder->settle();
+    // A torn last record goes, and so does an update the live game makes again.
+    writer = journal::Writer::append(path, cut_at.value_or(whole_end));
     move_folder(folder);
-    return JournalPlatform::Live{window.get(), writer.get(), [&] { return replay_folder->bring_over(); }};
-  });
+    return JournalPlatform::Live{window.get(), writer.get()};
+  };
+  JournalPlatform journalled(headless, std::move(journal.records), program.kept_files, go_live,
+                             [&](const journal::Record& r) { return in_place(folder, r); });
   const int status = body(journalled, replay_folder->path());
   if (!journalled.live()) {
     if (journalled.journal_stop()) return refuse(program, folder, journalled.journal_stop()->reason);

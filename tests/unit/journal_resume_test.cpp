@@ -75,6 +75,17 @@ class CloseWhenLive final : public Platform {
   void start_tone(const ToneEntry& e) override { inner_.start_tone(e); }
   void stop_tones(Counts at) override { inner_.stop_tones(at); }
   void hold_after_error() override { inner_.hold_after_error(); }
+  SharedAnswer ask_file(SharedQuery q, const std::string& name, const std::function<SharedAnswer()>& ask) override {
+    return inner_.ask_file(q, name, ask);
+  }
+  bool hold_for_update(const std::string& name, const std::function<HoldTry()>& try_take, Counts after,
+                       const std::function<void()>& notice) override {
+    return inner_.hold_for_update(name, try_take, after, notice);
+  }
+  void update_ended(const std::string& name) override { inner_.update_ended(name); }
+  void replacing(const std::string& name, std::uint64_t size, std::uint32_t crc) override {
+    inner_.replacing(name, size, crc);
+  }
   bool make_files_durable() override {
     ++requests_;
     return inner_.make_files_durable();
@@ -110,6 +121,17 @@ class StopAtCall final : public Platform {
   void start_tone(const ToneEntry& e) override { inner_.start_tone(e); }
   void stop_tones(Counts at) override { inner_.stop_tones(at); }
   void hold_after_error() override { inner_.hold_after_error(); }
+  SharedAnswer ask_file(SharedQuery q, const std::string& name, const std::function<SharedAnswer()>& ask) override {
+    return inner_.ask_file(q, name, ask);
+  }
+  bool hold_for_update(const std::string& name, const std::function<HoldTry()>& try_take, Counts after,
+                       const std::function<void()>& notice) override {
+    return inner_.hold_for_update(name, try_take, after, notice);
+  }
+  void update_ended(const std::string& name) override { inner_.update_ended(name); }
+  void replacing(const std::string& name, std::uint64_t size, std::uint32_t crc) override {
+    inner_.replacing(name, size, crc);
+  }
 
  private:
   Platform& inner_;
@@ -153,7 +175,7 @@ TEST_F(JournalResume, ABusRideGoesOnWithItsThrottleBusesAndPosition) {
   {
     HeadlessPlatform host = ride_until(4);
     auto writer = journal::Writer::create(in_dir("busjump.journal"), {"busjump", "test", {}});
-    JournalPlatform journalled(host, *writer);
+    JournalPlatform journalled(host, *writer, {"ZARIZ18.DAT"});
     busjump::busjump_main(journalled, dir());
     ASSERT_TRUE(journalled.stopped_by_host());  // by the script's end: no end mark, as after a kill
     calls_at_the_stop = journalled.key_calls();
@@ -194,80 +216,109 @@ std::map<std::string, std::string> files_of(const fs::path& folder) {
   return files;
 }
 
-// The journal's header and its records up to and including the `keys`-th key, and `more`
-// records after that one.
-std::string journal_cut_after_key(const std::string& whole, std::size_t keys, std::size_t more) {
+// The journal as far as the `nth` record of `kind` after its `keys`-th key (0: the key itself).
+std::string journal_cut(const std::string& whole, std::size_t keys, journal::RecordKind kind, int nth) {
   const journal::Journal j = journal::parse(whole);
-  std::string out = journal::encode_header(j.header);
   std::size_t seen = 0;
   std::size_t i = 0;
   for (; i < j.records.size() && seen < keys; ++i) {
-    out += journal::encode_record(j.records[i]);
     if (j.records[i].kind == journal::RecordKind::key) ++seen;
   }
   EXPECT_EQ(seen, keys);
-  for (std::size_t n = 0; n < more && i < j.records.size(); ++n, ++i) {
-    EXPECT_EQ(j.records[i].kind, journal::RecordKind::files_durable) << "record " << i;
-    out += journal::encode_record(j.records[i]);
+  std::size_t end = j.records[i - 1].end;
+  for (int found = 0; found < nth && i < j.records.size(); ++i) {
+    if (j.records[i].kind == kind && ++found == nth) end = j.records[i].end;
   }
-  return out;
+  return whole.substr(0, end);
 }
 
-// A game interrupted around the save of its board, and resumed, enters its player once: the
-// board, and every other file of the folder, end as those of the game never interrupted.
-TEST_F(JournalResume, AGameStoppedAroundTheSaveOfItsBoardEntersOnce) {
-  const test_support::ScratchDir uninterrupted;
-  put_ace_holes(uninterrupted.path());
-  {
+std::string names_of(const std::string& board) {
+  std::string names;
+  for (std::size_t at = 0; at < board.size(); at = board.find('\n', at) + 1) {
+    if (board[at] == '\x1A') break;
+    const std::size_t comma = board.find(',', at);
+    if (comma != at && comma != std::string::npos) names += board.substr(at, comma - at) + " ";
+    if (board.find('\n', at) == std::string::npos) break;
+  }
+  return names;
+}
+
+class AroundTheSave : public JournalResume {
+ protected:
+  // One whole game of ANN, its folder as it ended and its journal.
+  static void SetUpTestSuite() {
+    JournalResume::SetUpTestSuite();
+    const test_support::ScratchDir uninterrupted;
+    put_ace_holes(uninterrupted.path());
     const tools::Script script = tools::parse_script(one_player_game());
     HeadlessPlatform host;
     host.set_script(script.events, script.end);
-    auto writer =
-        journal::Writer::create(uninterrupted.path() / "minigolf.journal",
-                                {"minigolf", "test", journal::folder_files(uninterrupted.path(), {"ZARIZ18.DAT"})});
-    JournalPlatform journalled(host, *writer);
-    ASSERT_EQ(golf::minigolf_main(journalled, uninterrupted.path()), 0);
-    journalled.finish();
+    {
+      auto writer =
+          journal::Writer::create(uninterrupted.path() / "minigolf.journal",
+                                  {"minigolf", "test", journal::folder_files(uninterrupted.path(), {"ZARIZ18.DAT"})});
+      JournalPlatform journalled(host, *writer, {"ZARIZ18.DAT"});
+      ASSERT_EQ(golf::minigolf_main(journalled, uninterrupted.path()), 0);
+      journalled.finish();
+    }
+    finished_ = files_of(uninterrupted.path());
   }
-  const auto finished = files_of(uninterrupted.path());
-  ASSERT_NE(finished.at("ZARIZ18.DAT").find("ANN,-18"), std::string::npos);
-  const std::string whole = finished.at("minigolf.journal");
+  static const std::string& whole() { return finished_.at("minigolf.journal"); }
+  static const std::string& saved_board() { return finished_.at("ZARIZ18.DAT"); }
 
+  // Resumes the journal in `folder` until the game is live with its save made; its status.
+  static int resume(const fs::path& folder) {
+    return run_journalled(
+        {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, folder, true,
+        [&](Platform& host, const fs::path& in) {
+          CloseWhenLive closing(dynamic_cast<JournalPlatform&>(host));
+          return golf::minigolf_main(closing, in);
+        },
+        services::move_session_folder);
+  }
+
+  static std::map<std::string, std::string> finished_;
+};
+std::map<std::string, std::string> AroundTheSave::finished_;
+
+// A game interrupted around the save of its board, and resumed, enters its player once: the
+// board, and every other file of the folder, end as those of the game never interrupted.
+TEST_F(AroundTheSave, AGameStoppedAroundTheSaveOfItsBoardEntersOnce) {
+  ASSERT_NE(saved_board().find("ANN,-18"), std::string::npos);
+  using journal::RecordKind;
   struct Case {
     const char* what;
-    std::size_t keys;           // the journal holds this many keys,
-    std::size_t durable_after;  // and this many requests for durable files after the last
-    bool board_saved;           // whether the interrupted game's folder holds the new board
+    RecordKind kind;  // the journal holds the key under the board and up to the nth record of this kind
+    int nth;
+    bool board_saved;  // whether the interrupted game's folder holds the new board
   };
   const std::vector<Case> cases{
-      {"killed between the key and the save", keys_before_the_save, 0, false},
-      {"killed in the save, the new board in place but not confirmed", keys_before_the_save, 1, false},
-      {"closed at the play-again prompt", keys_before_the_save, 2, true},
+      {"killed between the key and the save", RecordKind::key, 0, false},
+      {"killed holding the board", RecordKind::update_begun, 1, false},
+      {"killed with the new board written, not in place", RecordKind::files_durable, 1, false},
+      {"killed with the new board in place but not confirmed", RecordKind::replacing, 1, true},
+      {"killed letting the board go", RecordKind::files_durable, 2, true},
+      {"closed at the play-again prompt", RecordKind::update_ended, 1, true},
   };
   for (const auto& c : cases) {
     const test_support::ScratchDir player;
     if (c.board_saved) {
-      for (const auto& [name, bytes] : finished) test_support::write_file(player.path() / name, bytes);
+      for (const auto& [name, bytes] : finished_) test_support::write_file(player.path() / name, bytes);
     } else {
       put_ace_holes(player.path());
       test_support::write_file(player.path() / "ZARIZ18.DAT", std::string(board_of_none_with_its_end));
     }
-    test_support::write_file(player.path() / "minigolf.journal", journal_cut_after_key(whole, c.keys, c.durable_after));
+    const std::string cut = journal_cut(whole(), keys_before_the_save, c.kind, c.nth);
+    test_support::write_file(player.path() / "minigolf.journal", cut);
 
-    const int status = run_journalled(
-        {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, player.path(), true,
-        [&](Platform& host, const fs::path& folder) {
-          CloseWhenLive closing(dynamic_cast<JournalPlatform&>(host));
-          return golf::minigolf_main(closing, folder);
-        },
-        services::move_session_folder);
-    EXPECT_EQ(status, 0) << c.what;
+    EXPECT_EQ(resume(player.path()), 0) << c.what;
     auto resumed = files_of(player.path());
     const std::string board = resumed["ZARIZ18.DAT"];
-    EXPECT_EQ(board, finished.at("ZARIZ18.DAT")) << c.what;
+    EXPECT_EQ(board, saved_board()) << c.what;
     EXPECT_EQ(std::count(board.begin(), board.end(), 'A'), 1) << c.what << ": " << board;
+    const std::string journal_now = resumed["minigolf.journal"];
     resumed.erase("minigolf.journal");
-    auto expected = finished;
+    auto expected = finished_;
     expected.erase("minigolf.journal");
     const auto names = [](const std::map<std::string, std::string>& files) {
       std::vector<std::string> out;
@@ -275,6 +326,68 @@ TEST_F(JournalResume, AGameStoppedAroundTheSaveOfItsBoardEntersOnce) {
       return out;
     };
     EXPECT_EQ(names(resumed), names(expected)) << c.what;
+
+    // The resumed game's journal replays to the same board, and resumes again as often. The
+    // test's window closes above the journal, which takes the game for ended: it is not.
+    const journal::Journal resumed_journal = journal::parse(journal_now);
+    ASSERT_TRUE(resumed_journal.finished()) << c.what;
+    test_support::write_file(player.path() / "minigolf.journal",
+                             journal_now.substr(0, resumed_journal.records.back().start));
+    tools::JournalReplayOptions options;
+    options.journal = player.path() / "minigolf.journal";
+    options.dir = player.path();
+    options.outdir = player.path() / "out";
+    const auto replayed = tools::run_journal_replay("minigolf", options);
+    EXPECT_EQ(replayed.status, 0) << c.what << ": " << replayed.reason;
+    EXPECT_EQ(test_support::read_file(options.outdir / "ZARIZ18.DAT"), saved_board()) << c.what;
+    fs::remove_all(options.outdir);
+    EXPECT_EQ(resume(player.path()), 0) << c.what;
+    EXPECT_EQ(test_support::read_file(player.path() / "ZARIZ18.DAT"), saved_board()) << c.what;
+  }
+}
+
+// The board changed by another game between the interruption and the resume: the resumed
+// save merges into the board as it is by then, in place, so both games' players stay. So it
+// is for a plain board, a board linked to a shared one (which stays a link, and keeps its
+// permissions), and a board far larger than a journal carries.
+TEST_F(AroundTheSave, AResumedSaveKeepsARivalsEntry) {
+  const std::string rival = "RIV,-30 \r\n" + [] {
+    std::string empties;
+    for (int i = 0; i < 12; ++i) empties += " , 0 \r\n";
+    return empties;
+  }();
+  struct Case {
+    const char* what;
+    bool linked;
+    int end_lines;  // end-of-list lines after the records, as games that did not enter leave them
+  };
+  const std::vector<Case> cases{
+      {"a plain board", false, 0},
+      {"a linked board", true, 0},
+      {"a board over 1 MB", false, 85000},
+  };
+  for (const auto& c : cases) {
+    const test_support::ScratchDir player;
+    put_ace_holes(player.path());
+    const fs::path shared = player.path() / "shared" / "board.txt";
+    const fs::path board = c.linked ? shared : player.path() / "ZARIZ18.DAT";
+    fs::create_directories(shared.parent_path());
+    test_support::write_file(board, std::string(board_of_none_with_its_end));
+    if (c.linked) fs::create_symlink(shared, player.path() / "ZARIZ18.DAT");
+    test_support::write_file(player.path() / "minigolf.journal",
+                             journal_cut(whole(), keys_before_the_save, journal::RecordKind::files_durable, 1));
+    // The rival's save, made while the game was down.
+    std::string end_lines;
+    for (int i = 0; i < c.end_lines; ++i) end_lines += "ENDOFSCORE, 99 \r\n";
+    test_support::write_file(board, rival + end_lines + "\x1A");
+    fs::permissions(board, fs::perms(0664));
+
+    EXPECT_EQ(resume(player.path()), 0) << c.what;
+    const std::string after = test_support::read_file(board);
+    EXPECT_EQ(names_of(after), "RIV ANN ") << c.what << ": " << after.substr(0, 400);
+    EXPECT_FALSE(fs::exists(player.path() / "ZARIZ18.BAD")) << c.what;
+    EXPECT_EQ(fs::is_symlink(player.path() / "ZARIZ18.DAT"), c.linked) << c.what;
+    EXPECT_EQ(fs::status(board).permissions(), fs::perms(0664)) << c.what;
   }
 }
 
@@ -292,8 +405,10 @@ TEST_F(JournalResume, AJournalThatCannotBeResumedIsRefusedAndTheFolderLeftAlone)
     const char* reason;
   };
   const std::vector<Case> cases{
-      {"damaged", "CGA-GAMES JOURNAL 1\n\x08minigolf\x04test\x01", "cut short"},
-      {"cut short", good.substr(0, good.size() - 1), "cut short in key"},
+      {"damaged", "CGA-GAMES JOURNAL 2\n\x08minigolf\x04test\x01", "cut short"},
+      {"of the earlier format", "CGA-GAMES JOURNAL 1\n\x08minigolf\x04test\x01", "earlier build"},
+      {"a changed byte", good.substr(0, good.size() - 5) + "x" + good.substr(good.size() - 4),
+       "checksum does not match"},
       {"not a journal", "hello", "not a journal"},
       {"another game's", journal::encode_header({"busjump", "test", {}}), "journal of busjump"},
       {"other holes", journal::encode_header({"minigolf", "test", changed}), "HOLE1.DAT has changed"},

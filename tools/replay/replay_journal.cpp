@@ -108,7 +108,7 @@ ReplayResult run_journal_replay(const std::string& game, const JournalReplayOpti
     screens += screen_block(label, at, frame);
     if (label.find(' ') == std::string::npos) write_png(outdir / (label + ".png"), frame);
   });
-  platform::JournalPlatform replay(*host, std::move(journal.records));
+  platform::JournalPlatform replay(*host, std::move(journal.records), kept_files(game));
   int waits = 0;
   replay.set_wait_sink(
       [&] { screens += screen_block("wait " + std::to_string(++waits), host->now(), host->last_frame()); });
