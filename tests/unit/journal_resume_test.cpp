@@ -346,6 +346,32 @@ TEST_F(AroundTheSave, AGameStoppedAroundTheSaveOfItsBoardEntersOnce) {
   }
 }
 
+// A journal whose last record was never finished, cut at every byte of it: the resume says so
+// in a line, goes on from the whole record before it, and the game enters once.
+TEST_F(AroundTheSave, AJournalTornInItsLastRecordResumesFromTheOneBefore) {
+  const journal::Journal j = journal::parse(whole());
+  const std::string to_the_save = journal_cut(whole(), keys_before_the_save, journal::RecordKind::update_ended, 1);
+  std::size_t last = 0;
+  while (j.records[last].end != to_the_save.size()) ++last;
+  const journal::Record& torn = j.records[last + 1];
+  for (std::size_t cut = torn.start + 1; cut < torn.end; ++cut) {
+    const test_support::ScratchDir player;
+    for (const auto& [name, bytes] : finished_) test_support::write_file(player.path() / name, bytes);
+    test_support::write_file(player.path() / "minigolf.journal", whole().substr(0, cut));
+    testing::internal::CaptureStderr();
+    const int status = resume(player.path());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << cut;
+    EXPECT_NE(
+        said.find("was never finished; the game resumes from the one before it, at byte " + std::to_string(torn.start)),
+        std::string::npos)
+        << cut << ": " << said;
+    EXPECT_EQ(test_support::read_file(player.path() / "ZARIZ18.DAT"), saved_board()) << cut;
+    const journal::Journal after = journal::parse(test_support::read_file(player.path() / "minigolf.journal"));
+    EXPECT_FALSE(after.torn) << cut;
+  }
+}
+
 // The board changed by another game between the interruption and the resume: the resumed
 // save merges into the board as it is by then, in place, so both games' players stay. So it
 // is for a plain board, a board linked to a shared one (which stays a link, and keeps its
