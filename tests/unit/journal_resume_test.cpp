@@ -3,6 +3,8 @@
 // program does not follow stops a replay at the place where they part.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -458,6 +460,88 @@ TEST_F(JournalResume, AJournalThatCannotBeResumedIsRefusedAndTheFolderLeftAlone)
     EXPECT_NE(said.find(c.reason), std::string::npos) << c.what << ": " << said;
     EXPECT_EQ(folder(), before) << c.what;
   }
+}
+
+// A FIFO, or a folder, in the place of the journal: a new game is played all the same, saying
+// once that it keeps no journal, and never waits on the FIFO; a resume refuses it.
+TEST_F(JournalResume, AJournalThatCannotBeKeptCostsOnlyTheJournal) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+    const fs::path journal = in_dir("minigolf.journal");
+    fs::remove_all(journal);
+    if (fifo) {
+      ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0);
+    } else {
+      fs::create_directory(journal);
+    }
+    bool played = false;
+    const auto game = [&](Platform&, const fs::path&) {
+      played = true;
+      return 0;
+    };
+    const JournalledProgram minigolf{"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_journalled(minigolf, dir(), false, game, services::move_session_folder), 0);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(played);
+    EXPECT_NE(said.find("this game keeps no journal"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    played = false;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_journalled(minigolf, dir(), true, game, services::move_session_folder), 1);
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(played);
+    EXPECT_NE(said.find("cannot resume"), std::string::npos) << said;
+  }
+}
+
+// Two games in one folder keep a journal each: the second does not cut the first's, and a
+// resume takes the unfinished journal that no running game holds, saying which.
+TEST_F(JournalResume, TwoGamesInOneFolderKeepAJournalEach) {
+  const JournalledProgram minigolf{"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}};
+  const journal::Header header{"minigolf", "test", journal::folder_files(dir(), {"ZARIZ18.DAT"})};
+  auto running = journal::Writer::create(in_dir("minigolf.journal"), header);
+  running->add({journal::RecordKind::key, 2, KeyEvent::character('a'), {}});
+  const std::string first_journal = test_support::read_file(in_dir("minigolf.journal"));
+
+  // The second game reads the time of day and is closed: its journal is unfinished.
+  const auto closed_after_the_clock = [](Platform& p, const fs::path&) -> int {
+    p.time_of_day();
+    throw Stop{0, "closed"};
+  };
+  EXPECT_THROW(run_journalled(minigolf, dir(), false, closed_after_the_clock, [](const fs::path&) {}), Stop);
+  EXPECT_EQ(test_support::read_file(in_dir("minigolf.journal")), first_journal);
+  const auto second = journal::parse(test_support::read_file(in_dir("minigolf-2.journal")));
+  ASSERT_EQ(second.records.size(), 1U);
+  EXPECT_FALSE(second.finished());
+
+  // Resumed while the first game still runs: the second's is the one to go on with.
+  int clock_reads = 0;
+  const auto reads_the_clock_twice = [&](Platform& p, const fs::path&) {
+    p.time_of_day();
+    p.time_of_day();
+    clock_reads = 2;
+    return 0;
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_journalled(minigolf, dir(), true, reads_the_clock_twice, [](const fs::path&) {}), 0);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(clock_reads, 2);
+  EXPECT_NE(said.find("resuming the game kept in " + in_dir("minigolf-2.journal").string()), std::string::npos) << said;
+  EXPECT_TRUE(journal::parse(test_support::read_file(in_dir("minigolf-2.journal"))).finished());
+  EXPECT_EQ(test_support::read_file(in_dir("minigolf.journal")), first_journal);
+
+  // Once the first game is gone, its unfinished journal is the one a resume takes.
+  running.reset();
+  const auto takes_a_key = [](Platform& p, const fs::path&) -> int {
+    p.take_key();
+    throw Stop{0, "closed"};
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(run_journalled(minigolf, dir(), true, takes_a_key, [](const fs::path&) {}), Stop);
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("minigolf-2"), std::string::npos) << said;
 }
 
 TEST_F(JournalResume, AReplayStopsWhereTheProgramAndTheJournalPart) {
