@@ -348,6 +348,39 @@ TEST_F(AroundTheSave, AGameStoppedAroundTheSaveOfItsBoardEntersOnce) {
   }
 }
 
+// A replay writes only into a folder of its own: the game's folder (the journal's, the hole
+// files', one holding a hall of fame no replay wrote, or a link to a shared one) is refused
+// before anything is written, and a folder a replay wrote before takes the next one.
+TEST_F(AroundTheSave, AReplayNeverWritesIntoAGamesFolder) {
+  const test_support::ScratchDir player;
+  for (const auto& [name, bytes] : finished_) test_support::write_file(player.path() / name, bytes);
+  const fs::path other = player.path() / "other";
+  fs::create_directories(other);
+  test_support::write_file(other / "zariz18.dat", "BOB,-1 \r\n\x1A");
+  const fs::path linked = player.path() / "linked";
+  fs::create_directories(linked);
+  fs::create_symlink(player.path() / "ZARIZ18.DAT", linked / "ZARIZ18.DAT");
+  test_support::write_file(linked / "screens.txt", "");
+  const auto before = files_of(player.path());
+  for (const fs::path& outdir : {player.path(), other, linked}) {
+    tools::JournalReplayOptions options;
+    options.journal = player.path() / "minigolf.journal";
+    options.dir = player.path();
+    options.outdir = outdir;
+    EXPECT_THROW(tools::run_journal_replay("minigolf", options), std::runtime_error) << outdir;
+    EXPECT_EQ(files_of(player.path()), before) << outdir;
+    EXPECT_EQ(test_support::read_file(other / "zariz18.dat"), "BOB,-1 \r\n\x1A");
+  }
+  tools::JournalReplayOptions options;
+  options.journal = player.path() / "minigolf.journal";
+  options.dir = player.path();
+  options.outdir = player.path() / "out";
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(tools::run_journal_replay("minigolf", options).status, 0) << run;
+    EXPECT_EQ(test_support::read_file(options.outdir / "ZARIZ18.DAT"), saved_board()) << run;
+  }
+}
+
 // A journal whose last record was never finished, cut at every byte of it: the resume says so
 // in a line, goes on from the whole record before it, and the game enters once.
 TEST_F(AroundTheSave, AJournalTornInItsLastRecordResumesFromTheOneBefore) {
