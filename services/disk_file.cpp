@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -135,6 +136,40 @@ Refusal replaceable(const std::string& path) {
   return S_ISREG(info.st_mode) ? Refusal::none : Refusal::not_a_file;
 }
 
+namespace {
+
+constexpr int private_letters = 6;
+
+// Whether `name` is one that create_private makes for `stem` and `extension`.
+bool private_name_of(const std::string& name, const std::string& stem, std::string_view extension) {
+  const std::size_t length = stem.size() + 1 + private_letters + extension.size();
+  if (name.size() != length || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '-' ||
+      !name.ends_with(extension)) {
+    return false;
+  }
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size() + 1),
+                     name.begin() + static_cast<std::ptrdiff_t>(stem.size() + 1 + private_letters),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+}  // namespace
+
+void remove_stale_private(const std::string& beside, std::string_view extension) {
+  const std::filesystem::path place(beside);
+  const std::string stem = place.stem().string();
+  std::error_code error;
+  const std::filesystem::path folder = place.parent_path().empty() ? "." : place.parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (!private_name_of(entry.path().filename().string(), stem, extension)) continue;
+    const Descriptor file(::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!file.is_open() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    // Held: a program is writing it now.
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    ::unlink(entry.path().c_str());
+  }
+}
+
 std::optional<PrivateFile> create_private(const std::string& beside, std::string_view extension) {
   constexpr int attempts = 100;
   const std::filesystem::path place(beside);
@@ -151,6 +186,8 @@ std::optional<PrivateFile> create_private(const std::string& beside, std::string
       return std::nullopt;
     }
     PrivateFile made{Descriptor(fd), path};
+    // Held while it is written, so that a later save can tell it from one left by a crash.
+    ::flock(made.file.get(), LOCK_EX | LOCK_NB);
     if (permissions) ::fchmod(made.file.get(), *permissions);
     return made;
   }

@@ -216,6 +216,7 @@ void open_replacement(int number, std::string_view name) {
   if (const auto refusal = disk::replaceable(target); refusal != disk::Refusal::none) {
     refused(refusal, operation, name, host);
   }
+  disk::remove_stale_private(target, private_extension);
   auto made = disk::create_private(target, private_extension);
   if (!made) refused_now(operation, name, host);
   OpenFile file;

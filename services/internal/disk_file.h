@@ -77,6 +77,10 @@ struct PrivateFile {
   Descriptor file;
   std::string path;
 };
+// Removes the private files that create_private made beside `beside` and that no program holds
+// any more (one stopped while it wrote one). Run while holding the file's update lock, so that
+// no other program is between making its private file and locking it.
+void remove_stale_private(const std::string& beside, std::string_view extension);
 std::optional<PrivateFile> create_private(const std::string& beside, std::string_view extension);
 
 // What tells one version of a file from the next: a replaced file is another file, and a

@@ -215,6 +215,22 @@ TEST_F(HostFilesTest, ALinkedFileIsUpdatedAtItsTarget) {
   EXPECT_TRUE(fs::is_symlink(at("BOARD.DAT")));
 }
 
+// A save removes the private files that saves stopped by a crash left beside the file; one that
+// a running program holds, and files of other names, stay.
+TEST_F(HostFilesTest, AReplacementRemovesPrivateFilesLeftByACrash) {
+  put("BOARD.DAT", "old\r\n\x1a");
+  for (const char* name : {"BOARD-0a1b2c.TMP", "BOARD-ffffff.TMP", "BOARD-x.TMP", "OTHER-0a1b2c.TMP"}) put(name, "");
+  const int held = open(at("BOARD-ffffff.TMP").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  write_replacement("BOARD.DAT", "new");
+  services::commit_replacement(1);
+  close(held);
+  EXPECT_EQ(got("BOARD.DAT"), "new\r\n\x1a");
+  EXPECT_EQ(names_in(scratch_.path()),
+            (std::vector<std::string>{"BOARD-ffffff.TMP", "BOARD-x.TMP", "BOARD.DAT", "OTHER-0a1b2c.TMP"}));
+}
+
 TEST_F(HostFilesTest, SettingAsideNeverReplacesAKeptFile) {
   put("BOARD.DAT", "first");
   ASSERT_TRUE(services::set_aside("BOARD.DAT", "BOARD.BAD"));
