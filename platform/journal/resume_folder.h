@@ -13,8 +13,9 @@ namespace platform::journal {
 
 class ResumeFolder {
  public:
-  // Makes the folder in the temporary folder, with `holes` (names of hole files of `real`)
-  // copied from `real` and the files `header` carries whole. Throws std::runtime_error.
+  // Makes the folder in the user's runtime folder (else the temporary folder), held for as long
+  // as this lives, after removing those that resumes killed on the way left there; with `holes` (names of hole files of
+  // `real`) copied from `real` and the files `header` carries whole. Throws std::runtime_error.
   ResumeFolder(std::filesystem::path real, const std::vector<std::string>& holes, const Header& header);
   ~ResumeFolder();
   ResumeFolder(const ResumeFolder&) = delete;
@@ -25,6 +26,7 @@ class ResumeFolder {
  private:
   std::filesystem::path real_;
   std::filesystem::path path_;
+  int held_ = -1;  // the open, locked file that tells this folder is in use
 };
 
 }  // namespace platform::journal

@@ -3,7 +3,10 @@
 // program does not follow stops a replay at the place where they part.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -346,6 +349,40 @@ TEST_F(AroundTheSave, AGameStoppedAroundTheSaveOfItsBoardEntersOnce) {
     EXPECT_EQ(resume(player.path()), 0) << c.what;
     EXPECT_EQ(test_support::read_file(player.path() / "ZARIZ18.DAT"), saved_board()) << c.what;
   }
+}
+
+// A resume's private folder lives in the user's runtime folder and goes when the resume ends;
+// one that a killed resume left there goes at the next resume, one that a running resume holds
+// stays.
+TEST_F(AroundTheSave, AResumeLeavesNoPrivateFolderBehind) {
+  const test_support::ScratchDir runtime;
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept_runtime = before != nullptr ? before : "";
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  for (const char* name : {"minigolf-resume-dead01", "minigolf-resume-live01"}) {
+    fs::create_directories(runtime.path() / name);
+    test_support::write_file(runtime.path() / name / ".held", "");
+    test_support::write_file(runtime.path() / name / "HOLE1.DAT", "x");
+  }
+  const int live = open((runtime.path() / "minigolf-resume-live01" / ".held").c_str(), O_RDONLY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_EX | LOCK_NB), 0);
+
+  const test_support::ScratchDir player;
+  put_ace_holes(player.path());
+  test_support::write_file(player.path() / "ZARIZ18.DAT", std::string(board_of_none_with_its_end));
+  test_support::write_file(player.path() / "minigolf.journal",
+                           journal_cut(whole(), keys_before_the_save, journal::RecordKind::key, 0));
+  EXPECT_EQ(resume(player.path()), 0);
+  close(live);
+  if (before != nullptr) {
+    setenv("XDG_RUNTIME_DIR", kept_runtime.c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(runtime.path())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"minigolf-resume-live01"});
 }
 
 // A replay writes only into a folder of its own: the game's folder (the journal's, the hole
