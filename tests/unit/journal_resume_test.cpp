@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +31,8 @@
 #include "tools/replay/replay_core.h"
 #include "tools/replay/replay_core_script.h"
 #include "tools/replay/replay_journal.h"
+
+extern char** environ;
 
 namespace {
 
@@ -248,6 +252,27 @@ std::string names_of(const std::string& board) {
   return names;
 }
 
+// Resumes the journal in `folder` until the game is live with its save made; its status.
+int resume_in(const fs::path& folder) {
+  return run_journalled(
+      {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, folder, true,
+      [&](Platform& host, const fs::path& in) {
+        CloseWhenLive closing(dynamic_cast<JournalPlatform&>(host));
+        return golf::minigolf_main(closing, in);
+      },
+      services::move_session_folder);
+}
+
+// The child process of the crash test below: it resumes the folder it is given, and the
+// preloaded library kills it on the way.
+TEST(ResumeChild, ResumesTheFolderItIsGiven) {
+  const char* folder = std::getenv("RESUME_CHILD_FOLDER");
+  if (folder == nullptr) GTEST_SKIP() << "run by the crash test only";
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::_Exit(resume_in(folder));
+}
+
 class AroundTheSave : public JournalResume {
  protected:
   // One whole game of ANN, its folder as it ended and its journal.
@@ -271,16 +296,7 @@ class AroundTheSave : public JournalResume {
   static const std::string& whole() { return finished_.at("minigolf.journal"); }
   static const std::string& saved_board() { return finished_.at("ZARIZ18.DAT"); }
 
-  // Resumes the journal in `folder` until the game is live with its save made; its status.
-  static int resume(const fs::path& folder) {
-    return run_journalled(
-        {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, folder, true,
-        [&](Platform& host, const fs::path& in) {
-          CloseWhenLive closing(dynamic_cast<JournalPlatform&>(host));
-          return golf::minigolf_main(closing, in);
-        },
-        services::move_session_folder);
-  }
+  static int resume(const fs::path& folder) { return resume_in(folder); }
 
   static std::map<std::string, std::string> finished_;
 };
@@ -383,6 +399,73 @@ TEST_F(AroundTheSave, AResumeLeavesNoPrivateFolderBehind) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(runtime.path())) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"minigolf-resume-live01"});
+}
+
+// A game resumed at the hall of fame, killed at each call that changes a file of its folder in
+// turn (the journal's records, the board's lock, end record, new board and its rename), then
+// resumed again: its player is entered once, and its journal replays to the same board.
+TEST_F(AroundTheSave, AResumedSaveKilledAtEveryFileChangeEntersOnce) {
+  constexpr int most_calls = 400;
+  int crashes = 0;
+  for (int at = 1; at <= most_calls; ++at) {
+    const test_support::ScratchDir scratch;
+    const fs::path player = fs::canonical(scratch.path());
+    put_ace_holes(player);
+    test_support::write_file(player / "ZARIZ18.DAT", std::string(board_of_none_with_its_end));
+    test_support::write_file(player / "minigolf.journal",
+                             journal_cut(whole(), keys_before_the_save, journal::RecordKind::key, 0));
+
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
+    for (const std::string& extra :
+         {std::string("LD_PRELOAD=") + CRASH_AT_CALL, "CRASH_DIR=" + player.string(), "CRASH_AT=" + std::to_string(at),
+          "RESUME_CHILD_FOLDER=" + player.string(), std::string("ASAN_OPTIONS=verify_asan_link_order=0")}) {
+      env_strings.push_back(extra);
+    }
+    std::vector<std::string> arg_strings{"/proc/self/exe", "--gtest_filter=ResumeChild.*"};
+    const auto pointers = [](std::vector<std::string>& strings) {
+      std::vector<char*> out;
+      for (auto& text : strings) out.push_back(text.data());
+      out.push_back(nullptr);
+      return out;
+    };
+    auto argv = pointers(arg_strings);
+    auto envp = pointers(env_strings);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "the resume ran through";
+      break;  // no call left to kill it at
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << at;
+    ++crashes;
+
+    testing::internal::CaptureStderr();
+    const int resumed = resume_in(player);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(resumed, 0) << "killed at call " << at << ": " << said;
+    ASSERT_EQ(test_support::read_file(player / "ZARIZ18.DAT"), saved_board()) << "killed at call " << at;
+
+    const std::string journal_now = test_support::read_file(player / "minigolf.journal");
+    const journal::Journal j = journal::parse(journal_now);
+    test_support::write_file(player / "minigolf.journal",
+                             j.finished() ? journal_now.substr(0, j.records.back().start) : journal_now);
+    tools::JournalReplayOptions options;
+    options.journal = player / "minigolf.journal";
+    options.dir = player;
+    options.outdir = player / "out";
+    const auto replayed = tools::run_journal_replay("minigolf", options);
+    ASSERT_EQ(replayed.status, 0) << "killed at call " << at << ": " << replayed.reason;
+    ASSERT_EQ(test_support::read_file(options.outdir / "ZARIZ18.DAT"), saved_board()) << "killed at call " << at;
+  }
+  EXPECT_GE(crashes, 10) << "the save makes that many changes at least";
 }
 
 // A replay writes only into a folder of its own: the game's folder (the journal's, the hole
