@@ -37,10 +37,10 @@ constexpr std::string_view empty_name = " ";
 constexpr std::array<std::string_view, 10> damaged_board_names{
     "ZARIZ18.BAD", "ZARIZ18.BA1", "ZARIZ18.BA2", "ZARIZ18.BA3", "ZARIZ18.BA4",
     "ZARIZ18.BA5", "ZARIZ18.BA6", "ZARIZ18.BA7", "ZARIZ18.BA8", "ZARIZ18.BA9"};
-// Another game's update of the board takes a few milliseconds; a wait this long is shown, and
-// one far longer means the other game is stuck, and this one stops rather than overwrite.
+// Another game's update of the board takes a few milliseconds; a wait this long is shown. The
+// game waits on for as long as the other takes, and the player may give up with Esc: the
+// score is then still owed, and a resume saves it.
 constexpr auto lock_notice_after = std::chrono::seconds(1);
-constexpr auto lock_give_up_after = std::chrono::seconds(5);
 constexpr std::string_view lock_notice = "SCORE BOARD IN USE, PLEASE WAIT...";
 constexpr int message_column = 25;
 
@@ -189,7 +189,7 @@ Merged merge_players() {
 }
 
 services::FileLock lock_board(int notice_column) {
-  return services::lock_for_update(fame_file_name, {lock_notice_after, lock_give_up_after, [notice_column] {
+  return services::lock_for_update(fame_file_name, {lock_notice_after, [notice_column] {
                                                       services::tab_to(notice_column);
                                                       services::print_text(lock_notice, true);
                                                     }});

@@ -1,11 +1,14 @@
 #pragma once
 // The one interface between the emulated machine and the host: frames out, keys in, one clock
 // with sleep, tone scheduling and the time of day. The services and games see only this.
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/frame.h"
 #include "platform/keys.h"
+#include "platform/shared_file.h"
 #include "platform/time.h"
 
 namespace platform {
@@ -59,6 +62,36 @@ class Platform {
   // Called once a closed or renamed file is on the disk: a back end whose files live in a store
   // of its own (a browser's) puts them there, and returns only when they are, false if it cannot.
   virtual bool make_files_durable() { return true; }
+
+  // What the program learns from file `name` (as the program names it) by `ask`. A file another
+  // program may change meanwhile is a part of the run's course as much as a key is: a journal
+  // keeps the answer, and a replay gets it from there instead of asking.
+  virtual SharedAnswer ask_file(SharedQuery query, const std::string& name, const std::function<SharedAnswer()>& ask) {
+    (void)query;
+    (void)name;
+    return ask();
+  }
+
+  // Takes the hold on updating shared file `name`: `try_take` is tried again and again, the
+  // picture kept shown and the wait made through this back end's clock; `notice` is called once
+  // when the wait has lasted `notice_after`. The player gives up the wait with Esc, which ends
+  // the program as a closed window does (a Stop). False when `try_take` failed.
+  virtual bool hold_for_update(const std::string& name, const std::function<HoldTry()>& try_take, Counts notice_after,
+                               const std::function<void()>& notice);
+  // The hold taken by hold_for_update is let go: the update of `name` is whole.
+  virtual void update_ended(const std::string& name) { (void)name; }
+  // A new text of `size` bytes and checksum `crc` is about to take the place of `name`.
+  virtual void replacing(const std::string& name, std::uint64_t size, std::uint32_t crc) {
+    (void)name;
+    (void)size;
+    (void)crc;
+  }
 };
+
+// The wait of Platform::hold_for_update, each pause between tries made by `pause` (the
+// platform's own sleep by default) until the deadline it is given.
+bool wait_for_hold(Platform& platform, const std::string& name, const std::function<HoldTry()>& try_take,
+                   Counts notice_after, const std::function<void()>& notice,
+                   const std::function<void(Counts deadline)>& pause);
 
 }  // namespace platform

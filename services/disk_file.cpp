@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <thread>
 #include <utility>
 
 namespace services::disk {
@@ -136,6 +136,40 @@ Refusal replaceable(const std::string& path) {
   return S_ISREG(info.st_mode) ? Refusal::none : Refusal::not_a_file;
 }
 
+namespace {
+
+constexpr int private_letters = 6;
+
+// Whether `name` is one that create_private makes for `stem` and `extension`.
+bool private_name_of(const std::string& name, const std::string& stem, std::string_view extension) {
+  const std::size_t length = stem.size() + 1 + private_letters + extension.size();
+  if (name.size() != length || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '-' ||
+      !name.ends_with(extension)) {
+    return false;
+  }
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size() + 1),
+                     name.begin() + static_cast<std::ptrdiff_t>(stem.size() + 1 + private_letters),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+}  // namespace
+
+void remove_stale_private(const std::string& beside, std::string_view extension) {
+  const std::filesystem::path place(beside);
+  const std::string stem = place.stem().string();
+  std::error_code error;
+  const std::filesystem::path folder = place.parent_path().empty() ? "." : place.parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (!private_name_of(entry.path().filename().string(), stem, extension)) continue;
+    const Descriptor file(::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!file.is_open() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    // Held: a program is writing it now.
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    ::unlink(entry.path().c_str());
+  }
+}
+
 std::optional<PrivateFile> create_private(const std::string& beside, std::string_view extension) {
   constexpr int attempts = 100;
   const std::filesystem::path place(beside);
@@ -152,6 +186,8 @@ std::optional<PrivateFile> create_private(const std::string& beside, std::string
       return std::nullopt;
     }
     PrivateFile made{Descriptor(fd), path};
+    // Held while it is written, so that a later save can tell it from one left by a crash.
+    ::flock(made.file.get(), LOCK_EX | LOCK_NB);
     if (permissions) ::fchmod(made.file.get(), *permissions);
     return made;
   }
@@ -267,22 +303,11 @@ Opened open_lock_file(const std::string& path) {
   return checked(fd, path, false);
 }
 
-LockResult wait_for_lock(const Descriptor& lock, std::chrono::milliseconds notice_after,
-                         std::chrono::milliseconds give_up_after, const std::function<void()>& on_long_wait) {
-  // Short enough that a game rarely waits much longer than the holder's save.
-  constexpr auto retry_every = std::chrono::milliseconds(5);
-  const auto start = std::chrono::steady_clock::now();
-  bool noticed = false;
+LockResult try_lock(const Descriptor& lock) {
   for (;;) {
     if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) return LockResult::taken;
-    if (errno != EWOULDBLOCK && errno != EINTR) return LockResult::failed;
-    const auto waited = std::chrono::steady_clock::now() - start;
-    if (waited >= give_up_after) return LockResult::timed_out;
-    if (!noticed && waited >= notice_after) {
-      noticed = true;
-      if (on_long_wait) on_long_wait();
-    }
-    std::this_thread::sleep_for(retry_every);
+    if (errno == EWOULDBLOCK) return LockResult::busy;
+    if (errno != EINTR) return LockResult::failed;
   }
 }
 

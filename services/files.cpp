@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "platform/crc32.h"
 #include "services/error.h"
 #include "services/internal/disk_file.h"
 #include "services/internal/dos_names.h"
@@ -46,6 +47,8 @@ struct OpenFile {
   std::string pending;      // written but not yet handed to the system
   std::string temporary;    // replacement: the new text's private file
   std::string target;       // replacement: the file it replaces
+  std::uint64_t written_size = 0;
+  std::uint32_t written_crc = 0;  // of the bytes handed to the system so far
 };
 
 std::map<int, OpenFile> open_files;
@@ -98,6 +101,8 @@ std::string target_of(const char* operation, std::string_view name, const std::s
 }
 
 void hand_over(OpenFile& file, const char* operation) {
+  file.written_crc = platform::crc32(file.pending, file.written_crc);
+  file.written_size += file.pending.size();
   if (!disk::write_all(file.disk, file.pending)) {
     file.pending.clear();
     fatal(disk_full, operation, file.name);
@@ -176,15 +181,19 @@ void reset_files() {
 void open_input(int number, std::string_view name) {
   constexpr const char* operation = "open_input";
   std::string host = check_opening(number, name, FileMode::input, operation);
-  const auto opened = disk::open_for_reading(host);
-  if (!opened.file.is_open()) refused(opened.refusal, operation, name, host);
-  auto text = disk::read_text(opened.file);
-  if (!text) refused_now(operation, name, host);
+  auto answer = machine::host().ask_file(platform::SharedQuery::text, std::string(name), [&] {
+    const auto opened = disk::open_for_reading(host);
+    if (!opened.file.is_open()) return platform::SharedAnswer{static_cast<std::uint8_t>(opened.refusal), {}};
+    auto text = disk::read_text(opened.file);
+    if (!text) return platform::SharedAnswer{static_cast<std::uint8_t>(disk::refusal_from_errno()), {}};
+    return platform::SharedAnswer{0, std::move(*text)};
+  });
+  if (answer.status != 0) refused(static_cast<disk::Refusal>(answer.status), operation, name, host);
   OpenFile file;
   file.mode = FileMode::input;
   file.name = std::string(name);
   file.host = std::move(host);
-  file.text = fields::TextCursor(std::move(*text));
+  file.text = fields::TextCursor(std::move(answer.data));
   open_files.emplace(number, std::move(file));
 }
 
@@ -207,6 +216,7 @@ void open_replacement(int number, std::string_view name) {
   if (const auto refusal = disk::replaceable(target); refusal != disk::Refusal::none) {
     refused(refusal, operation, name, host);
   }
+  disk::remove_stale_private(target, private_extension);
   auto made = disk::create_private(target, private_extension);
   if (!made) refused_now(operation, name, host);
   OpenFile file;
@@ -231,6 +241,7 @@ void commit_replacement(int number) {
     drop(file);
     throw;
   }
+  machine::host().replacing(file.name, file.written_size, file.written_crc);
   if (!disk::rename_over(file.temporary, file.target)) {
     const int error = errno;
     ::unlink(file.temporary.c_str());
@@ -249,10 +260,18 @@ bool set_aside(std::string_view name, std::string_view new_name) {
   const std::string target = target_of(operation, name, host);
   const std::string folder = disk::folder_of(target);
   const std::string aside = (std::filesystem::path(folder) / new_name).string();
-  if (!disk::rename_new(target, aside)) {
-    if (errno == EEXIST) return false;
-    refused_now(operation, name, host);
-  }
+  // Whether the name was free is something the folder tells, as a file's text is.
+  constexpr std::uint8_t moved = 1;
+  const auto answer = machine::host().ask_file(platform::SharedQuery::set_aside, std::string(name), [&] {
+    if (!disk::rename_new(target, aside)) {
+      if (errno == EEXIST) return platform::SharedAnswer{0, {}};
+      return platform::SharedAnswer{static_cast<std::uint8_t>(moved + 1 + static_cast<int>(disk::refusal_from_errno())),
+                                    {}};
+    }
+    return platform::SharedAnswer{moved, {}};
+  });
+  if (answer.status == 0) return false;
+  if (answer.status != moved) refused(static_cast<disk::Refusal>(answer.status - moved - 1), operation, name, host);
   if (!disk::create_empty(target, aside)) refused_now(operation, name, host);
   disk::sync_directory(folder);
   if (!machine::host().make_files_durable()) fatal(disk_full, operation, std::string(name));
@@ -261,46 +280,82 @@ bool set_aside(std::string_view name, std::string_view new_name) {
 
 std::optional<std::string> file_version(std::string_view name) {
   constexpr const char* operation = "file_version";
-  const auto target = disk::final_target(dos::host_name(name, operation));
-  if (!target) return std::nullopt;
-  const auto version = disk::version_of(*target);
-  if (!version) return std::nullopt;
-  return std::to_string(version->device) + ":" + std::to_string(version->inode) + ":" + std::to_string(version->size) +
-         ":" + std::to_string(version->changed_ns);
+  const std::string host = dos::host_name(name, operation);
+  const auto answer = machine::host().ask_file(platform::SharedQuery::version, std::string(name), [&] {
+    const auto target = disk::final_target(host);
+    if (!target) return platform::SharedAnswer{};
+    const auto version = disk::version_of(*target);
+    if (!version) return platform::SharedAnswer{};
+    return platform::SharedAnswer{1, std::to_string(version->device) + ":" + std::to_string(version->inode) + ":" +
+                                         std::to_string(version->size) + ":" + std::to_string(version->changed_ns)};
+  });
+  if (answer.status == 0) return std::nullopt;
+  return answer.data;
 }
 
 // The hold is an open lock file: the service layer's descriptor closes it, which releases it.
-FileLock::~FileLock() { const disk::Descriptor held(fd_); }
+// An update left by an exception is not whole: the back end hears only of whole ones.
+void FileLock::release() {
+  const disk::Descriptor held(std::exchange(fd_, -1));
+  if (!std::exchange(held_, false) || std::uncaught_exceptions() > 0) return;
+  machine::host().update_ended(name_);
+}
 
-FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+FileLock::~FileLock() noexcept(false) { release(); }
 
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  // Taken from `other` before this one's is let go, so a lock moved onto itself stays held.
-  const disk::Descriptor released(std::exchange(fd_, std::exchange(other.fd_, -1)));
+FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)), held_(std::exchange(other.held_, false)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept(false) {
+  if (this == &other) return *this;
+  release();
+  fd_ = std::exchange(other.fd_, -1);
+  name_ = std::move(other.name_);
+  held_ = std::exchange(other.held_, false);
   return *this;
 }
 
 FileLock lock_for_update(std::string_view name, const LockWait& wait) {
   constexpr const char* operation = "lock_file";
-  const std::string host = dos::host_name(name, operation);
-  const std::filesystem::path target = target_of(operation, name, host);
-  const std::string lock_path =
-      (target.parent_path() / (target.stem().string() + std::string(lock_extension))).string();
-  auto opened = disk::open_lock_file(lock_path);
-  if (!opened.file.is_open()) refused(opened.refusal, operation, name, host);
+  const std::string program_name(name);
+  // Looked up at the first try: a resumed game may go on in the player's folder only here.
+  std::string lock_path;
+  disk::Opened opened;
+  bool tried = false;
+  disk::Refusal refusal = disk::Refusal::none;
+  const auto try_take = [&] {
+    if (!tried) {
+      tried = true;
+      const std::filesystem::path target = target_of(operation, name, dos::host_name(name, operation));
+      lock_path = (target.parent_path() / (target.stem().string() + std::string(lock_extension))).string();
+      opened = disk::open_lock_file(lock_path);
+    }
+    if (!opened.file.is_open()) {
+      refusal = opened.refusal;
+      return platform::HoldTry::failed;
+    }
+    switch (disk::try_lock(opened.file)) {
+      case disk::LockResult::taken: return platform::HoldTry::taken;
+      case disk::LockResult::busy: return platform::HoldTry::busy;
+      case disk::LockResult::failed: break;
+    }
+    refusal = disk::refusal_from_errno();
+    return platform::HoldTry::failed;
+  };
   const auto shown_notice = [&wait] {
     if (!wait.notice) return;
     wait.notice();
     machine::host().present(machine::adapter());
   };
-  switch (disk::wait_for_lock(opened.file, wait.notice_after, wait.give_up_after, shown_notice)) {
-    case disk::LockResult::taken: break;
-    case disk::LockResult::timed_out:
-      fatal("Permission denied", operation, std::string(name) + " (another game kept it busy)");
-    case disk::LockResult::failed: refused_now(operation, name, host);
+  const auto notice_after = platform::counts_from_ms(wait.notice_after.count());
+  if (!machine::host().hold_for_update(program_name, try_take, notice_after, shown_notice)) {
+    // The message names the lock file, which is what the player has to put right.
+    const std::string lock_name = std::filesystem::path(lock_path).filename().string();
+    refused(refusal, operation, lock_name, lock_path);
   }
-  // The lock lasts as long as its descriptor is open: the FileLock owns it from here.
-  return FileLock(opened.file.release());
+  // The lock lasts as long as its descriptor is open: the FileLock owns it from here. A replay
+  // holds no lock file: the journal answered for the hold.
+  return FileLock(opened.file.is_open() ? opened.file.release() : -1, program_name);
 }
 
 void read_fields(int number, std::initializer_list<FieldTarget> targets) {
@@ -358,7 +413,15 @@ void delete_file(std::string_view name) {
   if (::unlink(host.c_str()) != 0) refused_now(operation, name, host);
 }
 
-bool file_exists(std::string_view name) { return dos::present(dos::host_name(name, "file_exists")); }
+bool file_exists(std::string_view name) {
+  const std::string host = dos::host_name(name, "file_exists");
+  return machine::host()
+             .ask_file(platform::SharedQuery::exists, std::string(name),
+                       [&] {
+                         return platform::SharedAnswer{static_cast<std::uint8_t>(dos::present(host) ? 1 : 0), {}};
+                       })
+             .status == 1;
+}
 
 void rename_file(std::string_view from, std::string_view to) {
   constexpr const char* operation = "rename_file";

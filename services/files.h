@@ -69,32 +69,38 @@ bool set_aside(std::string_view name, std::string_view new_name);
 std::optional<std::string> file_version(std::string_view name);
 
 // An exclusive hold on updating a file, released when the object goes. Every program that
-// updates the file through lock_for_update takes turns with the others.
+// updates the file through lock_for_update takes turns with the others. Let go normally, it
+// tells the back end the update is whole; let go by an error on the way, it does not.
 class FileLock {
  public:
   FileLock() = default;
-  explicit FileLock(int fd) : fd_(fd) {}
-  ~FileLock();
+  FileLock(int fd, std::string name) : fd_(fd), name_(std::move(name)), held_(true) {}
+  ~FileLock() noexcept(false);
   FileLock(FileLock&& other) noexcept;
-  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept(false);
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
+  void release();
+
   int fd_ = -1;
+  std::string name_;
+  bool held_ = false;
 };
 
-// How long a program waits for another's hold: `notice` runs once (and the picture is shown)
-// when the wait passes `notice_after`; after `give_up_after` the wait stops with a fatal
-// "Permission denied".
+// How a program waits for another's hold: for as long as that takes, the picture shown; `notice`
+// runs once (and the picture is shown) when the wait passes `notice_after`. The player may give
+// the wait up with Esc, which ends the program as a closed window does.
 struct LockWait {
   std::chrono::milliseconds notice_after;
-  std::chrono::milliseconds give_up_after;
   std::function<void()> notice;
 };
 
 // Takes the hold on updating file `name`: an advisory lock on a lock file beside it (beside the
-// target of a link), of the same stem with the extension ".LCK". The lock file stays.
+// target of a link), of the same stem with the extension ".LCK". The lock file stays. A lock
+// file that cannot be opened or locked (not a plain file, a folder that takes no new file) is
+// a fatal error that names the lock file.
 [[nodiscard]] FileLock lock_for_update(std::string_view name, const LockWait& wait);
 
 }  // namespace services

@@ -1,6 +1,8 @@
 #include "platform/headless/headless.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -136,6 +138,28 @@ void HeadlessPlatform::move_clock(Counts t) {
 void HeadlessPlatform::stop(int status, std::string reason) {
   last_stop_ = Stop{status, reason};
   throw Stop{status, std::move(reason)};
+}
+
+// The other program holds the file in real time, which the virtual clock knows nothing of: the
+// wait is made in real time, the clock and the script standing still meanwhile.
+bool HeadlessPlatform::hold_for_update(const std::string&, const std::function<HoldTry()>& try_take,
+                                       Counts notice_after, const std::function<void()>& notice) {
+  constexpr auto retry_every = std::chrono::milliseconds(5);
+  const auto start = std::chrono::steady_clock::now();
+  const auto notice_at = start + std::chrono::milliseconds(ms_from_counts(notice_after));
+  bool noticed = false;
+  for (;;) {
+    switch (try_take()) {
+      case HoldTry::taken: return true;
+      case HoldTry::failed: return false;
+      case HoldTry::busy: break;
+    }
+    if (!noticed && std::chrono::steady_clock::now() >= notice_at) {
+      noticed = true;
+      if (notice) notice();
+    }
+    std::this_thread::sleep_for(retry_every);
+  }
 }
 
 }  // namespace platform

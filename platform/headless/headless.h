@@ -55,6 +55,8 @@ class HeadlessPlatform final : public Platform {
   void start_tone(const ToneEntry& entry) override;
   void stop_tones(Counts at) override;
   void hold_after_error() override {}
+  bool hold_for_update(const std::string& name, const std::function<HoldTry()>& try_take, Counts notice_after,
+                       const std::function<void()>& notice) override;
 
  private:
   void advance_to(Counts t);  // takes due snapshots, checks the limit

@@ -1,6 +1,7 @@
 #include "platform/journal/journal.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace platform {
@@ -8,10 +9,16 @@ namespace platform {
 using journal::Record;
 using journal::RecordKind;
 
-JournalPlatform::JournalPlatform(Platform& live, journal::Writer& writer) : live_(&live), writer_(&writer) {}
+JournalPlatform::JournalPlatform(Platform& live, journal::Writer& writer, std::vector<std::string> shared)
+    : live_(&live), writer_(&writer), shared_(std::move(shared)) {}
 
-JournalPlatform::JournalPlatform(HeadlessPlatform& headless, std::vector<Record> records, GoLive go_live)
-    : headless_(&headless), records_(std::move(records)), go_live_(std::move(go_live)) {}
+JournalPlatform::JournalPlatform(HeadlessPlatform& headless, std::vector<Record> records,
+                                 std::vector<std::string> shared, GoLive go_live, InPlace in_place)
+    : headless_(&headless),
+      records_(std::move(records)),
+      shared_(std::move(shared)),
+      go_live_(std::move(go_live)),
+      in_place_(std::move(in_place)) {}
 
 template <class Call>
 auto JournalPlatform::on_live(Call call) -> decltype(call()) {
@@ -24,8 +31,18 @@ auto JournalPlatform::on_live(Call call) -> decltype(call()) {
 }
 
 void JournalPlatform::add(RecordKind kind, const KeyEvent& key, const TimeOfDay& time, bool durable) {
+  Record r;
+  r.kind = kind;
+  r.key = key;
+  r.time = time;
+  r.durable = durable;
+  add(std::move(r));
+}
+
+void JournalPlatform::add(Record record) {
   if (finished_) return;
-  writer_->add(Record{kind, empty_polls_, key, time, durable});
+  record.empty_polls = empty_polls_;
+  writer_->add(record);
   empty_polls_ = 0;
 }
 
@@ -53,6 +70,12 @@ void JournalPlatform::diverge(const std::string& program_asks) {
       holds = "a reading of the time of day";
     } else if (r.kind == RecordKind::files_durable) {
       holds = "a request to make written files durable";
+    } else if (r.kind == RecordKind::shared_file) {
+      holds = "what the program learnt of " + r.name;
+    } else if (r.kind == RecordKind::update_begun || r.kind == RecordKind::update_ended) {
+      holds = "the hold on updating " + r.name;
+    } else if (r.kind == RecordKind::replacing) {
+      holds = "a new text of " + r.name;
     }
   }
   stop(journal_divergence_status, "the journal does not fit this program at " + position() + ": the program asks for " +
@@ -78,13 +101,14 @@ void JournalPlatform::check_journal_left() {
 // The live clock goes on from the replay's time, so that deadlines the program has already
 // computed stay ahead; of the tones the replay laid out, those over are dropped and the one
 // sounding now plays what is left of it; the picture the program has drawn is shown at once.
-void JournalPlatform::go_live(Handover at) {
-  const Live parts = go_live_(at);
+void JournalPlatform::go_live(Handover at, std::optional<std::size_t> cut_at) {
+  const Live parts = go_live_(at, cut_at);
   go_live_ = {};
   const Counts reached = headless_->now();
   live_ = parts.host;
   writer_ = parts.writer;
-  before_durable_ = parts.before_durable;
+  // The calls for a key that found none before the record being made again are still owed to it.
+  empty_polls_ = next_ < records_.size() ? empties_used_ : 0;
   offset_ = reached - live_->now();
   for (const ToneEntry& tone : headless_->tones()) {
     const Counts end = tone.start + tone.length;
@@ -123,8 +147,7 @@ bool JournalPlatform::make_files_durable() {
   if (replaying() && next_ == records_.size() && go_live_) go_live(Handover::at_unconfirmed_write);
   check_journal_left();
   if (!replaying()) {
-    const bool durable =
-        (!before_durable_ || before_durable_()) && on_live([&] { return live_->make_files_durable(); });
+    const bool durable = on_live([&] { return live_->make_files_durable(); });
     add(RecordKind::files_durable, {}, {}, durable);
     return durable;
   }
@@ -210,10 +233,118 @@ void JournalPlatform::stop_tones(Counts at) {
 
 void JournalPlatform::hold_after_error() {
   // The program has ended by itself: whatever the player does with the message is no part of
-  // its course.
+  // its course. Only an update of a shared file cut short by the error is still owed: the
+  // journal stays unfinished, so that a resume makes it again.
   if (replaying()) return;
-  finish();
+  if (!updating_) finish();
   on_live([&] { live_->hold_after_error(); });
+}
+
+bool JournalPlatform::shared(const std::string& name) const {
+  const auto same = [&](const std::string& other) {
+    return std::equal(name.begin(), name.end(), other.begin(), other.end(),
+                      [](unsigned char a, unsigned char b) { return std::toupper(a) == std::toupper(b); });
+  };
+  return std::any_of(shared_.begin(), shared_.end(), same);
+}
+
+const Record& JournalPlatform::take_record(RecordKind kind, const std::string& name, const std::string& program_asks) {
+  const Record* r = next_record_of(kind);
+  if (r == nullptr || r->name != name) diverge(program_asks);
+  ++next_;
+  empties_used_ = 0;
+  return *r;
+}
+
+SharedAnswer JournalPlatform::ask_file(SharedQuery query, const std::string& name,
+                                       const std::function<SharedAnswer()>& ask) {
+  if (!shared(name)) return ask();
+  check_journal_left();
+  if (!replaying()) {
+    SharedAnswer answer = ask();
+    Record r;
+    r.kind = RecordKind::shared_file;
+    r.query = query;
+    r.name = name;
+    r.status = answer.status;
+    // A text longer than any board is kept as far as a record holds.
+    r.data = answer.data.substr(0, journal::longest_shared_text);
+    add(std::move(r));
+    return answer;
+  }
+  const Record& r = take_record(RecordKind::shared_file, name, "what it learns of " + name);
+  if (r.query != query) diverge("another question about " + name);
+  return {r.status, r.data};
+}
+
+bool JournalPlatform::update_whole_in_journal() const {
+  for (std::size_t i = next_ + 1; i < records_.size(); ++i) {
+    if (records_[i].kind == RecordKind::update_ended) return true;
+    if (records_[i].kind == RecordKind::update_begun) return false;
+  }
+  return false;
+}
+
+bool JournalPlatform::hold_for_update(const std::string& name, const std::function<HoldTry()>& try_take,
+                                      Counts notice_after, const std::function<void()>& notice) {
+  check_journal_left();
+  if (replaying()) {
+    if (next_record_of(RecordKind::update_begun) == nullptr) diverge("the hold on updating " + name);
+    bool replayed = !go_live_ || update_whole_in_journal();
+    if (!replayed && in_place_) {
+      // Killed after its new text took the old one's place: the update is done, only its
+      // confirmation is missing, and making it again would enter its players twice.
+      for (std::size_t i = next_ + 1; i < records_.size() && !replayed; ++i) {
+        replayed = records_[i].kind == RecordKind::replacing && in_place_(records_[i]);
+      }
+    }
+    if (replayed) {
+      take_record(RecordKind::update_begun, name, "the hold on updating " + name);
+      updating_ = true;
+      return true;
+    }
+    go_live(Handover::at_update, records_[next_].start);
+  }
+  updating_ = true;
+  const bool taken = on_live([&] { return live_->hold_for_update(name, try_take, notice_after, notice); });
+  if (taken) {
+    Record r;
+    r.kind = RecordKind::update_begun;
+    r.name = name;
+    add(std::move(r));
+  }
+  return taken;
+}
+
+void JournalPlatform::update_ended(const std::string& name) {
+  updating_ = false;
+  check_journal_left();
+  if (replaying()) {
+    take_record(RecordKind::update_ended, name, "to let go of the hold on updating " + name);
+    return;
+  }
+  live_->update_ended(name);
+  Record r;
+  r.kind = RecordKind::update_ended;
+  r.name = name;
+  add(std::move(r));
+}
+
+void JournalPlatform::replacing(const std::string& name, std::uint64_t size, std::uint32_t crc) {
+  if (replaying() && next_ == records_.size() && go_live_) go_live(Handover::at_unconfirmed_write);
+  check_journal_left();
+  if (replaying()) {
+    const Record& r = take_record(RecordKind::replacing, name, "to put a new text in the place of " + name);
+    if (r.size != size || r.crc != crc) diverge("to put another text in the place of " + name);
+    return;
+  }
+  live_->replacing(name, size, crc);
+  Record r;
+  r.kind = RecordKind::replacing;
+  r.name = name;
+  r.size = size;
+  r.crc = crc;
+  add(std::move(r));
 }
 
 }  // namespace platform

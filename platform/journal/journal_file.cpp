@@ -1,6 +1,7 @@
 #include "platform/journal/journal_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,20 +26,26 @@ std::runtime_error io_error(const std::string& what, const fs::path& path) {
   return std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
 }
 
+std::string read_open(int fd, const fs::path& path, std::size_t most, bool& more);
+
 // Up to `most` bytes of a regular file, and whether there was more.
 std::string read_regular(const fs::path& path, std::size_t most, bool& more) {
   // Without O_NONBLOCK, opening a FIFO that no one writes to would wait for ever.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) throw io_error("cannot read", path);
+  return read_open(fd.get(), path, most, more);
+}
+
+std::string read_open(int fd, const fs::path& path, std::size_t most, bool& more) {
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) throw io_error("cannot read", path);
+  if (::fstat(fd, &info) != 0) throw io_error("cannot read", path);
   if (S_ISDIR(info.st_mode)) throw std::runtime_error(path.string() + " is a folder, not a file");
   if (!S_ISREG(info.st_mode)) throw std::runtime_error(path.string() + " is not a regular file");
   // The file may grow while it is read: one byte past the bound tells.
   std::string bytes(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), most) + 1, '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
-    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -73,7 +80,11 @@ std::vector<FolderFile> folder_files(const fs::path& dir, const std::vector<std:
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(dir, error)) {
     const std::string name = entry.path().filename().string();
-    const bool keep = std::find(kept.begin(), kept.end(), name) != kept.end();
+    // The games find a file whose name differs only in case: so is the board carried.
+    const bool keep = std::any_of(kept.begin(), kept.end(), [&](const std::string& k) {
+      return std::equal(k.begin(), k.end(), name.begin(), name.end(),
+                        [](unsigned char a, unsigned char b) { return std::toupper(a) == std::toupper(b); });
+    });
     if (!keep && !is_hole_file(name)) continue;
     if (!entry.is_regular_file(error)) continue;
     bool more = false;
@@ -98,6 +109,19 @@ std::vector<FolderFile> folder_files(const fs::path& dir, const std::vector<std:
   }
   std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
   return files;
+}
+
+std::optional<fs::path> find_in(const fs::path& dir, const std::string& name) {
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(dir / name, error))) return dir / name;
+  const auto upper = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+  };
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    if (upper(entry.path().filename().string()) == upper(name)) return entry.path();
+  }
+  return std::nullopt;
 }
 
 std::string hole_files_mismatch(const std::vector<FolderFile>& journal, const std::vector<FolderFile>& folder) {
@@ -134,22 +158,64 @@ Writer::~Writer() {
   }
 }
 
+std::optional<int> hold(const fs::path& path, bool create) {
+  // O_APPEND: every record goes to the end, wherever the file was cut before.
+  const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
+  Descriptor fd(::open(path.c_str(), flags, 0644));
+  if (fd.get() < 0) {
+    if (errno == ELOOP) throw std::runtime_error(path.string() + " is a link, not a journal");
+    throw io_error("cannot keep the journal", path);
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) throw io_error("cannot keep the journal", path);
+  if (S_ISDIR(info.st_mode)) throw std::runtime_error(path.string() + " is a folder, not a journal");
+  if (!S_ISREG(info.st_mode)) throw std::runtime_error(path.string() + " is not a regular file");
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return std::nullopt;
+    throw io_error("cannot lock the journal", path);
+  }
+  return fd.release();
+}
+
+std::string read_held(int fd, const fs::path& path) {
+  bool more = false;
+  std::string bytes = read_open(fd, path, longest_journal_bytes, more);
+  if (more) throw std::runtime_error(path.string() + " is larger than any journal");
+  return bytes;
+}
+
+std::vector<fs::path> journal_names(const fs::path& folder, const std::string& name) {
+  constexpr int most_games_in_a_folder = 9;
+  std::vector<fs::path> names{folder / (name + ".journal")};
+  for (int n = 2; n <= most_games_in_a_folder; ++n) {
+    names.push_back(folder / (name + "-" + std::to_string(n) + ".journal"));
+  }
+  return names;
+}
+
 std::unique_ptr<Writer> Writer::create(const fs::path& path, const Header& header) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (fd.get() < 0) throw io_error("cannot write the journal", path);
-  auto writer = std::make_unique<Writer>(fd.release(), path);
+  const auto fd = hold(path, true);
+  if (!fd) throw std::runtime_error(path.string() + " is the journal of a game still running");
+  return create(*fd, path, header);
+}
+
+std::unique_ptr<Writer> Writer::create(int fd, const fs::path& path, const Header& header) {
+  Descriptor held(fd);
+  // Cut only once held: a game still running keeps its journal whole.
+  if (::ftruncate(held.get(), 0) != 0) throw io_error("cannot write the journal", path);
+  auto writer = std::make_unique<Writer>(held.release(), path);
   writer->write_all(encode_header(header));
   return writer;
 }
 
-std::unique_ptr<Writer> Writer::append(const fs::path& path) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.get() < 0) throw io_error("cannot write the journal", path);
+std::unique_ptr<Writer> Writer::append(int fd, const fs::path& path, std::size_t keep) {
+  Descriptor held(fd);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    throw std::runtime_error("cannot write the journal " + path.string() + ": not a regular file");
+  if (::fstat(held.get(), &info) != 0) throw io_error("cannot write the journal", path);
+  if (static_cast<std::uintmax_t>(info.st_size) > keep && ::ftruncate(held.get(), static_cast<off_t>(keep)) != 0) {
+    throw io_error("cannot write the journal", path);
   }
-  return std::make_unique<Writer>(fd.release(), path);
+  return std::make_unique<Writer>(held.release(), path);
 }
 
 void Writer::add(const Record& record) { write_all(encode_record(record)); }

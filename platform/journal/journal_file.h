@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,15 +30,35 @@ bool is_hole_file(const std::string& name);
 // checksum, and those named in `kept` (when they exist) whole.
 std::vector<FolderFile> folder_files(const std::filesystem::path& dir, const std::vector<std::string>& kept);
 
+// The file of `dir` named `name`, or one whose name differs only in the case of letters, as the
+// games find it; nothing when there is none.
+std::optional<std::filesystem::path> find_in(const std::filesystem::path& dir, const std::string& name);
+
 // Why the folder's hole files are not the ones the journal was written with, or "" when they are.
 std::string hole_files_mismatch(const std::vector<FolderFile>& journal, const std::vector<FolderFile>& folder);
 
+// The journal file at `path`, opened without following a link or waiting on a FIFO, a regular
+// file only, and locked for as long as it stays open, so that one running game keeps one
+// journal. Nothing when another running game holds it; std::runtime_error saying why when it
+// cannot be kept (a FIFO, a folder, a read-only folder, no such file and `create` false).
+std::optional<int> hold(const std::filesystem::path& path, bool create);
+// The bytes of the journal open as `fd`, checked as read_file does.
+std::string read_held(int fd, const std::filesystem::path& path);
+
+// The journals a program `name` may keep in `folder`: NAME.journal for the first game running
+// there, NAME-2.journal ... for the games running beside it.
+std::vector<std::filesystem::path> journal_names(const std::filesystem::path& folder, const std::string& name);
+
 class Writer {
  public:
-  // Starts a new journal at `path` with `header` (a journal already there is replaced).
+  // Starts a new journal at `path` with `header` (a journal already there is replaced), holding
+  // it. Throws std::runtime_error when it cannot be kept or another game holds it.
   static std::unique_ptr<Writer> create(const std::filesystem::path& path, const Header& header);
-  // Goes on with the journal at `path`, which ends with a whole record.
-  static std::unique_ptr<Writer> append(const std::filesystem::path& path);
+  // The same on a journal `hold` opened as `fd`, which the writer owns from here.
+  static std::unique_ptr<Writer> create(int fd, const std::filesystem::path& path, const Header& header);
+  // Goes on with the journal held as `fd` from byte `keep` on: what follows (a record never
+  // finished, an update to be made again) goes.
+  static std::unique_ptr<Writer> append(int fd, const std::filesystem::path& path, std::size_t keep);
   ~Writer();
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/crc32.h"
+#include "platform/descriptor.h"
 #include "platform/headless/headless.h"
 #include "platform/journal/journal.h"
 #include "platform/journal/journal_file.h"
@@ -22,8 +24,14 @@ namespace fs = std::filesystem;
 // The folder to list: the process's own when the program's is empty.
 fs::path listed(const fs::path& folder) { return folder.empty() ? fs::path(".") : folder; }
 
-fs::path journal_path(const JournalledProgram& program, const fs::path& folder) {
-  return folder / (program.name + ".journal");
+// A new journal of its own for this game: the first of the program's journal names that no
+// game running beside it holds.
+std::unique_ptr<journal::Writer> new_journal(const JournalledProgram& program, const fs::path& folder,
+                                             const journal::Header& header) {
+  for (const fs::path& path : journal::journal_names(folder, program.name)) {
+    if (const auto fd = journal::hold(path, true)) return journal::Writer::create(*fd, path, header);
+  }
+  throw std::runtime_error("every journal name of the folder is held by a game still running");
 }
 
 int run_new(const JournalledProgram& program, const fs::path& folder, const ProgramBody& body) {
@@ -32,22 +40,76 @@ int run_new(const JournalledProgram& program, const fs::path& folder, const Prog
                                journal::folder_files(listed(folder), program.kept_files)};
   std::unique_ptr<journal::Writer> writer;
   try {
-    writer = journal::Writer::create(journal_path(program, folder), header);
+    writer = new_journal(program, folder, header);
   } catch (const std::runtime_error& e) {
-    // A folder the game cannot write to still lets it be played, only not resumed.
-    std::cerr << program.name << ": " << e.what() << "; the game is played without a journal\n";
+    // A journal that cannot be kept costs only the journal: the game is played, not resumable.
+    std::cerr << program.name << ": this game keeps no journal: " << e.what() << '\n';
     return body(window, folder);
   }
-  JournalPlatform journalled(window, *writer);
+  JournalPlatform journalled(window, *writer, program.kept_files);
   const int status = body(journalled, folder);
   if (!journalled.stopped_by_host()) journalled.finish();
   return status;
 }
 
-int refuse(const JournalledProgram& program, const fs::path& folder, const std::string& why) {
-  std::cerr << program.name << ": cannot resume the game in " << journal_path(program, folder).string() << ": " << why
-            << '\n';
+// Whether the player's folder holds, as `name`, the new text a `replacing` record describes.
+bool in_place(const fs::path& folder, const journal::Record& replacing) {
+  const auto found = journal::find_in(listed(folder), replacing.name);
+  if (!found) return false;
+  try {
+    const std::string bytes = journal::read_file(*found);
+    return bytes.size() == replacing.size && crc32(bytes) == replacing.crc;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
+int refuse(const JournalledProgram& program, const fs::path& path, const std::string& why) {
+  std::cerr << program.name << ": cannot resume the game in " << path.string() << ": " << why << '\n';
   return 1;
+}
+
+// A journal of the folder that no running game holds, held now by this one.
+struct Candidate {
+  fs::path path;
+  std::unique_ptr<Descriptor> fd;
+  std::optional<journal::Journal> journal;
+  std::string error;  // why it cannot be read, when it cannot
+  fs::file_time_type written;
+};
+
+// The journal to resume: the newest unfinished one; else the newest that cannot be read, to be
+// refused; else nothing (every journal finished, or none).
+std::optional<Candidate> journal_to_resume(const JournalledProgram& program, const fs::path& folder) {
+  std::vector<Candidate> found;
+  for (const fs::path& path : journal::journal_names(folder, program.name)) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path, error))) continue;
+    Candidate c;
+    c.path = path;
+    c.written = fs::last_write_time(path, error);
+    try {
+      const auto fd = journal::hold(path, false);
+      if (!fd) continue;  // the journal of a game running now
+      c.fd = std::make_unique<Descriptor>(*fd);
+      c.journal = journal::parse(journal::read_held(*fd, path));
+    } catch (const std::exception& e) {
+      c.error = e.what();
+    }
+    found.push_back(std::move(c));
+  }
+  const auto newest = [&](const auto& wanted) -> std::optional<Candidate> {
+    Candidate* best = nullptr;
+    for (Candidate& c : found) {
+      if (wanted(c) && (best == nullptr || c.written > best->written)) best = &c;
+    }
+    if (best == nullptr) return std::nullopt;
+    return std::move(*best);
+  };
+  if (auto c = newest([](const Candidate& k) { return k.journal && !k.journal->finished(); })) return c;
+  if (auto c = newest([](const Candidate& k) { return !k.journal.has_value(); })) return c;
+  if (auto c = newest([](const Candidate&) { return true; })) return c;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -55,28 +117,32 @@ int refuse(const JournalledProgram& program, const fs::path& folder, const std::
 int run_journalled(const JournalledProgram& program, const fs::path& folder, bool resume, const ProgramBody& body,
                    const FolderMove& move_folder) {
   if (!resume) return run_new(program, folder, body);
-  const fs::path path = journal_path(program, folder);
-  std::error_code error;
-  if (!fs::exists(fs::symlink_status(path, error))) {
+  auto chosen = journal_to_resume(program, folder);
+  if (!chosen) {
     std::cerr << program.name << ": no unfinished game to resume; a new game starts\n";
     return run_new(program, folder, body);
   }
-  journal::Journal journal;
-  try {
-    journal = journal::parse(journal::read_file(path));
-  } catch (const std::exception& e) {
-    return refuse(program, folder, e.what());
-  }
-  if (journal.header.program != program.name) {
-    return refuse(program, folder, "it is the journal of " + journal.header.program + ", not of " + program.name);
-  }
+  const fs::path path = chosen->path;
+  if (!chosen->journal) return refuse(program, path, chosen->error);
+  journal::Journal journal = std::move(*chosen->journal);
   if (journal.finished()) {
     std::cerr << program.name << ": the last game ended normally, nothing to resume; a new game starts\n";
+    chosen.reset();  // its name is free for the new game's journal
     return run_new(program, folder, body);
+  }
+  if (path != journal::journal_names(folder, program.name).front()) {
+    std::cerr << program.name << ": resuming the game kept in " << path.string() << '\n';
+  }
+  if (journal.torn) {
+    std::cerr << program.name << ": the last record of " << path.string()
+              << " was never finished; the game resumes from the one before it, at byte " << journal.whole_end << '\n';
+  }
+  if (journal.header.program != program.name) {
+    return refuse(program, path, "it is the journal of " + journal.header.program + ", not of " + program.name);
   }
   const auto found = journal::folder_files(listed(folder), program.kept_files);
   if (const auto why = journal::hole_files_mismatch(journal.header.files, found); !why.empty()) {
-    return refuse(program, folder, why);
+    return refuse(program, path, why);
   }
   if (journal.header.version != program.version) {
     std::cerr << program.name << ": the journal was written by version " << journal.header.version
@@ -91,13 +157,13 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
   try {
     replay_folder.emplace(folder, holes, journal.header);
   } catch (const std::runtime_error& e) {
-    return refuse(program, folder, e.what());
+    return refuse(program, path, e.what());
   }
   // The hole files may have changed between the check and the copy.
   if (const auto why =
           journal::hole_files_mismatch(journal.header.files, journal::folder_files(replay_folder->path(), {}));
       !why.empty()) {
-    return refuse(program, folder, why);
+    return refuse(program, path, why);
   }
 
   HeadlessPlatform headless;
@@ -106,20 +172,19 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
   headless.set_limit(never);
   std::unique_ptr<SdlPlatform> window;
   std::unique_ptr<journal::Writer> writer;
-  JournalPlatform journalled(headless, std::move(journal.records), [&](JournalPlatform::Handover at) {
+  const std::size_t whole_end = journal.whole_end;
+  const auto go_live = [&](JournalPlatform::Handover, std::optional<std::size_t> cut_at) {
     window = std::make_unique<SdlPlatform>(program.window_title);
-    writer = journal::Writer::append(path);
-    // Every write before a call for input was confirmed by the interrupted run, so the player's
-    // folder holds it already; a write it never confirmed is brought over before the request
-    // for its durability goes to the host. Writes under way at the handover finish in the
-    // replay's folder, so each later request brings over what changed there.
-    if (at == JournalPlatform::Handover::at_input) replay_folder->settle();
+    // A torn last record goes, and so does an update the live game makes again.
+    writer = journal::Writer::append(chosen->fd->release(), path, cut_at.value_or(whole_end));
     move_folder(folder);
-    return JournalPlatform::Live{window.get(), writer.get(), [&] { return replay_folder->bring_over(); }};
-  });
+    return JournalPlatform::Live{window.get(), writer.get()};
+  };
+  JournalPlatform journalled(headless, std::move(journal.records), program.kept_files, go_live,
+                             [&](const journal::Record& r) { return in_place(folder, r); });
   const int status = body(journalled, replay_folder->path());
   if (!journalled.live()) {
-    if (journalled.journal_stop()) return refuse(program, folder, journalled.journal_stop()->reason);
+    if (journalled.journal_stop()) return refuse(program, path, journalled.journal_stop()->reason);
     std::cerr << program.name << ": the game in " << path.string() << " had already ended\n";
     return status;
   }

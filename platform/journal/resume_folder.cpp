@@ -1,14 +1,16 @@
 #include "platform/journal/resume_folder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -19,57 +21,67 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool write_new(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
   return static_cast<bool>(out.flush());
 }
 
-bool sync_path(const fs::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
-}
-
-// Writes `bytes` as `name` in `folder` under a private name first, so that the file is never
-// seen half written, whatever stops the program.
-bool put_in_place(const fs::path& folder, const std::string& name, const std::string& bytes) {
-  std::string private_name = (folder / ("." + name + ".resumed-XXXXXX")).string();
-  const int fd = ::mkstemp(private_name.data());
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  bool written = true;
-  while (written && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += static_cast<std::size_t>(n);
-  }
-  written = written && ::fsync(fd) == 0;
-  ::close(fd);
-  if (written && std::rename(private_name.c_str(), (folder / name).c_str()) == 0) return true;
-  ::unlink(private_name.c_str());
-  return false;
-}
-
 fs::path listed(const fs::path& folder) { return folder.empty() ? fs::path(".") : folder; }
+
+// The file inside a replay folder that its resume holds locked for as long as it runs.
+constexpr const char* held_name = ".held";
+constexpr std::size_t unique_letters = 6;
+// A folder without its held file is a resume's between making it and holding it, or an old one.
+constexpr auto unheld_grace = std::chrono::minutes(1);
+
+// The user's runtime folder, which the system empties at logout, else the temporary folder.
+fs::path base_folder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code error;
+  if (runtime != nullptr && fs::path(runtime).is_absolute() && fs::is_directory(runtime, error)) return runtime;
+  return fs::temp_directory_path();
+}
+
+// Whether the replay folder `dir` belongs to no running resume.
+bool abandoned(const fs::path& dir) {
+  std::error_code error;
+  const int fd = ::open((dir / held_name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const auto written = fs::last_write_time(dir, error);
+    return !error && fs::file_time_type::clock::now() - written > unheld_grace;
+  }
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+// Removes the replay folders of `program` that resumes killed on the way left behind.
+void remove_abandoned(const fs::path& base, const std::string& program) {
+  const std::string prefix = program + "-resume-";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(base, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + unique_letters || name.rfind(prefix, 0) != 0) continue;
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
+    if (abandoned(entry.path())) fs::remove_all(entry.path(), error);
+  }
+}
 
 }  // namespace
 
 ResumeFolder::ResumeFolder(fs::path real, const std::vector<std::string>& holes, const Header& header)
     : real_(listed(real)) {
-  std::string pattern = (fs::temp_directory_path() / (header.program + "-resume-XXXXXX")).string();
+  const fs::path base = base_folder();
+  remove_abandoned(base, header.program);
+  std::string pattern = (base / (header.program + "-resume-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot make a folder to replay the game in: " + std::string(std::strerror(errno)));
   }
   path_ = pattern;
+  held_ = ::open((path_ / held_name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (held_ >= 0) ::flock(held_, LOCK_EX | LOCK_NB);
   try {
     for (const std::string& name : holes) fs::copy_file(real_ / name, path_ / name);
     for (const FolderFile& f : header.files) {
@@ -80,52 +92,20 @@ ResumeFolder::ResumeFolder(fs::path real, const std::vector<std::string>& holes,
   } catch (const fs::filesystem_error& e) {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
+    if (held_ >= 0) ::close(held_);
     throw std::runtime_error(std::string("cannot prepare the replay: ") + e.what());
   } catch (...) {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
+    if (held_ >= 0) ::close(held_);
     throw;
   }
-  settle();
 }
 
 ResumeFolder::~ResumeFolder() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
-}
-
-std::map<std::string, std::string> ResumeFolder::contents() const {
-  std::map<std::string, std::string> files;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(path_, error)) {
-    const std::string name = entry.path().filename().string();
-    if (is_hole_file(name) || !entry.is_regular_file(error)) continue;
-    files[name] = bytes_of(entry.path());
-  }
-  return files;
-}
-
-void ResumeFolder::settle() { base_ = contents(); }
-
-bool ResumeFolder::bring_over() {
-  const auto now = contents();
-  bool done = true;
-  for (const auto& [name, bytes] : now) {
-    const auto was = base_.find(name);
-    if (was != base_.end() && was->second == bytes) continue;
-    // The player's folder may hold it already: the interrupted run wrote it before it stopped.
-    std::error_code error;
-    if (fs::is_regular_file(real_ / name, error) && bytes_of(real_ / name) == bytes) continue;
-    done = put_in_place(real_, name, bytes) && done;
-  }
-  for (const auto& [name, bytes] : base_) {
-    if (now.contains(name)) continue;
-    std::error_code error;
-    if (fs::is_regular_file(real_ / name, error) && bytes_of(real_ / name) == bytes) fs::remove(real_ / name, error);
-  }
-  done = sync_path(real_, O_RDONLY | O_DIRECTORY) && done;
-  base_ = now;
-  return done;
+  if (held_ >= 0) ::close(held_);
 }
 
 }  // namespace platform::journal

@@ -77,6 +77,10 @@ struct PrivateFile {
   Descriptor file;
   std::string path;
 };
+// Removes the private files that create_private made beside `beside` and that no program holds
+// any more (one stopped while it wrote one). Run while holding the file's update lock, so that
+// no other program is between making its private file and locking it.
+void remove_stale_private(const std::string& beside, std::string_view extension);
 std::optional<PrivateFile> create_private(const std::string& beside, std::string_view extension);
 
 // What tells one version of a file from the next: a replaced file is another file, and a
@@ -113,11 +117,8 @@ void sync_directory(const std::string& folder);
 
 // The lock file at `path`, made if missing; a regular file only.
 Opened open_lock_file(const std::string& path);
-enum class LockResult { taken, timed_out, failed };
-// Takes the exclusive advisory lock of `lock`, trying again while another program holds it, in
-// real time since the holder is another process: `on_long_wait` is called once when the wait
-// passes `notice_after`, and the wait ends unsuccessfully after `give_up_after`.
-LockResult wait_for_lock(const Descriptor& lock, std::chrono::milliseconds notice_after,
-                         std::chrono::milliseconds give_up_after, const std::function<void()>& on_long_wait);
+enum class LockResult { taken, busy, failed };
+// One try at the exclusive advisory lock of `lock`, which is busy while another program holds it.
+LockResult try_lock(const Descriptor& lock);
 
 }  // namespace services::disk

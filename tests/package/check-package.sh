@@ -111,6 +111,22 @@ for launcher in play-minigolf play-busjump; do
     fail "$launcher without HOME: exit status $status, $(cat "$scratch/err")"
 done
 
+# A relative HOME, or a data folder that is a link to nothing: one line naming it, and no game.
+for launcher in play-minigolf play-busjump; do
+  status=0
+  (cd "$scratch/cwd" && env -u XDG_DATA_HOME HOME=relative "$root/usr/games/$launcher" > "$scratch/out" 2> "$scratch/err") ||
+    status=$?
+  [ "$status" -eq 1 ] && grep -q "not an absolute path" "$scratch/err" && [ ! -e "$scratch/cwd/relative" ] ||
+    fail "$launcher with a relative HOME: exit status $status, $(cat "$scratch/err")"
+  game=${launcher#play-}
+  mkdir -p "$scratch/dangling"
+  ln -sfn "$scratch/nowhere" "$scratch/dangling/$game"
+  status=0
+  (XDG_DATA_HOME="$scratch/dangling" "$root/usr/games/$launcher" > "$scratch/out" 2> "$scratch/err") || status=$?
+  [ "$status" -eq 1 ] && grep -q "is a link to $scratch/nowhere, which is missing" "$scratch/err" ||
+    fail "$launcher with a dangling data folder: exit status $status, $(cat "$scratch/err")"
+done
+
 # The source release holds exactly the files git tracks.
 cmake --build "$build" --target source-tarball >/dev/null
 tarball=$build/cga-games-$version.tar.gz

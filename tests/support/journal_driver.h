@@ -113,6 +113,18 @@ class Driver final : public platform::Platform {
   }
   void stop_tones(Counts at) override { inner_.stop_tones(at / speed_); }
   void hold_after_error() override { inner_.hold_after_error(); }
+  platform::SharedAnswer ask_file(platform::SharedQuery q, const std::string& name,
+                                  const std::function<platform::SharedAnswer()>& ask) override {
+    return inner_.ask_file(q, name, ask);
+  }
+  bool hold_for_update(const std::string& name, const std::function<platform::HoldTry()>& try_take,
+                       platform::Counts after, const std::function<void()>& notice) override {
+    return inner_.hold_for_update(name, try_take, after, notice);
+  }
+  void update_ended(const std::string& name) override { inner_.update_ended(name); }
+  void replacing(const std::string& name, std::uint64_t size, std::uint32_t crc) override {
+    inner_.replacing(name, size, crc);
+  }
 
  private:
   void ask() {

@@ -1,6 +1,6 @@
 // The board when it is damaged, shared or busy: a board that cannot be read is kept aside and
 // the game goes on; two games finishing together both enter; a board linked to a shared file
-// stays linked; a game that finds the board busy says so, and gives up rather than overwrite.
+// stays linked; a game that finds the board busy says so and waits for it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "golf/course.h"
@@ -66,6 +67,18 @@ class NoticeWatch final : public platform::Platform {
   void start_tone(const platform::ToneEntry& entry) override { inner_.start_tone(entry); }
   void stop_tones(platform::Counts at) override { inner_.stop_tones(at); }
   void hold_after_error() override { inner_.hold_after_error(); }
+  platform::SharedAnswer ask_file(platform::SharedQuery q, const std::string& name,
+                                  const std::function<platform::SharedAnswer()>& ask) override {
+    return inner_.ask_file(q, name, ask);
+  }
+  bool hold_for_update(const std::string& name, const std::function<platform::HoldTry()>& try_take,
+                       platform::Counts after, const std::function<void()>& notice) override {
+    return inner_.hold_for_update(name, try_take, after, notice);
+  }
+  void update_ended(const std::string& name) override { inner_.update_ended(name); }
+  void replacing(const std::string& name, std::uint64_t size, std::uint32_t crc) override {
+    inner_.replacing(name, size, crc);
+  }
 
  private:
   platform::HeadlessPlatform& inner_;
@@ -184,42 +197,37 @@ TEST_F(GolfFameSharing, TwoGamesFinishingTogetherBothEnter) {
   EXPECT_EQ(lost, 0) << "rounds of " << rounds << " that lost an entry";
 }
 
-// While another program holds the board, a game says so on its screen after a second; if the
-// hold ends it enters, if not it stops after a bounded wait and the board stays as it was.
-TEST_F(GolfFameSharing, AGameWaitingForTheBoardSaysSoAndGivesUpInTime) {
-  for (const bool released : {true, false}) {
-    SCOPED_TRACE(released ? "released" : "kept busy");
-    const std::string old = "OLD,-1 \r\n" + repeat(empty_record, 12);
-    test_support::write_file(board(), old + "\x1A");
-    const int lock = open((dir.path() / "ZARIZ18.LCK").c_str(), O_RDWR | O_CREAT, 0666);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(flock(lock, LOCK_EX), 0);
-    int notice[2];
-    ASSERT_EQ(pipe(notice), 0);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-      close(notice[0]);
-      close(lock);
-      _exit(finish_game("NEW", -4, notice[1]));
-    }
-    close(notice[1]);
-    pollfd waiting{notice[0], POLLIN, 0};
-    ASSERT_EQ(poll(&waiting, 1, 30'000), 1) << "the notice was shown";
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-    if (released) close(lock);
-    const int status = exit_status_of(child);
-    if (!released) close(lock);
+// While another program holds the board, a game says so on its screen after a second and waits
+// on, however long the other takes: held eight seconds (longer than any bound a game might give
+// up at), the board is then let go and the game enters.
+TEST_F(GolfFameSharing, AGameWaitingForTheBoardSaysSoAndEntersWhenItIsLetGo) {
+  constexpr auto held_for = std::chrono::seconds(8);
+  const std::string old = "OLD,-1 \r\n" + repeat(empty_record, 12);
+  test_support::write_file(board(), old + "\x1A");
+  const int lock = open((dir.path() / "ZARIZ18.LCK").c_str(), O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  int notice[2];
+  ASSERT_EQ(pipe(notice), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
     close(notice[0]);
-    if (released) {
-      EXPECT_EQ(status, 0);
-      EXPECT_EQ(board_text(board()), "NEW,-4 \r\nOLD,-1 \r\n" + repeat(", 0 \r\n", 11));
-    } else {
-      EXPECT_EQ(status, 1) << "a fatal error after the wait";
-      EXPECT_EQ(board_text(board()), old);
-    }
+    close(lock);
+    _exit(finish_game("NEW", -4, notice[1]));
   }
+  close(notice[1]);
+  pollfd waiting{notice[0], POLLIN, 0};
+  ASSERT_EQ(poll(&waiting, 1, 30'000), 1) << "the notice was shown";
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  // The other program's hold lasts this long: it is the case under test, not a wait for the game.
+  std::this_thread::sleep_until(start + held_for);
+  EXPECT_EQ(board_text(board()), old) << "the game did not write while the board was held";
+  close(lock);
+  EXPECT_EQ(exit_status_of(child), 0);
+  close(notice[0]);
+  EXPECT_EQ(board_text(board()), "NEW,-4 \r\nOLD,-1 \r\n" + repeat(", 0 \r\n", 11));
 }
 
 // Boards of two folders linked to one shared file: both games land on the shared board and

@@ -3,6 +3,13 @@
 // program does not follow stops a replay at the place where they part.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -24,6 +31,8 @@
 #include "tools/replay/replay_core.h"
 #include "tools/replay/replay_core_script.h"
 #include "tools/replay/replay_journal.h"
+
+extern char** environ;
 
 namespace {
 
@@ -75,6 +84,17 @@ class CloseWhenLive final : public Platform {
   void start_tone(const ToneEntry& e) override { inner_.start_tone(e); }
   void stop_tones(Counts at) override { inner_.stop_tones(at); }
   void hold_after_error() override { inner_.hold_after_error(); }
+  SharedAnswer ask_file(SharedQuery q, const std::string& name, const std::function<SharedAnswer()>& ask) override {
+    return inner_.ask_file(q, name, ask);
+  }
+  bool hold_for_update(const std::string& name, const std::function<HoldTry()>& try_take, Counts after,
+                       const std::function<void()>& notice) override {
+    return inner_.hold_for_update(name, try_take, after, notice);
+  }
+  void update_ended(const std::string& name) override { inner_.update_ended(name); }
+  void replacing(const std::string& name, std::uint64_t size, std::uint32_t crc) override {
+    inner_.replacing(name, size, crc);
+  }
   bool make_files_durable() override {
     ++requests_;
     return inner_.make_files_durable();
@@ -110,6 +130,17 @@ class StopAtCall final : public Platform {
   void start_tone(const ToneEntry& e) override { inner_.start_tone(e); }
   void stop_tones(Counts at) override { inner_.stop_tones(at); }
   void hold_after_error() override { inner_.hold_after_error(); }
+  SharedAnswer ask_file(SharedQuery q, const std::string& name, const std::function<SharedAnswer()>& ask) override {
+    return inner_.ask_file(q, name, ask);
+  }
+  bool hold_for_update(const std::string& name, const std::function<HoldTry()>& try_take, Counts after,
+                       const std::function<void()>& notice) override {
+    return inner_.hold_for_update(name, try_take, after, notice);
+  }
+  void update_ended(const std::string& name) override { inner_.update_ended(name); }
+  void replacing(const std::string& name, std::uint64_t size, std::uint32_t crc) override {
+    inner_.replacing(name, size, crc);
+  }
 
  private:
   Platform& inner_;
@@ -153,7 +184,7 @@ TEST_F(JournalResume, ABusRideGoesOnWithItsThrottleBusesAndPosition) {
   {
     HeadlessPlatform host = ride_until(4);
     auto writer = journal::Writer::create(in_dir("busjump.journal"), {"busjump", "test", {}});
-    JournalPlatform journalled(host, *writer);
+    JournalPlatform journalled(host, *writer, {"ZARIZ18.DAT"});
     busjump::busjump_main(journalled, dir());
     ASSERT_TRUE(journalled.stopped_by_host());  // by the script's end: no end mark, as after a kill
     calls_at_the_stop = journalled.key_calls();
@@ -194,80 +225,121 @@ std::map<std::string, std::string> files_of(const fs::path& folder) {
   return files;
 }
 
-// The journal's header and its records up to and including the `keys`-th key, and `more`
-// records after that one.
-std::string journal_cut_after_key(const std::string& whole, std::size_t keys, std::size_t more) {
+// The journal as far as the `nth` record of `kind` after its `keys`-th key (0: the key itself).
+std::string journal_cut(const std::string& whole, std::size_t keys, journal::RecordKind kind, int nth) {
   const journal::Journal j = journal::parse(whole);
-  std::string out = journal::encode_header(j.header);
   std::size_t seen = 0;
   std::size_t i = 0;
   for (; i < j.records.size() && seen < keys; ++i) {
-    out += journal::encode_record(j.records[i]);
     if (j.records[i].kind == journal::RecordKind::key) ++seen;
   }
   EXPECT_EQ(seen, keys);
-  for (std::size_t n = 0; n < more && i < j.records.size(); ++n, ++i) {
-    EXPECT_EQ(j.records[i].kind, journal::RecordKind::files_durable) << "record " << i;
-    out += journal::encode_record(j.records[i]);
+  std::size_t end = j.records[i - 1].end;
+  for (int found = 0; found < nth && i < j.records.size(); ++i) {
+    if (j.records[i].kind == kind && ++found == nth) end = j.records[i].end;
   }
-  return out;
+  return whole.substr(0, end);
 }
 
-// A game interrupted around the save of its board, and resumed, enters its player once: the
-// board, and every other file of the folder, end as those of the game never interrupted.
-TEST_F(JournalResume, AGameStoppedAroundTheSaveOfItsBoardEntersOnce) {
-  const test_support::ScratchDir uninterrupted;
-  put_ace_holes(uninterrupted.path());
-  {
+std::string names_of(const std::string& board) {
+  std::string names;
+  for (std::size_t at = 0; at < board.size(); at = board.find('\n', at) + 1) {
+    if (board[at] == '\x1A') break;
+    const std::size_t comma = board.find(',', at);
+    if (comma != at && comma != std::string::npos) names += board.substr(at, comma - at) + " ";
+    if (board.find('\n', at) == std::string::npos) break;
+  }
+  return names;
+}
+
+// Resumes the journal in `folder` until the game is live with its save made; its status.
+int resume_in(const fs::path& folder) {
+  return run_journalled(
+      {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, folder, true,
+      [&](Platform& host, const fs::path& in) {
+        CloseWhenLive closing(dynamic_cast<JournalPlatform&>(host));
+        return golf::minigolf_main(closing, in);
+      },
+      services::move_session_folder);
+}
+
+// The child process of the crash test below: it resumes the folder it is given, and the
+// preloaded library kills it on the way.
+TEST(ResumeChild, ResumesTheFolderItIsGiven) {
+  const char* folder = std::getenv("RESUME_CHILD_FOLDER");
+  if (folder == nullptr) GTEST_SKIP() << "run by the crash test only";
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::_Exit(resume_in(folder));
+}
+
+class AroundTheSave : public JournalResume {
+ protected:
+  // One whole game of ANN, its folder as it ended and its journal.
+  static void SetUpTestSuite() {
+    JournalResume::SetUpTestSuite();
+    const test_support::ScratchDir uninterrupted;
+    put_ace_holes(uninterrupted.path());
     const tools::Script script = tools::parse_script(one_player_game());
     HeadlessPlatform host;
     host.set_script(script.events, script.end);
-    auto writer =
-        journal::Writer::create(uninterrupted.path() / "minigolf.journal",
-                                {"minigolf", "test", journal::folder_files(uninterrupted.path(), {"ZARIZ18.DAT"})});
-    JournalPlatform journalled(host, *writer);
-    ASSERT_EQ(golf::minigolf_main(journalled, uninterrupted.path()), 0);
-    journalled.finish();
+    {
+      auto writer =
+          journal::Writer::create(uninterrupted.path() / "minigolf.journal",
+                                  {"minigolf", "test", journal::folder_files(uninterrupted.path(), {"ZARIZ18.DAT"})});
+      JournalPlatform journalled(host, *writer, {"ZARIZ18.DAT"});
+      ASSERT_EQ(golf::minigolf_main(journalled, uninterrupted.path()), 0);
+      journalled.finish();
+    }
+    finished_ = files_of(uninterrupted.path());
   }
-  const auto finished = files_of(uninterrupted.path());
-  ASSERT_NE(finished.at("ZARIZ18.DAT").find("ANN,-18"), std::string::npos);
-  const std::string whole = finished.at("minigolf.journal");
+  static const std::string& whole() { return finished_.at("minigolf.journal"); }
+  static const std::string& saved_board() { return finished_.at("ZARIZ18.DAT"); }
 
+  static int resume(const fs::path& folder) { return resume_in(folder); }
+
+  static std::map<std::string, std::string> finished_;
+};
+std::map<std::string, std::string> AroundTheSave::finished_;
+
+// A game interrupted around the save of its board, and resumed, enters its player once: the
+// board, and every other file of the folder, end as those of the game never interrupted.
+TEST_F(AroundTheSave, AGameStoppedAroundTheSaveOfItsBoardEntersOnce) {
+  ASSERT_NE(saved_board().find("ANN,-18"), std::string::npos);
+  using journal::RecordKind;
   struct Case {
     const char* what;
-    std::size_t keys;           // the journal holds this many keys,
-    std::size_t durable_after;  // and this many requests for durable files after the last
-    bool board_saved;           // whether the interrupted game's folder holds the new board
+    RecordKind kind;  // the journal holds the key under the board and up to the nth record of this kind
+    int nth;
+    bool board_saved;  // whether the interrupted game's folder holds the new board
   };
   const std::vector<Case> cases{
-      {"killed between the key and the save", keys_before_the_save, 0, false},
-      {"killed in the save, the new board in place but not confirmed", keys_before_the_save, 1, false},
-      {"closed at the play-again prompt", keys_before_the_save, 2, true},
+      {"killed between the key and the save", RecordKind::key, 0, false},
+      {"killed holding the board", RecordKind::update_begun, 1, false},
+      {"killed with the new board written, not in place", RecordKind::files_durable, 1, false},
+      {"killed with the new board in place but not confirmed", RecordKind::replacing, 1, true},
+      {"killed letting the board go", RecordKind::files_durable, 2, true},
+      {"closed at the play-again prompt", RecordKind::update_ended, 1, true},
   };
   for (const auto& c : cases) {
     const test_support::ScratchDir player;
     if (c.board_saved) {
-      for (const auto& [name, bytes] : finished) test_support::write_file(player.path() / name, bytes);
+      for (const auto& [name, bytes] : finished_) test_support::write_file(player.path() / name, bytes);
     } else {
       put_ace_holes(player.path());
       test_support::write_file(player.path() / "ZARIZ18.DAT", std::string(board_of_none_with_its_end));
     }
-    test_support::write_file(player.path() / "minigolf.journal", journal_cut_after_key(whole, c.keys, c.durable_after));
+    const std::string cut = journal_cut(whole(), keys_before_the_save, c.kind, c.nth);
+    test_support::write_file(player.path() / "minigolf.journal", cut);
 
-    const int status = run_journalled(
-        {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, player.path(), true,
-        [&](Platform& host, const fs::path& folder) {
-          CloseWhenLive closing(dynamic_cast<JournalPlatform&>(host));
-          return golf::minigolf_main(closing, folder);
-        },
-        services::move_session_folder);
-    EXPECT_EQ(status, 0) << c.what;
+    EXPECT_EQ(resume(player.path()), 0) << c.what;
     auto resumed = files_of(player.path());
     const std::string board = resumed["ZARIZ18.DAT"];
-    EXPECT_EQ(board, finished.at("ZARIZ18.DAT")) << c.what;
+    EXPECT_EQ(board, saved_board()) << c.what;
     EXPECT_EQ(std::count(board.begin(), board.end(), 'A'), 1) << c.what << ": " << board;
+    const std::string journal_now = resumed["minigolf.journal"];
     resumed.erase("minigolf.journal");
-    auto expected = finished;
+    auto expected = finished_;
     expected.erase("minigolf.journal");
     const auto names = [](const std::map<std::string, std::string>& files) {
       std::vector<std::string> out;
@@ -275,6 +347,228 @@ TEST_F(JournalResume, AGameStoppedAroundTheSaveOfItsBoardEntersOnce) {
       return out;
     };
     EXPECT_EQ(names(resumed), names(expected)) << c.what;
+
+    // The resumed game's journal replays to the same board, and resumes again as often. The
+    // test's window closes above the journal, which takes the game for ended: it is not.
+    const journal::Journal resumed_journal = journal::parse(journal_now);
+    ASSERT_TRUE(resumed_journal.finished()) << c.what;
+    test_support::write_file(player.path() / "minigolf.journal",
+                             journal_now.substr(0, resumed_journal.records.back().start));
+    tools::JournalReplayOptions options;
+    options.journal = player.path() / "minigolf.journal";
+    options.dir = player.path();
+    options.outdir = player.path() / "out";
+    const auto replayed = tools::run_journal_replay("minigolf", options);
+    EXPECT_EQ(replayed.status, 0) << c.what << ": " << replayed.reason;
+    EXPECT_EQ(test_support::read_file(options.outdir / "ZARIZ18.DAT"), saved_board()) << c.what;
+    fs::remove_all(options.outdir);
+    EXPECT_EQ(resume(player.path()), 0) << c.what;
+    EXPECT_EQ(test_support::read_file(player.path() / "ZARIZ18.DAT"), saved_board()) << c.what;
+  }
+}
+
+// A resume's private folder lives in the user's runtime folder and goes when the resume ends;
+// one that a killed resume left there goes at the next resume, one that a running resume holds
+// stays.
+TEST_F(AroundTheSave, AResumeLeavesNoPrivateFolderBehind) {
+  const test_support::ScratchDir runtime;
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept_runtime = before != nullptr ? before : "";
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  for (const char* name : {"minigolf-resume-dead01", "minigolf-resume-live01"}) {
+    fs::create_directories(runtime.path() / name);
+    test_support::write_file(runtime.path() / name / ".held", "");
+    test_support::write_file(runtime.path() / name / "HOLE1.DAT", "x");
+  }
+  const int live = open((runtime.path() / "minigolf-resume-live01" / ".held").c_str(), O_RDONLY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_EX | LOCK_NB), 0);
+
+  const test_support::ScratchDir player;
+  put_ace_holes(player.path());
+  test_support::write_file(player.path() / "ZARIZ18.DAT", std::string(board_of_none_with_its_end));
+  test_support::write_file(player.path() / "minigolf.journal",
+                           journal_cut(whole(), keys_before_the_save, journal::RecordKind::key, 0));
+  EXPECT_EQ(resume(player.path()), 0);
+  close(live);
+  if (before != nullptr) {
+    setenv("XDG_RUNTIME_DIR", kept_runtime.c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(runtime.path())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"minigolf-resume-live01"});
+}
+
+// A game resumed at the hall of fame, killed at each call that changes a file of its folder in
+// turn (the journal's records, the board's lock, end record, new board and its rename), then
+// resumed again: its player is entered once, and its journal replays to the same board.
+TEST_F(AroundTheSave, AResumedSaveKilledAtEveryFileChangeEntersOnce) {
+  constexpr int most_calls = 400;
+  int crashes = 0;
+  for (int at = 1; at <= most_calls; ++at) {
+    const test_support::ScratchDir scratch;
+    const fs::path player = fs::canonical(scratch.path());
+    put_ace_holes(player);
+    test_support::write_file(player / "ZARIZ18.DAT", std::string(board_of_none_with_its_end));
+    test_support::write_file(player / "minigolf.journal",
+                             journal_cut(whole(), keys_before_the_save, journal::RecordKind::key, 0));
+
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
+    for (const std::string& extra :
+         {std::string("LD_PRELOAD=") + CRASH_AT_CALL, "CRASH_DIR=" + player.string(), "CRASH_AT=" + std::to_string(at),
+          "RESUME_CHILD_FOLDER=" + player.string(), std::string("ASAN_OPTIONS=verify_asan_link_order=0")}) {
+      env_strings.push_back(extra);
+    }
+    std::vector<std::string> arg_strings{"/proc/self/exe", "--gtest_filter=ResumeChild.*"};
+    const auto pointers = [](std::vector<std::string>& strings) {
+      std::vector<char*> out;
+      for (auto& text : strings) out.push_back(text.data());
+      out.push_back(nullptr);
+      return out;
+    };
+    auto argv = pointers(arg_strings);
+    auto envp = pointers(env_strings);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "the resume ran through";
+      break;  // no call left to kill it at
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << at;
+    ++crashes;
+
+    testing::internal::CaptureStderr();
+    const int resumed = resume_in(player);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(resumed, 0) << "killed at call " << at << ": " << said;
+    ASSERT_EQ(test_support::read_file(player / "ZARIZ18.DAT"), saved_board()) << "killed at call " << at;
+
+    const std::string journal_now = test_support::read_file(player / "minigolf.journal");
+    const journal::Journal j = journal::parse(journal_now);
+    test_support::write_file(player / "minigolf.journal",
+                             j.finished() ? journal_now.substr(0, j.records.back().start) : journal_now);
+    tools::JournalReplayOptions options;
+    options.journal = player / "minigolf.journal";
+    options.dir = player;
+    options.outdir = player / "out";
+    const auto replayed = tools::run_journal_replay("minigolf", options);
+    ASSERT_EQ(replayed.status, 0) << "killed at call " << at << ": " << replayed.reason;
+    ASSERT_EQ(test_support::read_file(options.outdir / "ZARIZ18.DAT"), saved_board()) << "killed at call " << at;
+  }
+  EXPECT_GE(crashes, 10) << "the save makes that many changes at least";
+}
+
+// A replay writes only into a folder of its own: the game's folder (the journal's, the hole
+// files', one holding a hall of fame no replay wrote, or a link to a shared one) is refused
+// before anything is written, and a folder a replay wrote before takes the next one.
+TEST_F(AroundTheSave, AReplayNeverWritesIntoAGamesFolder) {
+  const test_support::ScratchDir player;
+  for (const auto& [name, bytes] : finished_) test_support::write_file(player.path() / name, bytes);
+  const fs::path other = player.path() / "other";
+  fs::create_directories(other);
+  test_support::write_file(other / "zariz18.dat", "BOB,-1 \r\n\x1A");
+  const fs::path linked = player.path() / "linked";
+  fs::create_directories(linked);
+  fs::create_symlink(player.path() / "ZARIZ18.DAT", linked / "ZARIZ18.DAT");
+  test_support::write_file(linked / "screens.txt", "");
+  const auto before = files_of(player.path());
+  for (const fs::path& outdir : {player.path(), other, linked}) {
+    tools::JournalReplayOptions options;
+    options.journal = player.path() / "minigolf.journal";
+    options.dir = player.path();
+    options.outdir = outdir;
+    EXPECT_THROW(tools::run_journal_replay("minigolf", options), std::runtime_error) << outdir;
+    EXPECT_EQ(files_of(player.path()), before) << outdir;
+    EXPECT_EQ(test_support::read_file(other / "zariz18.dat"), "BOB,-1 \r\n\x1A");
+  }
+  tools::JournalReplayOptions options;
+  options.journal = player.path() / "minigolf.journal";
+  options.dir = player.path();
+  options.outdir = player.path() / "out";
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(tools::run_journal_replay("minigolf", options).status, 0) << run;
+    EXPECT_EQ(test_support::read_file(options.outdir / "ZARIZ18.DAT"), saved_board()) << run;
+  }
+}
+
+// A journal whose last record was never finished, cut at every byte of it: the resume says so
+// in a line, goes on from the whole record before it, and the game enters once.
+TEST_F(AroundTheSave, AJournalTornInItsLastRecordResumesFromTheOneBefore) {
+  const journal::Journal j = journal::parse(whole());
+  const std::string to_the_save = journal_cut(whole(), keys_before_the_save, journal::RecordKind::update_ended, 1);
+  std::size_t last = 0;
+  while (j.records[last].end != to_the_save.size()) ++last;
+  const journal::Record& torn = j.records[last + 1];
+  for (std::size_t cut = torn.start + 1; cut < torn.end; ++cut) {
+    const test_support::ScratchDir player;
+    for (const auto& [name, bytes] : finished_) test_support::write_file(player.path() / name, bytes);
+    test_support::write_file(player.path() / "minigolf.journal", whole().substr(0, cut));
+    testing::internal::CaptureStderr();
+    const int status = resume(player.path());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0) << cut;
+    EXPECT_NE(
+        said.find("was never finished; the game resumes from the one before it, at byte " + std::to_string(torn.start)),
+        std::string::npos)
+        << cut << ": " << said;
+    EXPECT_EQ(test_support::read_file(player.path() / "ZARIZ18.DAT"), saved_board()) << cut;
+    const journal::Journal after = journal::parse(test_support::read_file(player.path() / "minigolf.journal"));
+    EXPECT_FALSE(after.torn) << cut;
+  }
+}
+
+// The board changed by another game between the interruption and the resume: the resumed
+// save merges into the board as it is by then, in place, so both games' players stay. So it
+// is for a plain board, a board linked to a shared one (which stays a link, and keeps its
+// permissions), and a board far larger than a journal carries.
+TEST_F(AroundTheSave, AResumedSaveKeepsARivalsEntry) {
+  const std::string rival = "RIV,-30 \r\n" + [] {
+    std::string empties;
+    for (int i = 0; i < 12; ++i) empties += " , 0 \r\n";
+    return empties;
+  }();
+  struct Case {
+    const char* what;
+    bool linked;
+    int end_lines;  // end-of-list lines after the records, as games that did not enter leave them
+  };
+  const std::vector<Case> cases{
+      {"a plain board", false, 0},
+      {"a linked board", true, 0},
+      {"a board over 1 MB", false, 85000},
+  };
+  for (const auto& c : cases) {
+    const test_support::ScratchDir player;
+    put_ace_holes(player.path());
+    const fs::path shared = player.path() / "shared" / "board.txt";
+    const fs::path board = c.linked ? shared : player.path() / "ZARIZ18.DAT";
+    fs::create_directories(shared.parent_path());
+    test_support::write_file(board, std::string(board_of_none_with_its_end));
+    if (c.linked) fs::create_symlink(shared, player.path() / "ZARIZ18.DAT");
+    test_support::write_file(player.path() / "minigolf.journal",
+                             journal_cut(whole(), keys_before_the_save, journal::RecordKind::files_durable, 1));
+    // The rival's save, made while the game was down.
+    std::string end_lines;
+    for (int i = 0; i < c.end_lines; ++i) end_lines += "ENDOFSCORE, 99 \r\n";
+    test_support::write_file(board, rival + end_lines + "\x1A");
+    fs::permissions(board, fs::perms(0664));
+
+    EXPECT_EQ(resume(player.path()), 0) << c.what;
+    const std::string after = test_support::read_file(board);
+    EXPECT_EQ(names_of(after), "RIV ANN ") << c.what << ": " << after.substr(0, 400);
+    EXPECT_FALSE(fs::exists(player.path() / "ZARIZ18.BAD")) << c.what;
+    EXPECT_EQ(fs::is_symlink(player.path() / "ZARIZ18.DAT"), c.linked) << c.what;
+    EXPECT_EQ(fs::status(board).permissions(), fs::perms(0664)) << c.what;
   }
 }
 
@@ -292,8 +586,10 @@ TEST_F(JournalResume, AJournalThatCannotBeResumedIsRefusedAndTheFolderLeftAlone)
     const char* reason;
   };
   const std::vector<Case> cases{
-      {"damaged", "CGA-GAMES JOURNAL 1\n\x08minigolf\x04test\x01", "cut short"},
-      {"cut short", good.substr(0, good.size() - 1), "cut short in key"},
+      {"damaged", "CGA-GAMES JOURNAL 2\n\x08minigolf\x04test\x01", "cut short"},
+      {"of the earlier format", "CGA-GAMES JOURNAL 1\n\x08minigolf\x04test\x01", "earlier build"},
+      {"a changed byte", good.substr(0, good.size() - 5) + "x" + good.substr(good.size() - 4),
+       "checksum does not match"},
       {"not a journal", "hello", "not a journal"},
       {"another game's", journal::encode_header({"busjump", "test", {}}), "journal of busjump"},
       {"other holes", journal::encode_header({"minigolf", "test", changed}), "HOLE1.DAT has changed"},
@@ -317,6 +613,88 @@ TEST_F(JournalResume, AJournalThatCannotBeResumedIsRefusedAndTheFolderLeftAlone)
     EXPECT_NE(said.find(c.reason), std::string::npos) << c.what << ": " << said;
     EXPECT_EQ(folder(), before) << c.what;
   }
+}
+
+// A FIFO, or a folder, in the place of the journal: a new game is played all the same, saying
+// once that it keeps no journal, and never waits on the FIFO; a resume refuses it.
+TEST_F(JournalResume, AJournalThatCannotBeKeptCostsOnlyTheJournal) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+    const fs::path journal = in_dir("minigolf.journal");
+    fs::remove_all(journal);
+    if (fifo) {
+      ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0);
+    } else {
+      fs::create_directory(journal);
+    }
+    bool played = false;
+    const auto game = [&](Platform&, const fs::path&) {
+      played = true;
+      return 0;
+    };
+    const JournalledProgram minigolf{"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_journalled(minigolf, dir(), false, game, services::move_session_folder), 0);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(played);
+    EXPECT_NE(said.find("this game keeps no journal"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    played = false;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_journalled(minigolf, dir(), true, game, services::move_session_folder), 1);
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(played);
+    EXPECT_NE(said.find("cannot resume"), std::string::npos) << said;
+  }
+}
+
+// Two games in one folder keep a journal each: the second does not cut the first's, and a
+// resume takes the unfinished journal that no running game holds, saying which.
+TEST_F(JournalResume, TwoGamesInOneFolderKeepAJournalEach) {
+  const JournalledProgram minigolf{"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}};
+  const journal::Header header{"minigolf", "test", journal::folder_files(dir(), {"ZARIZ18.DAT"})};
+  auto running = journal::Writer::create(in_dir("minigolf.journal"), header);
+  running->add({journal::RecordKind::key, 2, KeyEvent::character('a'), {}});
+  const std::string first_journal = test_support::read_file(in_dir("minigolf.journal"));
+
+  // The second game reads the time of day and is closed: its journal is unfinished.
+  const auto closed_after_the_clock = [](Platform& p, const fs::path&) -> int {
+    p.time_of_day();
+    throw Stop{0, "closed"};
+  };
+  EXPECT_THROW(run_journalled(minigolf, dir(), false, closed_after_the_clock, [](const fs::path&) {}), Stop);
+  EXPECT_EQ(test_support::read_file(in_dir("minigolf.journal")), first_journal);
+  const auto second = journal::parse(test_support::read_file(in_dir("minigolf-2.journal")));
+  ASSERT_EQ(second.records.size(), 1U);
+  EXPECT_FALSE(second.finished());
+
+  // Resumed while the first game still runs: the second's is the one to go on with.
+  int clock_reads = 0;
+  const auto reads_the_clock_twice = [&](Platform& p, const fs::path&) {
+    p.time_of_day();
+    p.time_of_day();
+    clock_reads = 2;
+    return 0;
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_journalled(minigolf, dir(), true, reads_the_clock_twice, [](const fs::path&) {}), 0);
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(clock_reads, 2);
+  EXPECT_NE(said.find("resuming the game kept in " + in_dir("minigolf-2.journal").string()), std::string::npos) << said;
+  EXPECT_TRUE(journal::parse(test_support::read_file(in_dir("minigolf-2.journal"))).finished());
+  EXPECT_EQ(test_support::read_file(in_dir("minigolf.journal")), first_journal);
+
+  // Once the first game is gone, its unfinished journal is the one a resume takes.
+  running.reset();
+  const auto takes_a_key = [](Platform& p, const fs::path&) -> int {
+    p.take_key();
+    throw Stop{0, "closed"};
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(run_journalled(minigolf, dir(), true, takes_a_key, [](const fs::path&) {}), Stop);
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("minigolf-2"), std::string::npos) << said;
 }
 
 TEST_F(JournalResume, AReplayStopsWhereTheProgramAndTheJournalPart) {

@@ -60,7 +60,7 @@ class JournalWindow : public ::testing::Test {
     Driver driver(window, fast);
     const journal::Header header{"minigolf", "test", journal::folder_files(folder, {"ZARIZ18.DAT"})};
     auto writer = journal::Writer::create(folder / "minigolf.journal", header);
-    JournalPlatform journalled(driver, *writer);
+    JournalPlatform journalled(driver, *writer, {"ZARIZ18.DAT"});
     driver.start_typing(keys);
     EXPECT_EQ(golf::minigolf_main(journalled, folder), 0);
     if (!journalled.stopped_by_host()) journalled.finish();

@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/error.h"
 #include "services/files.h"
+#include "services/session.h"
 #include "support/services_machine_fixture.h"
 #include "support/test_support.h"
 
@@ -213,6 +215,22 @@ TEST_F(HostFilesTest, ALinkedFileIsUpdatedAtItsTarget) {
   EXPECT_TRUE(fs::is_symlink(at("BOARD.DAT")));
 }
 
+// A save removes the private files that saves stopped by a crash left beside the file; one that
+// a running program holds, and files of other names, stay.
+TEST_F(HostFilesTest, AReplacementRemovesPrivateFilesLeftByACrash) {
+  put("BOARD.DAT", "old\r\n\x1a");
+  for (const char* name : {"BOARD-0a1b2c.TMP", "BOARD-ffffff.TMP", "BOARD-x.TMP", "OTHER-0a1b2c.TMP"}) put(name, "");
+  const int held = open(at("BOARD-ffffff.TMP").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  write_replacement("BOARD.DAT", "new");
+  services::commit_replacement(1);
+  close(held);
+  EXPECT_EQ(got("BOARD.DAT"), "new\r\n\x1a");
+  EXPECT_EQ(names_in(scratch_.path()),
+            (std::vector<std::string>{"BOARD-ffffff.TMP", "BOARD-x.TMP", "BOARD.DAT", "OTHER-0a1b2c.TMP"}));
+}
+
 TEST_F(HostFilesTest, SettingAsideNeverReplacesAKeptFile) {
   put("BOARD.DAT", "first");
   ASSERT_TRUE(services::set_aside("BOARD.DAT", "BOARD.BAD"));
@@ -224,26 +242,89 @@ TEST_F(HostFilesTest, SettingAsideNeverReplacesAKeptFile) {
   EXPECT_EQ(got("BOARD.DAT"), "second");
 }
 
-// The hold is shared with every other holder of the lock file (a second open file stands in for
-// another program here): a second update waits, says so once, then gives up.
-TEST_F(HostFilesTest, ASecondUpdateWaitsThenGivesUp) {
+// The hold is shared with every other holder of the lock file (an open file of the test stands
+// in for another program here): a second update waits on the machine's clock for as long as the
+// other holds it, says so once, and takes the hold once the other lets go; Esc gives up.
+// The back end's clock only: the headless back end itself waits in real time for another program.
+class VirtualClock final : public platform::Platform {
+ public:
+  explicit VirtualClock(platform::HeadlessPlatform& inner) : inner_(inner) {}
+  platform::Counts now() override { return inner_.now(); }
+  platform::TimeOfDay time_of_day() override { return inner_.time_of_day(); }
+  void present(const platform::Frame& f) override { inner_.present(f); }
+  std::optional<platform::KeyEvent> take_key() override { return inner_.take_key(); }
+  void sleep_until(platform::Counts d) override { inner_.sleep_until(d); }
+  void wait_for_key() override { inner_.wait_for_key(); }
+  void idle() override { inner_.idle(); }
+  void start_tone(const platform::ToneEntry& e) override { inner_.start_tone(e); }
+  void stop_tones(platform::Counts at) override { inner_.stop_tones(at); }
+  void hold_after_error() override {}
+
+ private:
+  platform::HeadlessPlatform& inner_;
+};
+
+TEST(HostFilesWait, ASecondUpdateWaitsAsLongAsTheFirstHoldsItOrTheUserGivesUp) {
+  const test_support::ScratchDir scratch;
+  const auto at = [&](const std::string& name) { return scratch.path() / name; };
+  platform::HeadlessPlatform host;
+  VirtualClock clock(host);
+  const services::Session session(clock, scratch.path());
   int notices = 0;
-  const services::LockWait short_wait{std::chrono::milliseconds(50), std::chrono::milliseconds(300),
-                                      [&notices] { ++notices; }};
+  const services::LockWait wait{std::chrono::milliseconds(1000), [&notices] { ++notices; }};
+  int other = open(at("BOARD.LCK").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  const platform::Counts released_at = platform::counts_from_ms(8000);
+  host.set_script({{released_at, std::nullopt, "release"}}, services_test::forever);
+  host.set_block_sink([&](const std::string& label, platform::Counts, const platform::Frame&) {
+    if (label == "release") close(std::exchange(other, -1));
+  });
   {
-    const services::FileLock first = services::lock_for_update("BOARD.DAT", short_wait);
-    const auto start = std::chrono::steady_clock::now();
-    const Failure f =
-        failure_of([&] { [[maybe_unused]] const auto second = services::lock_for_update("BOARD.DAT", short_wait); });
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
-    EXPECT_EQ(f.message, "Permission denied");
-    EXPECT_EQ(f.file.rfind("BOARD.DAT", 0), 0u);
+    const services::FileLock second = services::lock_for_update("BOARD.DAT", wait);
+    EXPECT_GE(host.now(), released_at);
+    EXPECT_LT(host.now(), released_at + platform::counts_from_ms(100));
     EXPECT_EQ(notices, 1);
   }
-  // Released with the first hold: the next one is taken at once.
-  const services::FileLock again = services::lock_for_update("BOARD.DAT", short_wait);
-  EXPECT_EQ(notices, 1);
-  EXPECT_EQ(names_in(scratch_.path()), std::vector<std::string>{"BOARD.LCK"});
+
+  other = open(at("BOARD.LCK").c_str(), O_RDWR);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  const platform::Counts esc_at = host.now() + platform::counts_from_ms(3000);
+  host.set_script({{esc_at, platform::KeyEvent::character(platform::give_up_key), ""}}, services_test::forever);
+  try {
+    [[maybe_unused]] const auto given_up = services::lock_for_update("BOARD.DAT", wait);
+    ADD_FAILURE() << "the wait ended without the hold or an Esc";
+  } catch (const platform::Stop& stop) {
+    EXPECT_NE(stop.reason.find("given up"), std::string::npos) << stop.reason;
+  }
+  EXPECT_GE(host.now(), esc_at);
+  EXPECT_EQ(notices, 2);
+  close(other);
+  EXPECT_EQ(names_in(scratch.path()), std::vector<std::string>{"BOARD.LCK"});
+}
+
+// A lock file that is no plain file, or a folder that takes no new lock file, stops the update
+// with a message that names the lock file, not the file to update.
+TEST_F(HostFilesTest, ALockFileThatCannotBeHeldIsNamed) {
+  fs::create_directory(at("BOARD.LCK"));
+  const Failure folder =
+      failure_of([] { [[maybe_unused]] const auto held = services::lock_for_update("BOARD.DAT", {}); });
+  EXPECT_EQ(folder.message, "Path/File access error");
+  EXPECT_EQ(folder.file, "BOARD.LCK (not a plain file)");
+  fs::remove(at("BOARD.LCK"));
+  ASSERT_EQ(mkfifo(at("BOARD.LCK").c_str(), 0644), 0);
+  const Failure fifo =
+      failure_of([] { [[maybe_unused]] const auto held = services::lock_for_update("BOARD.DAT", {}); });
+  EXPECT_EQ(fifo.file, "BOARD.LCK (not a plain file)");
+  fs::remove(at("BOARD.LCK"));
+  if (geteuid() != 0) {  // root may write into any folder
+    fs::permissions(scratch_.path(), fs::perms(0555));
+    const Failure read_only =
+        failure_of([] { [[maybe_unused]] const auto held = services::lock_for_update("BOARD.DAT", {}); });
+    fs::permissions(scratch_.path(), fs::perms(0755));
+    EXPECT_EQ(read_only.message, "Path/File access error");
+    EXPECT_EQ(read_only.file, "BOARD.LCK");
+  }
 }
 
 // A lock file that this user may not write (made by another player) still locks.

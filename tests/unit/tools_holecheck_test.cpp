@@ -216,6 +216,18 @@ TEST(HoleCheckCommand, TheStrokesItPrintsHoleTheBallWhenPlayedInTheGame) {
   EXPECT_NE(game.screens.find("ANN   │ 2│"), std::string::npos) << game.screens;
 }
 
+// An atlas named as a FIFO is refused with a line, instead of a holecheck blocked for ever.
+TEST(HoleCheckCommand, AnAtlasThatIsAFifoIsRefused) {
+  test_support::ScratchDir dir;
+  const fs::path hole = dir.path() / "dogleg.dat";
+  test_support::write_file(hole, test_support::read_file(fixtures / "dogleg.dat"));
+  const fs::path fifo = dir.path() / "atlas.png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const Outcome r = holecheck({"--atlas", fifo.string(), hole.string()}, dir.path());
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("it is a FIFO, not a file"), std::string::npos) << r.err;
+}
+
 TEST(HoleCheckCommand, TheAtlasHasOneLabelledPictureOfEachHoleChecked) {
   test_support::ScratchDir dir;
   const fs::path hole = dir.path() / "dogleg.dat";

@@ -95,6 +95,22 @@ TEST_F(ReplayTool, RefusesInputItCannotUseWithAMessage) {
          return Args{"busjump", t.put("s.txt", "").string(), t.out(), "--limit", "2e9"};
        },
        2, "--limit needs a number of seconds from 0 to 1e9, not \"2e9\""},
+      {"a WAV file that is a FIFO",
+       [&](ReplayTool& t) {
+         return Args{"busjump", t.put("s.txt", "wait 10\n").string(), t.out(), "--wav", fifo.string()};
+       },
+       2, "it is a FIFO, not a file"},
+      {"a WAV file that is a folder",
+       [](ReplayTool& t) {
+         return Args{"busjump", t.put("s.txt", "wait 10\n").string(), t.out(), "--wav", t.dir.path().string()};
+       },
+       2, "cannot write " + (dir.path().string())},
+      // A binary file as the script: its control bytes are shown, never sent to the terminal.
+      {"control bytes in a script line",
+       [](ReplayTool& t) {
+         return Args{"busjump", t.put("b.txt", "\x1b[31mboom\x07\n").string(), t.out()};
+       },
+       2, "unknown command \"\\x1b[31mboom\\x07\""},
       // Three hundred years of waits: the key after them never comes before the limit.
       {"waits past any limit",
        [](ReplayTool& t) {
@@ -110,6 +126,7 @@ TEST_F(ReplayTool, RefusesInputItCannotUseWithAMessage) {
     EXPECT_EQ(r.status, c.status) << r.errors;
     EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
     EXPECT_EQ(r.errors.rfind("replay: ", 0), 0u) << r.errors;
+    EXPECT_EQ(r.errors.find_first_of("\x1b\x07"), std::string::npos) << r.errors;
     // An option's fault is not blamed on the script.
     if (std::string(c.message).rfind("--limit", 0) == 0) {
       EXPECT_EQ(r.errors.find("s.txt"), std::string::npos) << r.errors;

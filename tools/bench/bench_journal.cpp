@@ -49,7 +49,7 @@ double bytes_per_minute(tools::GameEntry game, const std::string& name, const st
   {
     auto writer =
         journal::Writer::create(folder / (name + ".journal"), {name, "bench", journal::folder_files(folder, {})});
-    JournalPlatform journalled(host, *writer);
+    JournalPlatform journalled(host, *writer, {"ZARIZ18.DAT"});
     game(journalled, folder);
   }
   bytes = static_cast<double>(fs::file_size(folder / (name + ".journal")));
@@ -76,6 +76,18 @@ class FirstLiveCall final : public Platform {
   void start_tone(const ToneEntry& e) override { inner_.start_tone(e); }
   void stop_tones(Counts t) override { inner_.stop_tones(t); }
   void hold_after_error() override {}
+  bool make_files_durable() override { return inner_.make_files_durable(); }
+  SharedAnswer ask_file(SharedQuery q, const std::string& name, const std::function<SharedAnswer()>& ask) override {
+    return inner_.ask_file(q, name, ask);
+  }
+  bool hold_for_update(const std::string& name, const std::function<HoldTry()>& try_take, Counts after,
+                       const std::function<void()>& notice) override {
+    return inner_.hold_for_update(name, try_take, after, notice);
+  }
+  void update_ended(const std::string& name) override { inner_.update_ended(name); }
+  void replacing(const std::string& name, std::uint64_t size, std::uint32_t crc) override {
+    inner_.replacing(name, size, crc);
+  }
 
  private:
   void check() {

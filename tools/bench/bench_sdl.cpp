@@ -86,6 +86,18 @@ class UntilFirstPicture final : public platform::Platform {
   void start_tone(const platform::ToneEntry& entry) override { host_.start_tone(entry); }
   void stop_tones(platform::Counts at) override { host_.stop_tones(at); }
   void hold_after_error() override { host_.hold_after_error(); }
+  platform::SharedAnswer ask_file(platform::SharedQuery q, const std::string& name,
+                                  const std::function<platform::SharedAnswer()>& ask) override {
+    return host_.ask_file(q, name, ask);
+  }
+  bool hold_for_update(const std::string& name, const std::function<platform::HoldTry()>& try_take,
+                       platform::Counts after, const std::function<void()>& notice) override {
+    return host_.hold_for_update(name, try_take, after, notice);
+  }
+  void update_ended(const std::string& name) override { host_.update_ended(name); }
+  void replacing(const std::string& name, std::uint64_t size, std::uint32_t crc) override {
+    host_.replacing(name, size, crc);
+  }
 
  private:
   static constexpr platform::Counts slice = platform::counts_from_ms(1);

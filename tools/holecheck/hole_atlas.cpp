@@ -8,6 +8,7 @@
 
 #include "platform/render.h"
 #include "tools/replay/replay_core_png.h"
+#include "tools/replay/small_file.h"
 
 namespace tools::hole_check {
 
@@ -47,6 +48,7 @@ void write_atlas(const std::filesystem::path& path, std::span<const platform::Fr
     }
   }
   const std::vector<std::uint8_t> png = encode_png(size.width, size.height, atlas);
+  check_output_file(path);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   if (!out.flush()) throw std::runtime_error("cannot write " + path.string());

@@ -86,6 +86,18 @@ class CheckerHost final : public platform::Platform {
   }
   void stop_tones(platform::Counts at) override { quiet_.stop_tones(at); }
   void hold_after_error() override { quiet_.hold_after_error(); }
+  platform::SharedAnswer ask_file(platform::SharedQuery q, const std::string& name,
+                                  const std::function<platform::SharedAnswer()>& ask) override {
+    return quiet_.ask_file(q, name, ask);
+  }
+  bool hold_for_update(const std::string& name, const std::function<platform::HoldTry()>& try_take,
+                       platform::Counts after, const std::function<void()>& notice) override {
+    return quiet_.hold_for_update(name, try_take, after, notice);
+  }
+  void update_ended(const std::string& name) override { quiet_.update_ended(name); }
+  void replacing(const std::string& name, std::uint64_t size, std::uint32_t crc) override {
+    quiet_.replacing(name, size, crc);
+  }
 
   // The clicks heard so far: one for each wall hit (and pop-out) while sound is on.
   long clicks() const { return clicks_; }

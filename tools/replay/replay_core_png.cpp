@@ -8,6 +8,7 @@
 
 #include "platform/crc32.h"
 #include "platform/render.h"
+#include "tools/replay/small_file.h"
 
 namespace tools {
 namespace {
@@ -200,6 +201,7 @@ void write_png(const std::filesystem::path& path, const platform::Frame& frame) 
   std::vector<std::uint32_t> rgb(static_cast<std::size_t>(width * platform::frame_height));
   platform::render_rgb(frame, true, rgb);
   const Bytes png = encode_png(width, platform::frame_height, rgb);
+  check_output_file(path);
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   if (!out.flush()) throw std::runtime_error("cannot write " + path.string());

@@ -50,11 +50,29 @@ constexpr auto named_keys = std::to_array<NamedKey>({
 constexpr int function_keys = 10;
 constexpr std::int64_t longest_wait_ms = 1'000'000'000;  // about eleven days of game time
 
+// A message as it may go to a terminal: the control bytes of a script line it quotes are shown
+// as \xNN, so that a binary file fed as a script cannot drive the terminal.
+std::string shown(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      constexpr const char* digits = "0123456789abcdef";
+      out += "\\x";
+      out += digits[byte >> 4];
+      out += digits[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 class LineError {
  public:
   explicit LineError(std::size_t line) : line_(line) {}
   [[noreturn]] void operator()(const std::string& what) const {
-    throw ScriptError("script line " + std::to_string(line_) + ": " + what);
+    throw ScriptError("script line " + std::to_string(line_) + ": " + shown(what));
   }
 
  private:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/speaker.h"
+#include "tools/replay/small_file.h"
 
 namespace tools {
 namespace {
@@ -49,7 +50,9 @@ std::string header(std::uint32_t data_bytes) {
 // The output file; removed again unless it was written to the end.
 class WavFile {
  public:
-  explicit WavFile(const std::filesystem::path& path) : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
+  // A FIFO or a device named as the WAV file is refused before anything waits on it.
+  explicit WavFile(const std::filesystem::path& path)
+      : path_(path), out_((check_output_file(path), path), std::ios::binary | std::ios::trunc) {
     if (!out_) fail();
   }
   ~WavFile() {

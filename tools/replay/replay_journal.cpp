@@ -47,7 +47,7 @@ void prepare_folder(const std::string& game, const platform::journal::Journal& j
   for (const auto& file : journal.header.files) {
     if (file.contents) {
       write_bytes(outdir / file.name, *file.contents);
-    } else if (!fs::equivalent(dir, outdir)) {
+    } else {
       fs::copy_file(dir / file.name, outdir / file.name, fs::copy_options::overwrite_existing);
     }
   }
@@ -56,6 +56,30 @@ void prepare_folder(const std::string& game, const platform::journal::Journal& j
                                      [&](const auto& f) { return f.name == name && f.contents; });
     if (!carried) fs::remove(outdir / name);
   }
+}
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error);
+}
+
+// Why `outdir` must not take the replay's files: it is a game's folder (the journal's, the hole
+// files', or one holding a board that no replay wrote), whose hall of fame the replay would
+// overwrite. Empty when it may.
+std::string unfit_outdir(const std::string& game, const fs::path& outdir, const fs::path& journal_folder,
+                         const fs::path& dir) {
+  if (same_folder(outdir, journal_folder)) return "it is the folder the journal came from";
+  if (same_folder(outdir, dir)) return "it is the folder the hole files are read from";
+  std::error_code error;
+  if (!fs::exists(outdir, error)) return "";
+  const bool replayed_before = fs::exists(outdir / "screens.txt", error);
+  for (const auto& name : kept_files(game)) {
+    const auto board = platform::journal::find_in(outdir, name);
+    if (!board) continue;
+    if (fs::is_symlink(*board, error)) return "its " + board->filename().string() + " is a link to a shared board";
+    if (!replayed_before) return "it holds a hall of fame, " + board->filename().string();
+  }
+  return "";
 }
 
 }  // namespace
@@ -85,6 +109,12 @@ ReplayResult run_journal_replay(const std::string& game, const JournalReplayOpti
     result.warnings.push_back("the game was interrupted: the replay ends where the journal does");
 
   const fs::path outdir = fs::absolute(options.outdir);
+  if (const auto why =
+          unfit_outdir(game, outdir, fs::absolute(options.journal).parent_path(), fs::absolute(options.dir));
+      !why.empty()) {
+    throw std::runtime_error("the replay of " + named + " writes nothing into " + options.outdir.string() + ": " + why +
+                             "; give it a folder of its own");
+  }
   prepare_folder(game, journal, fs::absolute(options.dir), outdir);
   const std::optional<fs::path> wav = options.wav ? std::optional(fs::absolute(*options.wav)) : std::nullopt;
 
@@ -108,7 +138,7 @@ ReplayResult run_journal_replay(const std::string& game, const JournalReplayOpti
     screens += screen_block(label, at, frame);
     if (label.find(' ') == std::string::npos) write_png(outdir / (label + ".png"), frame);
   });
-  platform::JournalPlatform replay(*host, std::move(journal.records));
+  platform::JournalPlatform replay(*host, std::move(journal.records), kept_files(game));
   int waits = 0;
   replay.set_wait_sink(
       [&] { screens += screen_block("wait " + std::to_string(++waits), host->now(), host->last_frame()); });

@@ -72,4 +72,17 @@ std::string read_small_file(const std::filesystem::path& path, std::size_t most,
   }
 }
 
+void check_output_file(const std::filesystem::path& path) {
+  // Opened without waiting: a FIFO with no reader would hold an ordinary open for ever.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == ENXIO) throw std::runtime_error("cannot write " + path.string() + ": it is a FIFO, not a file");
+    throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+  }
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  if (!regular) throw std::runtime_error("cannot write " + path.string() + ": it is not a regular file");
+}
+
 }  // namespace tools

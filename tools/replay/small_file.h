@@ -30,4 +30,9 @@ std::variant<std::string, ReadRefusal> read_bounded_file(const std::filesystem::
 // The same, with a std::runtime_error whose message names the file as `what` ("the script").
 std::string read_small_file(const std::filesystem::path& path, std::size_t most, const std::string& what);
 
+// Makes sure that writing `path` will not block the tool or write into a device: a FIFO, a
+// folder or a device there is refused with a std::runtime_error naming it; a missing file is
+// made, empty. Called before an output file is opened.
+void check_output_file(const std::filesystem::path& path);
+
 }  // namespace tools
