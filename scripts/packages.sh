@@ -1,19 +1,24 @@
-# Sourced by ./play, ./run-tests and ./bench: installs the Debian packages that are missing.
-# install_packages NAME...: as root directly, otherwise through sudo; without either it prints
-# the exact apt-get line and stops the calling script.
+# Sourced by ./play, ./run-tests, ./bench and the packaging scripts: installs the Debian packages
+# that are missing. install_packages NAME...: as root directly, otherwise through sudo; where
+# neither can install them it prints the one line that does, to be run as root, and stops the
+# calling script.
 install_packages() {
   local missing=() p
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  # A bare system has no package lists yet, and a package such as console-setup would otherwise
+  # ask for a keyboard layout and wait for an answer no one gives.
+  local install="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y ${missing[*]}"
   if [ "$(id -u)" -eq 0 ]; then
-    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-  elif command -v sudo >/dev/null; then
-    sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-  else
-    echo "Please install the missing packages first:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
-    exit 1
+    sh -c "$install"
+    return
   fi
+  if command -v sudo >/dev/null && sudo sh -c "$install"; then
+    return 0
+  fi
+  echo "Please install the missing packages first, as root:" >&2
+  echo "  su -c '$install'" >&2
+  exit 1
 }
