@@ -11,7 +11,9 @@ case "${1:-}" in
 esac
 
 source scripts/packages.sh
-install_packages cmake emscripten console-setup-linux python3
+# g++ builds the font converter, which runs on this machine during the build: emscripten brings
+# only its own compilers for the browser.
+install_packages cmake make g++ emscripten console-setup-linux python3
 
 # Debian's emcc runs its helper scripts with the system's node modules.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
