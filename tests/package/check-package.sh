@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian packages of the checked-out commit twice, in BUILD_DIR/deb (a release build
-# of its own, so a test build in BUILD_DIR stays as it is) and in a scratch folder, and checks that both builds are byte-identical; checks them with lintian, the desktop
+# of its own, so a test build in BUILD_DIR stays as it is) and from the source tarball in a
+# scratch folder, and checks that both builds are byte-identical; checks them with lintian, the desktop
 # entries with desktop-file-validate, the AppStream metainfo with appstreamcli and every manual
 # page for groff warnings; unpacks them into a scratch root and runs the packaged programs'
 # --help and --version, both games through the packaged replay tool, and the launchers.
@@ -15,7 +16,16 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 
 rm -f "$build"/*.deb "$build"/*.tar.gz
 "$src/packaging/build-deb.sh" "$build" >/dev/null
-"$src/packaging/build-deb.sh" "$scratch/again" >/dev/null
+# The second build is of the source tarball, which has no history: it must find the commit's time
+# and give the same packages. A tree with changes not yet committed is built twice as it is.
+if git -C "$src" rev-parse --git-dir >/dev/null 2>&1 && [ -z "$(git -C "$src" status --porcelain --untracked-files=no)" ]; then
+  cmake --build "$build" --target source-tarball >/dev/null
+  tar -xzf "$build"/cga-games-*.tar.gz -C "$scratch"
+  "$scratch"/cga-games-*/packaging/build-deb.sh "$scratch/again" >/dev/null
+else
+  echo "check-package: uncommitted changes, so the second build is of the tree, not the source tarball"
+  "$src/packaging/build-deb.sh" "$scratch/again" >/dev/null
+fi
 games_deb=$(ls "$build"/cga-games_*.deb)
 tools_deb=$(ls "$build"/cga-games-tools_*.deb)
 for deb in "$games_deb" "$tools_deb"; do
