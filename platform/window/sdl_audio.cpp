@@ -1,8 +1,12 @@
 #include "platform/window/sdl_audio.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace platform {
 
@@ -19,34 +23,76 @@ constexpr int resync_buffers = 8;
 constexpr std::int64_t settled_samples = SdlAudio::sample_rate / 2;
 constexpr int timeline_room = 256;  // entries: the callback should not allocate
 
+// Standard error goes nowhere while it lives. The sound libraries SDL loads (ALSA above all)
+// write lines of their own there when they find no device; the player is told once, by the
+// back end's own line.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
+    if (saved_ < 0) return;
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere < 0) return;
+    std::fflush(stderr);
+    dup2(nowhere, STDERR_FILENO);
+    close(nowhere);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
 }  // namespace
 
 SdlAudio::SdlAudio(HostClock::time_point epoch) : epoch_(epoch) {
   // The timeline's room is made before the callback owns it: emptied, it keeps its room.
   for (int i = 0; i < timeline_room; ++i) timeline_.add({i, 1, 0});
   timeline_.stop(0);
-  subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  if (subsystem_) {
-    SDL_AudioSpec want{};
-    want.freq = sample_rate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = buffer_samples;
-    want.callback = &SdlAudio::callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ != 0) {
-      const std::int64_t buffer = std::max<int>(have.samples, buffer_samples);
-      latency_ = (buffer + latency_margin_samples) * timer_hz / sample_rate;
-      resync_samples_ = resync_buffers * buffer;
-      buffer_ = static_cast<std::uint64_t>(have.samples);
-      runs_ = 1;
-      SDL_PauseAudioDevice(device_, 0);
-      return;
-    }
+  std::string failure;
+  {
+    const QuietStderr quiet;
+    failure = open_device();
   }
-  std::fprintf(stderr, "Sound is off: %s\n", SDL_GetError());
+  if (failure.empty()) {
+    SDL_PauseAudioDevice(device_, 0);
+  } else {
+    std::fprintf(stderr, "Sound is off: %s\n", failure.c_str());
+  }
+}
+
+std::string SdlAudio::open_device() {
+  subsystem_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!subsystem_) return SDL_GetError();
+  SDL_AudioSpec want{};
+  want.freq = sample_rate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = buffer_samples;
+  want.callback = &SdlAudio::callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    // SDL's audio would go on looking for devices in a thread of its own, and the sound
+    // libraries would say again what they said here.
+    std::string failure = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem_ = false;
+    return failure;
+  }
+  const std::int64_t buffer = std::max<int>(have.samples, buffer_samples);
+  latency_ = (buffer + latency_margin_samples) * timer_hz / sample_rate;
+  resync_samples_ = resync_buffers * buffer;
+  buffer_ = static_cast<std::uint64_t>(have.samples);
+  runs_ = 1;
+  return "";
 }
 
 SdlAudio::~SdlAudio() {

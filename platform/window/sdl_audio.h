@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "platform/speaker.h"
 #include "platform/tone_timeline.h"
@@ -40,6 +41,8 @@ class SdlAudio {
   Stats stats();
 
  private:
+  // Opens SDL's audio and the device, not yet started: "" when it opened, else SDL's reason.
+  std::string open_device();
   static void SDLCALL callback(void* self, Uint8* stream, int bytes);
   // The program's side: hands `change` over, after any that found the ring full.
   void hand_over(const ToneChange& change);

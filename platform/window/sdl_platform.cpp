@@ -44,6 +44,23 @@ constexpr Counts idle_tick = counts_from_ms(1);
 // ask for them by name (tests and tools, through SDL_VIDEODRIVER).
 constexpr std::array<std::string_view, 3> unseen_video_drivers{"offscreen", "dummy", "evdev"};
 
+bool unset(const char* variable) {
+  const char* value = SDL_getenv(variable);
+  return value == nullptr || *value == '\0';
+}
+
+bool absolute(const char* variable) {
+  const char* value = SDL_getenv(variable);
+  return value != nullptr && value[0] == '/';
+}
+
+// Whether the Wayland library has a way to a display. It finds one through WAYLAND_SOCKET,
+// a WAYLAND_DISPLAY that is a path, or a socket in XDG_RUNTIME_DIR; without any, asking it
+// only has it write an error line of its own about XDG_RUNTIME_DIR before it fails.
+bool wayland_reachable() {
+  return !unset("WAYLAND_SOCKET") || absolute("WAYLAND_DISPLAY") || absolute("XDG_RUNTIME_DIR");
+}
+
 // The drivers SDL may choose from when none is asked for, in SDL's order, separated by commas.
 std::string seen_video_drivers() {
   std::string list;
@@ -52,15 +69,11 @@ std::string seen_video_drivers() {
     if (std::find(unseen_video_drivers.begin(), unseen_video_drivers.end(), name) != unseen_video_drivers.end()) {
       continue;
     }
+    if (name == "wayland" && !wayland_reachable()) continue;
     if (!list.empty()) list += ',';
     list += name;
   }
   return list;
-}
-
-bool unset(const char* variable) {
-  const char* value = SDL_getenv(variable);
-  return value == nullptr || *value == '\0';
 }
 
 // Why no display was reached, in the player's terms.

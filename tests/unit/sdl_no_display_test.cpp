@@ -19,9 +19,11 @@ TEST(SdlNoDisplay, EachGameSaysWhyThereIsNoWindowAndEnds) {
   for (const Case c : {Case{MINIGOLF_BINARY, "minigolf"}, Case{BUSJUMP_BINARY, "busjump"}}) {
     SCOPED_TRACE(c.name);
     test_support::ScratchDir home;
-    // As a player's terminal with no display has it: no display variables, and no driver asked for.
-    const auto env = sdl_test::environment({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "HOME"},
-                                           {"HOME=" + home.path().string()});
+    // As a player's terminal with no display has it: no display variables, and no driver asked
+    // for; and no session's runtime folder, so the Wayland library has nowhere to look either.
+    const auto env = sdl_test::environment(
+        {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "HOME"},
+        {"HOME=" + home.path().string()});
     sdl_test::Child game({c.binary}, env, STDERR_FILENO);
     ASSERT_TRUE(game.started());
     const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
@@ -31,7 +33,7 @@ TEST(SdlNoDisplay, EachGameSaysWhyThereIsNoWindowAndEnds) {
     EXPECT_EQ(*status, 1);
     const std::string said =
         std::string(c.name) + ": cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n";
-    EXPECT_NE(game.output().find(said), std::string::npos) << game.output();
+    EXPECT_EQ(game.output(), said) << "only the game's own line";
   }
 }
 

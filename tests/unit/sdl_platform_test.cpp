@@ -8,8 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,6 +33,16 @@ using platform::SdlPlatform;
 using platform::ToneEntry;
 
 constexpr const char* title = "Window back end test";
+
+// Whether a thread of this process has a name that starts with `prefix`.
+bool has_thread_named(std::string_view prefix) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.starts_with(prefix)) return true;
+  }
+  return false;
+}
 
 class SdlPlatformTest : public ::testing::Test {
  protected:
@@ -634,17 +647,31 @@ TEST_F(SdlPlatformTest, WithoutAnAudioDeviceOnlyTheSoundIsOff) {
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
-  setenv("SDL_AUDIODRIVER", "no-such-sound-driver", 1);
-  testing::internal::CaptureStderr();
-  {
-    SdlPlatform p(title);
-    play_a_while(p);
+  // A driver SDL does not have, and ALSA with no configuration to find a device in: ALSA
+  // then writes its own error lines, as it does on a machine without a sound card. Only the
+  // back end's one line reaches the player, and no thread of SDL's (ALSA's is SDLHotplugALSA)
+  // goes on looking for a device, which would have ALSA say it all again every few seconds.
+  struct NoDevice {
+    const char* driver;
+    const char* alsa_config;
+  };
+  for (const NoDevice& no_device : {NoDevice{"no-such-sound-driver", nullptr}, NoDevice{"alsa", "/nonexistent"}}) {
+    SCOPED_TRACE(no_device.driver);
+    setenv("SDL_AUDIODRIVER", no_device.driver, 1);
+    if (no_device.alsa_config != nullptr) setenv("ALSA_CONFIG_PATH", no_device.alsa_config, 1);
+    testing::internal::CaptureStderr();
+    {
+      SdlPlatform p(title);
+      play_a_while(p);
+      EXPECT_FALSE(has_thread_named("SDLHotplug"));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    unsetenv("ALSA_CONFIG_PATH");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.rfind("Sound is off: ", 0), 0u) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
   }
-  const std::string said = testing::internal::GetCapturedStderr();
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  EXPECT_EQ(said.rfind("Sound is off: ", 0), 0u) << said;
-  EXPECT_EQ(said.find("Sound is off", 1), std::string::npos) << said;
-  EXPECT_EQ(said.back(), '\n');
 }
 
 }  // namespace
