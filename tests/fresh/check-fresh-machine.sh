@@ -64,18 +64,22 @@ mkdir -p "$tree/root" "$tree/etc"
 git clone -q --no-local "$src" "$tree$home"
 git -C "$src" ls-files -z | (cd "$src" && tar --null -T - --ignore-failed-read -cf - 2>/dev/null) | tar -C "$tree$home" -xf -
 cp /etc/resolv.conf "$tree/etc/resolv.conf"
-# dpkg without its syncs to the disk (as Debian's container images have it): a root thrown away
-# after the step needs no crash safety, and the syncs are much of its install time.
+# dpkg without its syncs to the disk and without documentation, manual pages and translations,
+# as Debian's container images have it: the same packages are installed, in much less time, and
+# a root thrown away after its step needs no crash safety.
 mkdir -p "$tree/etc/dpkg/dpkg.cfg.d"
-echo force-unsafe-io > "$tree/etc/dpkg/dpkg.cfg.d/fresh-check-unsafe-io"
+printf '%s\n' force-unsafe-io path-exclude=/usr/share/doc/* path-exclude=/usr/share/man/* \
+  path-exclude=/usr/share/info/* path-exclude=/usr/share/locale/* > "$tree/etc/dpkg/dpkg.cfg.d/fresh-check"
 
 # The virtual display the game's window opens on.
 display_file=$cache/display
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3> "$display_file" 2> "$cache/xvfb.log" &
 xvfb=$!
-step_pid=
+declare -A step_pid step_start
 cleanup() {
-  [ -z "$step_pid" ] || kill "$step_pid" 2>/dev/null || true
+  local pid
+  # A step's unshare passes its end on to every process of the step.
+  for pid in "${step_pid[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   kill "$xvfb" 2>/dev/null || true
   rm -rf "$tree"
 }
@@ -89,10 +93,13 @@ display=:$(cat "$display_file")
 
 # start_step NAME COMMAND: runs COMMAND in the clone on a fresh root, in the background, with its
 # output in $cache/NAME.log; the step's layer is $cache/steps/NAME/up.
+# Each step has apt's package folder of its own, so that steps can run side by side (apt locks
+# the folder), filled with links to the packages downloaded before.
 start_step() {
   local name=$1 command=$2 layer=$cache/steps/$1
   rm -rf "$layer"
-  mkdir -p "$layer/up" "$layer/work" "$layer/root"
+  mkdir -p "$layer/up" "$layer/work" "$layer/root" "$layer/debs/partial"
+  find "$cache/debs" -maxdepth 1 -name '*.deb' -exec ln -t "$layer/debs" {} +
   # Every process of the step is in a process namespace of its own, ended with it.
   unshare --mount --propagation private --pid --fork --kill-child \
     bash -c '
@@ -106,62 +113,62 @@ start_step() {
       mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
       exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         LANG=C.UTF-8 DISPLAY="$7" /bin/bash -c "cd $8 && $9"
-    ' step "$layer/root" "$tree" "$base" "$layer/up" "$layer/work" "$cache/debs" "$display" "$home" "$command" \
+    ' step "$layer/root" "$tree" "$base" "$layer/up" "$layer/work" "$layer/debs" "$display" "$home" "$command" \
     < /dev/null > "$cache/$name.log" 2>&1 &
-  step_pid=$!
+  step_pid[$name]=$!
+  step_start[$name]=$SECONDS
 }
 
-# wait_step NAME: waits for the step to end (at most the step limit), fails if it did not pass.
+# wait_step NAME: waits for the step to end (at most the step limit); fails if it did not pass.
 wait_step() {
-  local status=0
-  timeout "$step_limit" tail --pid="$step_pid" -f /dev/null || true
-  kill -0 "$step_pid" 2>/dev/null && fail "$1 took more than $step_limit s: see $cache/$1.log"
-  wait "$step_pid" || status=$?
-  step_pid=
-  [ "$status" -eq 0 ] || fail "$1 failed with status $status; its last lines ($cache/$1.log):
-$(tail -n 15 "$cache/$1.log")"
+  local name=$1 status=0
+  timeout "$step_limit" tail --pid="${step_pid[$name]}" -f /dev/null || true
+  kill -0 "${step_pid[$name]}" 2>/dev/null && fail "$name took more than $step_limit s: see $cache/$name.log"
+  wait "${step_pid[$name]}" || status=$?
+  unset "step_pid[$name]"
+  [ "$status" -eq 0 ] || fail "$name failed with status $status; its last lines ($cache/$name.log):
+$(tail -n 15 "$cache/$name.log")"
 }
 
-# passed NAME SECONDS: removes the step's layer.
+# passed NAME: keeps the packages the step downloaded for the steps after it and removes its layer.
 passed() {
+  find "$cache/steps/$1/debs" -maxdepth 1 -name '*.deb' -exec ln -f -t "$cache/debs" {} +
   rm -rf "$cache/steps/$1"
-  echo "fresh machine: $1 passed in $2 s"
+  echo "fresh machine: $1 passed in $((SECONDS - step_start[$1])) s"
 }
 
-echo "== fresh machine: ./play web --build-only"
-start=$SECONDS
+echo "== fresh machine: ./play web --build-only; packaging/build-deb.sh build-release and apt install"
 start_step web "./play web --build-only"
-wait_step web
-site=$cache/steps/web/up$home/build-web/site
-[ "$(tail -n1 "$cache/web.log")" = "$home/build-web/site" ] || fail "./play web printed no site folder last"
-for f in index.html minigolf.html minigolf.wasm busjump.html busjump.wasm holes/HOLE36.DAT; do
-  [ -s "$site/$f" ] || fail "./play web --build-only left no $f in the site"
-done
-passed web $((SECONDS - start))
-
-echo "== fresh machine: packaging/build-deb.sh build-release, then apt install"
-start=$SECONDS
 start_step deb "packaging/build-deb.sh build-release && \
   apt install ./build-release/cga-games_1.0_amd64.deb ./build-release/cga-games-tools_1.0_amd64.deb && \
   /usr/games/minigolf --version && replay --version"
+
+wait_step web
+site=$cache/steps/web/up$home/build-web/site
+last=$(tail -n1 "$cache/web.log")
+[ "$last" = "$home/build-web/site" ] || fail "./play web printed no site folder last, but: $last"
+for f in index.html minigolf.html minigolf.wasm busjump.html busjump.wasm holes/HOLE36.DAT; do
+  [ -s "$site/$f" ] || fail "./play web --build-only left no $f in the site"
+done
+passed web
+
 wait_step deb
 grep -q '^minigolf (cga-games) ' "$cache/deb.log" || fail "the installed minigolf does not say its version"
-passed deb $((SECONDS - start))
+passed deb
 
 echo "== fresh machine: ./play minigolf"
-start=$SECONDS
 start_step play "./play minigolf"
 until grep -q '"Minigolf"' <<< "$(xwininfo -display "$display" -root -tree 2>/dev/null)"; do
-  kill -0 "$step_pid" 2>/dev/null || { wait_step play; fail "./play minigolf ended without a window"; }
-  [ $((SECONDS - start)) -lt "$step_limit" ] || fail "./play minigolf opened no window in $step_limit s"
+  kill -0 "${step_pid[play]}" 2>/dev/null || { wait_step play; fail "./play minigolf ended without a window"; }
+  [ $((SECONDS - step_start[play])) -lt "$step_limit" ] || fail "./play minigolf opened no window in $step_limit s"
   sleep 1
 done
-kill "$step_pid"
-wait "$step_pid" 2>/dev/null || true
-step_pid=
+kill -KILL "${step_pid[play]}"
+wait "${step_pid[play]}" 2>/dev/null || true
+unset "step_pid[play]"
 # What the game said, after the build: only its own lines (sound being off, on this machine).
 said=$(sed -n '/Built target minigolf/,$p' "$cache/play.log" | tail -n +2)
 others=$(echo "$said" | grep -v '^Sound is off: ' | grep -v '^$' || true)
 [ -z "$others" ] || fail "the game printed lines not its own:
 $others"
-passed play $((SECONDS - start))
+passed play
