@@ -79,7 +79,10 @@ declare -A step_pid step_start
 cleanup() {
   local pid
   # A step's unshare passes its end on to every process of the step.
-  for pid in "${step_pid[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  for pid in "${step_pid[@]}"; do
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   kill "$xvfb" 2>/dev/null || true
   rm -rf "$tree"
 }
