@@ -19,7 +19,7 @@ install_packages "${needs[@]}"
 
 # The commit's time: from git in a clone, from the file git archive fills in in the tarball, and
 # otherwise (a copied tree) the time of its newest file.
-stamp=$(head -n1 packaging/source-date)
+stamp=$(head -n1 packaging/source-date 2>/dev/null || true)
 if [ -e .git ]; then
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 elif [[ $stamp =~ ^[0-9]+$ ]]; then
