@@ -127,8 +127,8 @@ EM_BOOL WebPlatform::Impl::on_key(int /*type*/, const EmscriptenKeyboardEvent* e
     if (!event->repeat) web_page::toggle_fullscreen();
     return EM_TRUE;
   }
-  const BrowserKeyResult result =
-      keys_from_browser({key, event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0});
+  const BrowserKeyResult result = keys_from_browser(
+      {key, event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0, event->code, event->shiftKey != 0});
   if (!result.keys.empty()) {
     p.keys.insert(p.keys.end(), result.keys.begin(), result.keys.end());
     web_page::wake();

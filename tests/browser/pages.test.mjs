@@ -34,12 +34,14 @@ function assertSamePicture(got, want, what) {
 const golfStart = ['key space', 'type N\nkey enter', 'type 1\nkey enter', 'type 1\nkey enter', 'type ann\nkey enter'];
 
 describe('minigolf', () => {
-  it('shows the pictures replay shows for the same keys, and keeps the page from scrolling', async () => {
+  it('shows the pictures replay shows for the same keys, strikes from an AZERTY digit row, and keeps the page from scrolling', async () => {
     const steps = [...golfStart, 'type .', 'type ,\ntype ,', 'type 4', 'type 3'];
     const desktop = replay('minigolf', scriptOf(steps, true), holeFolder());
     assert.equal(desktop.status, 0, desktop.stderr);
     const page = await openPage(browser, server.url + 'minigolf.html');
-    const keys = batches(scriptOf(steps, false));
+    // The strokes as an AZERTY keyboard sends them: the digit row's unshifted characters.
+    const azerty = { 3: { key: '"', code: 'Digit3' }, 4: { key: "'", code: 'Digit4' } };
+    const keys = batches(scriptOf(steps, false)).map((batch, i) => (i > golfStart.length + 1 ? batch.map((k) => azerty[k]) : batch));
     for (const [i, batch] of keys.entries()) {
       await typeAndWait(page, batch);
       assertSamePicture(await pageFrame(page), readPng(join(desktop.out, `step${i}.png`)), `step ${i}`);

@@ -78,12 +78,15 @@ export function batches(script) {
   return result;
 }
 
-// Types `keys` in one go (the program finds them typed ahead) and waits until the program waits
+// Types `keys` in one go (each a KeyboardEvent.key, or {key, code}) (the program finds them typed ahead) and waits until the program waits
 // for the player again.
 export async function typeAndWait(page, keys) {
   const before = await page.evaluate((k) => {
     const waits = cga.waits();
-    for (const key of k) document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+    for (const key of k) {
+      const press = typeof key === 'string' ? { key } : key;
+      document.dispatchEvent(new KeyboardEvent('keydown', { ...press, bubbles: true, cancelable: true }));
+    }
     return waits;
   }, keys);
   await page.waitForFunction((n) => cga.state() !== 'running' && (cga.waits() > n || cga.state() === 'ended'),
