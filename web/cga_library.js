@@ -33,6 +33,7 @@ mergeInto(LibraryManager.library, {
 
   cga_set_state: function (state) {
     Module.cgaState = ['running', 'waiting', 'ended'][state];
+    if (state === 2) Module.cgaPage.ended();
   },
 
   // The files reach IndexedDB before the program goes on: a save is not reported done early.

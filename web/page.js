@@ -40,7 +40,9 @@
     context.imageSmoothingEnabled = false;
     if (pictureWidth) context.drawImage(native, 0, 0, canvas.width, canvas.height);
   }
-  window.addEventListener('resize', layout);
+  // The tab's size, a line above the picture coming or going, the on-screen keys: all resize it.
+  if (window.ResizeObserver) new ResizeObserver(function () { layout(); }).observe(screen);
+  else window.addEventListener('resize', layout);
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
@@ -51,12 +53,106 @@
     event.currentTarget.blur();  // a space typed next goes to the game, not to the button
   });
 
+  // The page's own lines to the player above the picture, one for each `key` ("loading",
+  // "failure", "ended", ...): what is going on and, where the player can do something, a button.
+  var notices = document.getElementById('notices');
+  function notice(key, text, button) {
+    var line = document.getElementById(key);
+    if (!text) {
+      if (line) line.remove();
+      return;
+    }
+    if (!line) {
+      line = document.createElement('p');
+      line.id = key;
+      notices.appendChild(line);
+    }
+    line.textContent = text;
+    if (button) {
+      var b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = button.label;
+      b.addEventListener('click', button.action);
+      line.appendChild(b);
+    }
+  }
+  var reload = { label: 'Try again', action: function () { location.reload(); } };
+  function fail(text) {
+    notice('loading', null);
+    notice('failure', text, reload);
+  }
+
+  // The program's own error lines go to the bar; the runtime's reports of its own faults are
+  // for the console only, and the player gets one sentence instead.
   var message = document.getElementById('message');
+  var aborted = false;
   Module.printErr = function (text) {
     console.error(text);
+    if (aborted) return;
     message.textContent += (message.textContent ? '\n' : '') + text;
   };
   Module.print = function (text) { console.log(text); };
+  Module.onAbort = function () {
+    aborted = true;
+    fail('The game stopped on a fault of its own.');
+  };
+
+  // The code file is fetched here rather than by the runtime, so that its progress shows, a
+  // server's content type does not matter, and a failure is told in words.
+  var codeFile = location.pathname.replace(/^.*\//, '').replace(/\.html$/, '') + '.wasm';
+  function fetchCode() {
+    return fetch(codeFile, { credentials: 'same-origin' }).then(function (response) {
+      if (!response.ok) throw new Error('status ' + response.status);
+      var total = Number(response.headers.get('Content-Length')) || 0;
+      if (!response.body || !response.body.getReader) return response.arrayBuffer();
+      var reader = response.body.getReader();
+      var parts = [], received = 0;
+      function next() {
+        return reader.read().then(function (part) {
+          if (part.done) return new Blob(parts).arrayBuffer();
+          parts.push(part.value);
+          received += part.value.length;
+          notice('loading', total ? 'Loading the game... ' + Math.min(99, Math.floor(received * 100 / total)) + ' %'
+                                  : 'Loading the game... ' + Math.round(received / 1024) + ' KB');
+          return next();
+        });
+      }
+      return next();
+    });
+  }
+  Module.instantiateWasm = function (imports, receive) {
+    if (location.protocol === 'file:') {
+      fail('This page cannot run from a file on the disk: start ./play web and open the address it prints, ' +
+           'or put the site\'s folder on any web server.');
+      notices.querySelector('#failure button').remove();
+      return {};
+    }
+    fetchCode().then(function (bytes) {
+      return WebAssembly.instantiate(bytes, imports).then(function (made) {
+        receive(made.instance, made.module);
+      }, function (error) {
+        console.error(error);
+        fail('The game\'s code arrived damaged or incomplete.');
+      });
+    }, function (error) {
+      console.error(error);
+      fail('The game\'s code could not be fetched from the server: check the connection.');
+    });
+    return {};
+  };
+
+  // After the program's end: a key or a tap starts a new game, the page afresh.
+  function ended() {
+    notice('ended', 'The game is over: press a key or tap the picture to play again.');
+    var again = function (event) {
+      if (event.type === 'keydown' && (event.altKey || event.ctrlKey || event.metaKey || event.key.length > 1 &&
+                                       ['Enter', 'Escape', 'Backspace'].indexOf(event.key) < 0)) return;
+      event.preventDefault();
+      location.reload();
+    };
+    document.addEventListener('keydown', again);
+    screen.addEventListener('pointerdown', again);
+  }
 
   // The audio graph: a live context started by the player's first key or click, or, for tests
   // (?audio=offline&seconds=N), an offline one that renders on request.
@@ -149,6 +245,7 @@
     // Only the part of the picture that changed is drawn, enlarged by the same whole factors:
     // the browser then composites only that part of the canvas (a blinking cursor is one cell).
     show: function (rgba, x, y, w, h, width, height) {
+      if (shown.draws === 0) notice('loading', null);
       shown.draws++;
       shown.dots += w * h;
       if (native.width !== width || native.height !== height) {
@@ -168,6 +265,7 @@
     audioRate: audioRate,
     playAudio: playAudio,
     toggleFullscreen: toggleFullscreen,
+    ended: ended,
   };
 
   // The stored files come first, then the site's hole files over them, so that a course the site

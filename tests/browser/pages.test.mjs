@@ -5,7 +5,7 @@ import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
-  batches, eventTimeout, holeFolder, openPage, pageFrame, readPng, replay, saveScreenshot, start,
+  batches, eventTimeout, holeFolder, openPage, pageFrame, readPng, replay, saveScreenshot, siteDir, start,
   typeAndWait,
 } from './support.mjs';
 
@@ -204,5 +204,57 @@ describe('busjump', () => {
     assert.ok(Math.max(...rests) < 0.001, `loudest rest ${Math.max(...rests)}`);
     const before = levels.slice(0, Math.floor((tones[0][0] * subtickMs) / stepMs));
     assert.ok(before.every((l) => l === 0), 'nothing before the first tone');
+  });
+});
+
+describe('the page', () => {
+  const failure = (page) => page.waitForSelector('#failure', { timeout: eventTimeout })
+    .then((line) => line.evaluate((e) => ({ text: e.textContent, button: e.querySelector('button')?.textContent })));
+
+  it('says what to do instead when opened from a file', async () => {
+    const page = await openPage(browser, `file://${siteDir}/minigolf.html`, { ready: false });
+    const line = await failure(page);
+    assert.match(line.text, /cannot run from a file.*\.\/play web.*web server/);
+    assert.equal(line.button, undefined, 'no retry: it would fail the same way');
+  });
+
+  const wasm = readFileSync(join(siteDir, 'minigolf.wasm'));
+  for (const fault of [
+    { what: 'missing', file: null, says: /could not be fetched from the server/ },
+    { what: 'cut short', file: { body: wasm.subarray(0, wasm.length >> 1) }, says: /arrived damaged or incomplete/ },
+  ]) {
+    it(`tells of a code file ${fault.what} in one sentence with a retry`, async () => {
+      const name = `code-${fault.what.replace(/ /g, '-')}`;
+      server.overlay(name, null, { 'minigolf.wasm': fault.file });
+      const page = await openPage(browser, `${server.url}alt/${name}/minigolf.html`, { ready: false });
+      const line = await failure(page);
+      assert.match(line.text, fault.says);
+      assert.equal(line.button, 'Try again');
+      assert.equal(await page.$eval('#message', (e) => e.textContent), '', 'none of the runtime\'s own text');
+      assert.equal(await page.$('#loading'), null);
+    });
+  }
+
+  it('plays a code file served with another content type, saying nothing of it', async () => {
+    const body = readFileSync(join(siteDir, 'busjump.wasm'));
+    server.overlay('code-as-text', null, { 'busjump.wasm': { body, type: 'text/plain' } });
+    const page = await openPage(browser, `${server.url}alt/code-as-text/busjump.html`);
+    const shown = await page.evaluate(() => ({
+      message: document.getElementById('message').textContent,
+      notices: document.getElementById('notices').textContent,
+    }));
+    assert.deepEqual(shown, { message: '', notices: '' });
+    assert.deepEqual(page.errors, []);
+  });
+
+  it('says the game is over after q, and a key starts a new one', async () => {
+    const page = await openPage(browser, server.url + 'minigolf.html');
+    for (const batch of batches(scriptOf([...golfStart, 'type q'], false))) await typeAndWait(page, batch);
+    assert.equal(await page.evaluate(() => cga.state()), 'ended');
+    assert.match(await page.$eval('#ended', (e) => e.textContent), /game is over: press a key or tap/);
+    await Promise.all([page.waitForNavigation({ timeout: eventTimeout }), page.keyboard.press('KeyX')]);
+    await page.waitForFunction(() => window.cga && cga.frame().width > 0 && cga.state() !== 'ended',
+                               { timeout: eventTimeout });
+    assert.equal(await page.$('#ended'), null);
   });
 });

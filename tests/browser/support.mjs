@@ -38,7 +38,8 @@ export async function start() {
 // collected. Its time of day is 12:00:00, replay's clock at the start, so that the golf game
 // seeds its random numbers alike; each reading of it is a millisecond later than the one
 // before, so that file times still tell the browser's file store what has changed.
-export async function openPage(browser, url) {
+// With `ready: false` it does not wait for the game's first picture.
+export async function openPage(browser, url, { ready = true } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.evaluateOnNewDocument(() => {
@@ -56,7 +57,7 @@ export async function openPage(browser, url) {
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.setViewport({ width: 960, height: 760 });
   await page.goto(url);
-  await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
+  if (ready) await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
   return page;
 }
 
