@@ -52,8 +52,8 @@ mergeInto(LibraryManager.library, {
     return Module.cgaPage.audioRate(epochMs);
   },
 
-  cga_play_audio: function (ptr, count, first) {
-    Module.cgaPage.playAudio(HEAPF32.subarray(ptr >> 2, (ptr >> 2) + count), first);
+  cga_play_audio: function (ptr, count, first, epochMs) {
+    Module.cgaPage.playAudio(HEAPF32.subarray(ptr >> 2, (ptr >> 2) + count), first, epochMs);
   },
 
   cga_toggle_fullscreen: function () {

@@ -197,6 +197,11 @@
       document.addEventListener(type, startAudio, true);
     });
   }
+  // A hidden page holds the game's clock: what is already on the audio graph waits with it, and
+  // the next sound after the page is shown again wakes it.
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden && audio && !audio.offline && audio.started) restAudio();
+  });
   // A running audio context costs the tab CPU even when silent: it is put to sleep once the sound
   // has stopped for a while, and woken by the next buffer.
   var audioRestMs = 2000;
@@ -206,7 +211,8 @@
     audio.started = true;
     return audio.context.sampleRate;
   }
-  function playAudio(samples, first) {
+  function playAudio(samples, first, epoch) {
+    epochMs = epoch;
     var ctx = audio.context;
     if (!audio.offline) {
       restAudioSoon();
@@ -326,6 +332,10 @@
         return null;
       }
     },
+    // The game's clock in milliseconds since it started; it stands still while the page is hidden.
+    clock: function () { return Module._cga_clock_ms(); },
+    // The state of the page's live audio graph ("running", "suspended"), or "none" before the first gesture.
+    audio: function () { return audio && !audio.offline ? audio.context.state : 'none'; },
     // How many times the program has waited for a key that had not been typed yet.
     waits: function () { return Module._cga_waits(); },
     // How many times the program has come back from the browser after a wait.

@@ -8,7 +8,7 @@ void cga_show(const std::uint8_t* rgba, int x, int y, int w, int h, int width, i
 void cga_set_state(int state);
 int cga_store_files();
 int cga_audio_rate(double epoch_ms);
-void cga_play_audio(const float* samples, int count, double first);
+void cga_play_audio(const float* samples, int count, double first, double epoch_ms);
 void cga_toggle_fullscreen();
 }
 
@@ -22,8 +22,8 @@ void show(std::span<const std::uint8_t> rgba, Rect at, int width, int height) {
 void set_state(State state) { cga_set_state(static_cast<int>(state)); }
 bool store_files() { return cga_store_files() != 0; }
 int audio_rate(double epoch_ms) { return cga_audio_rate(epoch_ms); }
-void play_audio(std::span<const float> samples, std::int64_t first) {
-  cga_play_audio(samples.data(), static_cast<int>(samples.size()), static_cast<double>(first));
+void play_audio(std::span<const float> samples, std::int64_t first, double epoch_ms) {
+  cga_play_audio(samples.data(), static_cast<int>(samples.size()), static_cast<double>(first), epoch_ms);
 }
 void toggle_fullscreen() { cga_toggle_fullscreen(); }
 

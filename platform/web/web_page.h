@@ -28,8 +28,9 @@ void set_state(State state);
 bool store_files();
 // The page's audio output rate, 0 while it has not started its audio.
 int audio_rate(double epoch_ms);
-// Plays `samples`, the first of which is sample number `first` after count 0.
-void play_audio(std::span<const float> samples, std::int64_t first);
+// Plays `samples`, the first of which is sample number `first` after count 0, which was at
+// `epoch_ms` on the page's clock.
+void play_audio(std::span<const float> samples, std::int64_t first, double epoch_ms);
 void toggle_fullscreen();
 
 }  // namespace platform::web_page

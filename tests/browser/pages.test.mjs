@@ -5,7 +5,7 @@ import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
-  batches, eventTimeout, holeFolder, openPage, pageFrame, readPng, replay, saveScreenshot, siteDir, start,
+  batches, eventTimeout, holeFolder, launch, openPage, pageFrame, readPng, replay, saveScreenshot, siteDir, start,
   typeAndWait,
 } from './support.mjs';
 
@@ -173,6 +173,38 @@ describe('busjump', () => {
     }, { timeout: 120000, polling: 100 }, want.length);
     assert.deepEqual(ride(await page.evaluate(() => cga.tones())), want);
     await saveScreenshot(page, 'busjump-page.png');
+  });
+
+  it('holds the ride while its tab is hidden: no game time, no sound, and goes on after', async () => {
+    const throttled = await launch({ throttled: true });
+    try {
+      const page = await openPage(throttled, server.url + 'busjump.html');
+      await startRiding(page);
+      await page.evaluate(() => {
+        for (const key of '66666') document.dispatchEvent(new KeyboardEvent('keydown', { key }));
+      });
+      await page.waitForFunction(() => cga.tones().some((t) => t[2] > 40 && t[2] < 32767), { timeout: eventTimeout });
+      const game = () => page.evaluate(() => ({ clock: cga.clock(), tones: cga.tones().length, audio: cga.audio() }));
+      assert.equal((await game()).audio, 'running');
+
+      const other = await page.browserContext().newPage();
+      await other.bringToFront();
+      await page.waitForFunction(() => document.hidden, { timeout: eventTimeout });
+      const hidden = await game();
+      // The scenario itself: ten seconds behind another tab, the browser's throttling on.
+      await new Promise((resolve) => setTimeout(resolve, 10000));
+      assert.deepEqual(await game(), { ...hidden, audio: 'suspended' });
+
+      await page.bringToFront();
+      const shownAt = Date.now();
+      await page.waitForFunction((n) => cga.tones().length > n + 20, { timeout: eventTimeout }, hidden.tones);
+      const after = await game();
+      assert.ok(after.clock - hidden.clock <= Date.now() - shownAt + 50,
+                `${after.clock - hidden.clock} ms of game time in ${Date.now() - shownAt} ms shown`);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await throttled.close();
+    }
   });
 
   it('sends its sound through the audio graph: loud in a tone, silent in a rest', async () => {

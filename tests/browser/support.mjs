@@ -24,14 +24,19 @@ export function scratch() {
 
 export async function start() {
   const server = await serve(siteDir);
+  return { server, browser: await launch() };
+}
+
+// Headless Chromium. Hidden tabs are kept from being slowed down, unless `throttled`, as a
+// player's browser has them.
+export function launch({ throttled = false } = {}) {
   const root_user = process.getuid && process.getuid() === 0;
-  const browser = await puppeteer.launch({
+  return puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: [...(root_user ? ['--no-sandbox'] : []), '--autoplay-policy=no-user-gesture-required',
-           '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
+           ...(throttled ? [] : ['--disable-background-timer-throttling', '--disable-renderer-backgrounding'])],
   });
-  return { server, browser };
 }
 
 // A page in a fresh browser profile of its own (its own IndexedDB), with the page's errors
