@@ -193,7 +193,8 @@
     var seconds = Number(params.get('seconds')) || 30;
     audio = { context: new OfflineAudioContext(1, Math.round(rate * seconds), rate), offline: true };
   } else {
-    ['keydown', 'mousedown', 'touchstart'].forEach(function (type) {
+    // A touch lets the page start sound only when the finger lifts.
+    ['keydown', 'mousedown', 'touchstart', 'touchend', 'pointerup'].forEach(function (type) {
       document.addEventListener(type, startAudio, true);
     });
   }

@@ -1,11 +1,12 @@
 // The games' pages in headless Chromium against the desktop's replay of the same keys.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import { KnownDevices } from 'puppeteer-core';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
-  batches, eventTimeout, holeFolder, launch, openPage, pageFrame, readPng, replay, saveScreenshot, siteDir, start,
+  actAndWait, batches, eventTimeout, holeFolder, launch, openPage, padKey, pageFrame, readPng, replay, saveScreenshot, siteDir, start,
   typeAndWait,
 } from './support.mjs';
 
@@ -288,5 +289,128 @@ describe('the page', () => {
     await page.waitForFunction(() => window.cga && cga.frame().width > 0 && cga.state() !== 'ended',
                                { timeout: eventTimeout });
     assert.equal(await page.$('#ended'), null);
+  });
+});
+
+// Where the picture and the on-screen keys lie, and whether they overlap.
+async function placement(page) {
+  return page.evaluate(() => {
+    const box = (e) => e.getBoundingClientRect();
+    const [p, k] = [box(document.getElementById('picture')), box(document.getElementById('pad'))];
+    const overlap = p.left < k.right && k.left < p.right && p.top < k.bottom && k.top < p.bottom;
+    return { shown: !document.getElementById('pad').hidden, overlap, ratio: p.width / p.height,
+             inside: p.right <= innerWidth + 0.5 && p.bottom <= innerHeight + 0.5 && k.right <= innerWidth + 0.5 &&
+                     k.bottom <= innerHeight + 0.5 };
+  });
+}
+
+function assertBesideThePicture(where, what) {
+  assert.equal(where.shown, true, `${what}: keys shown`);
+  assert.equal(where.overlap, false, `${what}: keys clear of the picture`);
+  assert.equal(where.inside, true, `${what}: all on the screen`);
+  assert.ok(Math.abs(where.ratio - 4 / 3) < 0.01, `${what}: the picture 4:3, not ${where.ratio}`);
+}
+
+describe('on a phone', () => {
+  it('plays a whole hole of minigolf, the name typed on the device keyboard, with taps alone', async () => {
+    const steps = ['key space', 'type N\nkey enter', 'type 1\nkey enter', 'type 1\nkey enter', 'type ann\nkey enter', 'type 2'];
+    const desktop = replay('minigolf', scriptOf(steps, true), holeFolder());
+    assert.equal(desktop.status, 0, desktop.stderr);
+    const device = KnownDevices['iPhone 13'];
+    const page = await openPage(browser, server.url + 'minigolf.html', { device });
+    assertBesideThePicture(await placement(page), 'portrait');
+
+    const tap = async (label) => actAndWait(page, async () => (await padKey(page, label)).tap());
+    for (const label of ['Space', 'N', 'Enter', '1', 'Enter', '1', 'Enter']) await tap(label);
+    // The device keyboard: characters come as text, without key events; Backspace takes the
+    // field's mark away.
+    await (await padKey(page, 'Type')).tap();
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
+    const type = (c) => actAndWait(page, () => page.keyboard.sendCharacter(c));
+    for (const c of 'anx') await type(c);
+    await actAndWait(page, () => page.evaluate(() => document.execCommand('delete')));
+    await type('n');
+    await tap('Enter');
+    assertSamePicture(await pageFrame(page), readPng(join(desktop.out, 'step4.png')), 'the name entered');
+    await tap('2');
+    assertSamePicture(await pageFrame(page), readPng(join(desktop.out, 'step5.png')), 'the hole played');
+    await saveScreenshot(page, 'minigolf-phone.png');
+
+    const { width, height } = device.viewport;
+    await page.setViewport({ ...device.viewport, width: height, height: width, isLandscape: true });
+    await page.waitForFunction(() => matchMedia('(orientation: landscape)').matches, { timeout: eventTimeout });
+    assertBesideThePicture(await placement(page), 'landscape');
+    assert.deepEqual(page.errors, []);
+  });
+
+  it('starts busjump and sets the throttle with taps; no key sticks under two fingers or a slide', async () => {
+    const page = await openPage(browser, server.url + 'busjump.html', { device: KnownDevices['Pixel 5'] });
+    assertBesideThePicture(await placement(page), 'portrait');
+    const frame = () => page.evaluate(() => Array.from(cga.frame().data.subarray(0, 640 * 200 * 4)).join());
+    for (let screen = 0; screen < 2; screen++) {
+      const before = await frame();
+      await (await padKey(page, 'any key')).tap();
+      await page.waitForFunction((f) => Array.from(cga.frame().data.subarray(0, 640 * 200 * 4)).join() !== f,
+                                 { timeout: eventTimeout, polling: 100 }, before);
+    }
+    for (let i = 0; i < 3; i++) await (await padKey(page, '6')).tap();
+    // Three notches open: the engine note 2 Hz higher for each.
+    await page.waitForFunction(() => cga.tones().some((t) => t[2] === 46), { timeout: eventTimeout });
+
+    const cdp = await page.createCDPSession();
+    const centre = async (label) => {
+      const b = await (await padKey(page, label)).boundingBox();
+      return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+    };
+    const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    const held = () => page.$$eval('#pad button.down', (keys) => keys.map((k) => k.textContent));
+    const [four, six] = [await centre('4'), await centre('6')];
+    await touch('touchStart', [{ ...four, id: 1 }]);
+    await touch('touchStart', [{ ...four, id: 1 }, { ...six, id: 2 }]);
+    assert.deepEqual(await held(), ['4', '6']);
+    await touch('touchEnd', [{ ...six, id: 2 }]);
+    await touch('touchEnd', []);
+    assert.deepEqual(await held(), [], 'both fingers lifted');
+    await touch('touchStart', [{ ...four, id: 3 }]);
+    await touch('touchMove', [{ x: four.x, y: four.y - 300, id: 3 }]);
+    assert.deepEqual(await held(), [], 'the finger slid off');
+    await touch('touchEnd', []);
+    // A real keyboard's key puts the on-screen keys away.
+    await page.keyboard.press('Shift');
+    assert.equal(await page.$eval('#pad', (pad) => pad.hidden), true);
+    assert.deepEqual(page.errors, []);
+  });
+
+  it('stays on the game through swipes and pinches over the picture and the keys', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.emulate(KnownDevices['Pixel 5']);
+    await page.goto(server.url + 'index.html');
+    await Promise.all([page.waitForNavigation(), page.click('a[href="minigolf.html"]')]);
+    await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
+    const cdp = await page.createCDPSession();
+    const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    const picture = await (await page.$('#picture')).boundingBox();
+    const keys = await (await page.$('#pad')).boundingBox();
+    for (const area of [picture, keys]) {
+      const y = area.y + area.height / 2;
+      for (const [from, to] of [[area.x + 5, area.x + area.width - 5], [area.x + area.width - 5, area.x + 5]]) {
+        await touch('touchStart', [{ x: from, y, id: 1 }]);
+        for (let step = 1; step <= 5; step++) await touch('touchMove', [{ x: from + ((to - from) * step) / 5, y, id: 1 }]);
+        await touch('touchEnd', []);
+      }
+      const cx = area.x + area.width / 2;
+      await touch('touchStart', [{ x: cx - 10, y, id: 1 }, { x: cx + 10, y, id: 2 }]);
+      await touch('touchMove', [{ x: cx - 100, y, id: 1 }, { x: cx + 100, y, id: 2 }]);
+      await touch('touchEnd', []);
+    }
+    const where = await page.evaluate(() => ({
+      page: location.pathname, scrolled: [scrollX, scrollY], zoom: visualViewport.scale,
+      touchAction: getComputedStyle(document.getElementById('picture')).touchAction,
+      overscroll: getComputedStyle(document.body).overscrollBehaviorX,
+    }));
+    assert.deepEqual(where, { page: '/minigolf.html', scrolled: [0, 0], zoom: 1, touchAction: 'none', overscroll: 'none' });
+    assert.ok(await page.evaluate(() => cga.frame().width > 0));
+    await context.close();
   });
 });

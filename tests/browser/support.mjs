@@ -43,8 +43,9 @@ export function launch({ throttled = false } = {}) {
 // collected. Its time of day is 12:00:00, replay's clock at the start, so that the golf game
 // seeds its random numbers alike; each reading of it is a millisecond later than the one
 // before, so that file times still tell the browser's file store what has changed.
-// With `ready: false` it does not wait for the game's first picture.
-export async function openPage(browser, url, { ready = true } = {}) {
+// With `ready: false` it does not wait for the game's first picture; `device` is one of
+// puppeteer's KnownDevices to emulate (a phone: touch only, its screen).
+export async function openPage(browser, url, { ready = true, device = null } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.evaluateOnNewDocument(() => {
@@ -60,7 +61,8 @@ export async function openPage(browser, url, { ready = true } = {}) {
   });
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  await page.setViewport({ width: 960, height: 760 });
+  if (device) await page.emulate(device);
+  else await page.setViewport({ width: 960, height: 760 });
   await page.goto(url);
   if (ready) await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
   return page;
@@ -97,6 +99,23 @@ export async function typeAndWait(page, keys) {
   }, keys);
   await page.waitForFunction((n) => cga.state() !== 'running' && (cga.waits() > n || cga.state() === 'ended'),
                              { timeout: eventTimeout, polling: 20 }, before);
+}
+
+// Does `act` (a tap, a character typed) and waits until the program waits for the player again.
+export async function actAndWait(page, act) {
+  const before = await page.evaluate(() => cga.waits());
+  await act();
+  await page.waitForFunction((n) => cga.state() !== 'running' && (cga.waits() > n || cga.state() === 'ended'),
+                             { timeout: eventTimeout, polling: 20 }, before);
+}
+
+// The on-screen key labelled `label`.
+export async function padKey(page, label) {
+  const keys = await page.$$('#pad button');
+  for (const key of keys) {
+    if ((await key.evaluate((e) => e.textContent)) === label) return key;
+  }
+  throw new Error(`no on-screen key ${label}`);
 }
 
 // The picture as {width, height, rgba}, read through the test hook.
