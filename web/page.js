@@ -3,7 +3,6 @@
 (function () {
   var game = Module.cgaGame;
   var params = new URLSearchParams(location.search);
-  var storeDir = '/cga';
   var aspectW = 4, aspectH = 3, frameHeight = 200;
   // Sound is scheduled this far behind the clock, so a buffer handed over late still plays whole.
   var audioLatency = 0.08;
@@ -76,6 +75,7 @@
       line.appendChild(b);
     }
   }
+  Module.cgaNotice = notice;
   var reload = { label: 'Try again', action: function () { location.reload(); } };
   function fail(text) {
     notice('loading', null);
@@ -248,7 +248,6 @@
   }
 
   Module.cgaPage = {
-    storesFiles: game.storesFiles,
     // Only the part of the picture that changed is drawn, enlarged by the same whole factors:
     // the browser then composites only that part of the canvas (a blinking cursor is one cell).
     show: function (rgba, x, y, w, h, width, height) {
@@ -275,39 +274,11 @@
     ended: ended,
   };
 
-  // The stored files come first, then the site's hole files over them, so that a course the site
-  // owner drops into holes/ is the one played; a hole the site no longer has is gone too.
-  function loadFiles() {
-    FS.mkdir(storeDir);
-    FS.mount(IDBFS, {}, storeDir);
-    FS.chdir(storeDir);
-    addRunDependency('cga-files');
-    FS.syncfs(true, function (error) {
-      if (error) Module.printErr('The browser did not give back the stored files: ' + error);
-      FS.readdir('.').forEach(function (name) {
-        if (/^HOLE\d+\.DAT$/i.test(name)) FS.unlink(name);
-      });
-      var fetches = [];
-      for (var n = 1; n <= game.holeFiles; n++) {
-        fetches.push(fetchHole('HOLE' + n + '.DAT'));
-      }
-      Promise.all(fetches).then(function () { removeRunDependency('cga-files'); });
-    });
-  }
-  function fetchHole(name) {
-    return fetch('holes/' + name, { cache: 'no-cache' })
-      .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
-      .then(function (bytes) { if (bytes) FS.writeFile(name, new Uint8Array(bytes)); })
-      .catch(function () { /* a hole that cannot be fetched is missing, as on a disk */ });
-  }
-  Module.preRun = [].concat(Module.preRun || []);
-  if (game.storesFiles) Module.preRun.push(loadFiles);
-
   Module.cgaState = 'running';
   window.cga = {
     // The adapter's current picture at its own resolution, RGBA.
     frame: function () {
-      var ptr = Module._cga_frame_rgba();
+      var ptr = Module.calledRun ? Module._cga_frame_rgba() : 0;
       var width = Module._cga_frame_width();
       if (!ptr) return { width: 0, height: 0, data: new Uint8ClampedArray(0) };
       return { width: width, height: frameHeight,

@@ -293,7 +293,22 @@ void WebPlatform::hold_after_error() {
 
 bool WebPlatform::make_files_durable() { return web_page::store_files(); }
 
+// The page's files are its own copy of the site's store: an update of a shared file first takes
+// the hold all the site's pages share and brings the copy up to date, as a desktop game reads
+// the board afresh under its lock file.
+bool WebPlatform::hold_for_update(const std::string& name, const std::function<HoldTry()>& try_take,
+                                  Counts notice_after, const std::function<void()>& notice) {
+  web_page::begin_shared_update();
+  const bool taken = Platform::hold_for_update(name, try_take, notice_after, notice);
+  if (!taken) web_page::end_shared_update();
+  return taken;
+}
+
+void WebPlatform::update_ended(const std::string& /*name*/) { web_page::end_shared_update(); }
+
 void WebPlatform::ended() {
+  // An update a fatal error cut short was never ended: the other pages must not wait for it.
+  web_page::end_shared_update();
   impl_->dirty = impl_->have_frame;
   if (impl_->dirty) impl_->draw(impl_->elapsed_ms());
   web_page::set_state(web_page::State::ended);

@@ -86,22 +86,11 @@ describe('minigolf', () => {
     assert.deepEqual(page.errors, []);
   });
 
-  it('keeps the hall of fame of a whole game in the browser, as the desktop writes it', async () => {
-    const course = readFileSync(new URL('../replay/minigolf_course1.txt', import.meta.url), 'utf8');
-    const steps = batches(course).map((keys) => keys);
-    const holes = holeFolder();
-    const desktop = replay('minigolf', course, holes);
-    assert.equal(desktop.status, 0, desktop.stderr);
-    const board = readFileSync(join(holes, 'ZARIZ18.DAT'));
-
-    const page = await openPage(browser, server.url + 'minigolf.html');
-    for (const batch of steps) await typeAndWait(page, batch);
-    await page.waitForFunction(() => cga.state() === 'ended', { timeout: eventTimeout });
-    await page.reload();
-    await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
-    const stored = await page.evaluate(() => Array.from(cga.readFile('ZARIZ18.DAT') || []));
-    assert.deepEqual(Buffer.from(stored), board);
-    rmSync(holes, { recursive: true });
+  it('starts with no IndexedDB at all, and says so', async () => {
+    const page = await openPage(browser, server.url + 'minigolf.html', { setup: () => { delete window.indexedDB; } });
+    assert.match(await page.$eval('#storage', (e) => e.textContent), /no storage/);
+    await typeAndWait(page, [' ']);
+    assert.deepEqual(page.errors, []);
   });
 
   for (const fault of [
@@ -123,6 +112,68 @@ describe('minigolf', () => {
       rmSync(holes, { recursive: true });
     });
   }
+});
+
+describe('minigolf, whole games', () => {
+  it('keeps the hall of fame of a whole game in the browser, as the desktop writes it', async () => {
+    const course = readFileSync(new URL('../replay/minigolf_course1.txt', import.meta.url), 'utf8');
+    const steps = batches(course).map((keys) => keys);
+    const holes = holeFolder();
+    const desktop = replay('minigolf', course, holes);
+    assert.equal(desktop.status, 0, desktop.stderr);
+    const board = readFileSync(join(holes, 'ZARIZ18.DAT'));
+
+    const page = await openPage(browser, server.url + 'minigolf.html');
+    for (const batch of steps) await typeAndWait(page, batch);
+    await page.waitForFunction(() => cga.state() === 'ended', { timeout: eventTimeout });
+    await page.reload();
+    await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
+    const stored = await page.evaluate(() => Array.from(cga.readFile('ZARIZ18.DAT') || []));
+    assert.deepEqual(Buffer.from(stored), board);
+    rmSync(holes, { recursive: true });
+  });
+
+  it('keeps both entries when two pages of one profile finish together, as two desktop games do', async () => {
+    const course = readFileSync(new URL('../replay/minigolf_course1.txt', import.meta.url), 'utf8');
+    const holes = holeFolder();
+    for (let game = 0; game < 2; game++) assert.equal(replay('minigolf', course, holes).status, 0);
+    const board = readFileSync(join(holes, 'ZARIZ18.DAT'));
+
+    const first = await openPage(browser, server.url + 'minigolf.html');
+    const second = await openPage(browser, server.url + 'minigolf.html', { context: first.browserContext() });
+    // Key for key side by side: the key that saves the board reaches both at once.
+    for (const batch of batches(course)) await Promise.all([first, second].map((page) => typeAndWait(page, batch)));
+    for (const page of [first, second]) {
+      await page.waitForFunction(() => cga.state() === 'ended', { timeout: eventTimeout });
+      assert.equal(await page.$eval('#message', (e) => e.textContent), '');
+    }
+    const later = await openPage(browser, server.url + 'minigolf.html', { context: first.browserContext() });
+    const stored = await later.evaluate(() => Array.from(cga.readFile('ZARIZ18.DAT') || []));
+    assert.equal(Buffer.from(stored).toString('latin1'), board.toString('latin1'));
+    rmSync(holes, { recursive: true });
+  });
+
+  it('plays a whole game with storage refused, saying once that the scores last until the page closes', async () => {
+    const course = readFileSync(new URL('../replay/minigolf_course1.txt', import.meta.url), 'utf8');
+    const holes = holeFolder();
+    assert.equal(replay('minigolf', course, holes).status, 0);
+    const board = readFileSync(join(holes, 'ZARIZ18.DAT'));
+    const page = await openPage(browser, server.url + 'minigolf.html', {
+      setup: () => {
+        IDBFactory.prototype.open = () => { throw new DOMException('The user denied storage.', 'SecurityError'); };
+      },
+    });
+    const said = () => page.$$eval('#notices p', (lines) => lines.map((l) => l.textContent));
+    assert.deepEqual(await said(), ['This browser gives the page no storage: the scores last only until the page is closed.']);
+    for (const batch of batches(course)) await typeAndWait(page, batch);
+    assert.equal(await page.evaluate(() => cga.state()), 'ended');
+    assert.equal(await page.$eval('#message', (e) => e.textContent), '', 'no file error');
+    assert.equal((await said()).filter((l) => /no storage/.test(l)).length, 1, 'said once');
+    const kept = await page.evaluate(() => Array.from(cga.readFile('ZARIZ18.DAT') || []));
+    assert.deepEqual(Buffer.from(kept), board, 'the board kept in memory');
+    rmSync(holes, { recursive: true });
+  });
+
 });
 
 // The engine's sound while the bike stands: a 40 Hz tone and a silent rest, over and over.

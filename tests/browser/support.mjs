@@ -44,10 +44,12 @@ export function launch({ throttled = false } = {}) {
 // seeds its random numbers alike; each reading of it is a millisecond later than the one
 // before, so that file times still tell the browser's file store what has changed.
 // With `ready: false` it does not wait for the game's first picture; `device` is one of
-// puppeteer's KnownDevices to emulate (a phone: touch only, its screen).
-export async function openPage(browser, url, { ready = true, device = null } = {}) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
+// puppeteer's KnownDevices to emulate (a phone: touch only, its screen); `context` a browser
+// context (a profile) to open it in, sharing its storage with the other pages there; `setup` a
+// function run in the page before its scripts.
+export async function openPage(browser, url, { ready = true, device = null, context = null, setup = null } = {}) {
+  const page = context ? await windowIn(browser, context) : await (await browser.createBrowserContext()).newPage();
+  if (setup) await page.evaluateOnNewDocument(setup);
   await page.evaluateOnNewDocument(() => {
     const RealDate = Date;
     let time = new RealDate(2000, 0, 1, 12, 0, 0).getTime();
@@ -64,8 +66,26 @@ export async function openPage(browser, url, { ready = true, device = null } = {
   if (device) await page.emulate(device);
   else await page.setViewport({ width: 960, height: 760 });
   await page.goto(url);
-  if (ready) await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
+  if (ready) {
+    await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout }).catch(async (e) => {
+      // What the page showed instead of the game.
+      const shown = await page.evaluate(() => ({ hidden: document.hidden, bar: document.body.innerText.slice(0, 300) }));
+      throw new Error(`${e.message}: ${JSON.stringify(shown)}; page errors: ${page.errors.join('; ')}`);
+    });
+  }
   return page;
+}
+
+// A page in a window of its own in `context`: a second tab in the same window would be hidden,
+// and a hidden page holds its game.
+async function windowIn(browser, context) {
+  const session = await browser.target().createCDPSession();
+  await session.send('Target.createTarget',
+                                          { url: 'about:blank', browserContextId: context.id, newWindow: true });
+  await session.detach();
+  const target = await browser.waitForTarget(
+    (t) => t.type() === 'page' && t.browserContext() === context && t.url() === 'about:blank', { timeout: eventTimeout });
+  return target.page();
 }
 
 // A script's key batches: the keys between two waits arrive together, as in replay.
