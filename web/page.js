@@ -18,17 +18,29 @@
   var shown = { draws: 0, dots: 0 };
 
   // The 4:3 picture as large as the tab allows, enlarged by whole factors in the canvas (sharp)
-  // and stretched the small rest of the way by the browser (smooth).
+  // and stretched the small rest of the way by the browser (smooth). With sharp pixels chosen
+  // there is no last stretch: the whole factors nearest the 4:3 shape that fit, the rest of the
+  // room left black.
+  var sharp = false;
   function layout() {
     var ratio = window.devicePixelRatio || 1;
     var w = screen.clientWidth, h = screen.clientHeight;
-    if (w * aspectH > h * aspectW) w = Math.round(h * aspectW / aspectH);
-    else h = Math.round(w * aspectH / aspectW);
+    var nativeW = pictureWidth || 640;
+    var sx, sy;
+    if (sharp) {
+      sy = Math.max(1, Math.floor(h * ratio / frameHeight));
+      var wide = frameHeight * aspectW / aspectH / nativeW;  // dots across for each dot down in 4:3
+      sx = Math.max(1, Math.min(Math.round(sy * wide), Math.floor(w * ratio / nativeW)));
+      w = nativeW * sx / ratio;
+      h = frameHeight * sy / ratio;
+    } else {
+      if (w * aspectH > h * aspectW) w = Math.round(h * aspectW / aspectH);
+      else h = Math.round(w * aspectH / aspectW);
+      sx = Math.max(1, Math.floor(w * ratio / nativeW));
+      sy = Math.max(1, Math.floor(h * ratio / frameHeight));
+    }
     canvas.style.width = w + 'px';
     canvas.style.height = h + 'px';
-    var nativeW = pictureWidth || 640;
-    var sx = Math.max(1, Math.floor(w * ratio / nativeW));
-    var sy = Math.max(1, Math.floor(h * ratio / frameHeight));
     if (canvas.width !== nativeW * sx || canvas.height !== frameHeight * sy) {
       canvas.width = nativeW * sx;
       canvas.height = frameHeight * sy;
@@ -42,6 +54,26 @@
   // The tab's size, a line above the picture coming or going, the on-screen keys: all resize it.
   if (window.ResizeObserver) new ResizeObserver(function () { layout(); }).observe(screen);
   else window.addEventListener('resize', layout);
+
+  // The choice of sharp pixels is the site's: every page and later visit keep it.
+  var sharpKey = 'cga-sharp-pixels';
+  var sharpButton = document.getElementById('sharp');
+  function setSharp(on) {
+    sharp = on;
+    sharpButton.setAttribute('aria-pressed', on ? 'true' : 'false');
+    layout();
+  }
+  try {
+    sharp = localStorage.getItem(sharpKey) === '1';
+  } catch (e) { /* no storage: smooth, as by default */ }
+  sharpButton.setAttribute('aria-pressed', sharp ? 'true' : 'false');
+  sharpButton.addEventListener('click', function (event) {
+    setSharp(!sharp);
+    try {
+      localStorage.setItem(sharpKey, sharp ? '1' : '0');
+    } catch (e) { /* kept for this page only */ }
+    event.currentTarget.blur();
+  });
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();

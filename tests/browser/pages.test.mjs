@@ -331,6 +331,28 @@ describe('the page', () => {
     assert.deepEqual(page.errors, []);
   });
 
+  it('shows sharp pixels when chosen, whole factors only, and keeps the choice for the site', async () => {
+    const page = await openPage(browser, server.url + 'minigolf.html');
+    await page.setViewport({ width: 1280, height: 960 });
+    await typeAndWait(page, [' ']);  // the instructions: 80 columns in two colours
+    const colours = async () => {
+      const shot = readPng(await (await page.$('#picture')).screenshot());
+      const seen = new Set();
+      for (let i = 0; i < shot.rgba.length; i += 4) seen.add(shot.rgba.readUInt32BE(i));
+      return seen.size;
+    };
+    const smooth = await colours();
+    assert.ok(smooth > 2, `the smooth stretch blends: ${smooth} colours`);
+    await page.click('#sharp');
+    assert.equal(await colours(), 2);
+    const size = () => page.$eval('#picture', (c) => [c.clientWidth, c.clientHeight, c.width, c.height]);
+    const [shownW, shownH, drawnW, drawnH] = await size();
+    assert.deepEqual([shownW, shownH], [drawnW, drawnH], 'no stretch after the whole factors');
+    await page.reload();
+    await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
+    assert.equal(await page.$eval('#sharp', (b) => b.getAttribute('aria-pressed')), 'true', 'remembered');
+  });
+
   it('says the game is over after q, and a key starts a new one', async () => {
     const page = await openPage(browser, server.url + 'minigolf.html');
     for (const batch of batches(scriptOf([...golfStart, 'type q'], false))) await typeAndWait(page, batch);

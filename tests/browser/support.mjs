@@ -151,10 +151,10 @@ export async function pageFrame(page) {
   return { width: f.width, height: f.height, rgba: Buffer.from(f.data, 'base64') };
 }
 
-// Replay's PNG (8-bit RGB) as RGBA.
+// A PNG of 8-bit RGB (replay's) or RGBA (a screenshot) as RGBA.
 export function readPng(path) {
-  const png = readFileSync(path);
-  let pos = 8, width = 0, height = 0;
+  const png = Buffer.isBuffer(path) ? path : readFileSync(path);
+  let pos = 8, width = 0, height = 0, channels = 3;
   const idat = [];
   while (pos < png.length) {
     const length = png.readUInt32BE(pos);
@@ -163,20 +163,21 @@ export function readPng(path) {
     if (type === 'IHDR') {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[9] !== 2) throw new Error(`${path}: not 8-bit RGB`);
+      if (body[8] !== 8 || (body[9] !== 2 && body[9] !== 6)) throw new Error(`${path}: not 8-bit RGB or RGBA`);
+      channels = body[9] === 6 ? 4 : 3;
     } else if (type === 'IDAT') idat.push(body);
     pos += 12 + length;
   }
   const raw = inflateSync(Buffer.concat(idat));
-  const stride = width * 3;
+  const stride = width * channels;
   const rgb = Buffer.alloc(stride * height);
   for (let y = 0; y < height; y++) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     for (let x = 0; x < stride; x++) {
-      const a = x >= 3 ? rgb[y * stride + x - 3] : 0;
+      const a = x >= channels ? rgb[y * stride + x - channels] : 0;
       const b = y > 0 ? rgb[(y - 1) * stride + x] : 0;
-      const c = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      const c = x >= channels && y > 0 ? rgb[(y - 1) * stride + x - channels] : 0;
       const p = a + b - c;
       const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
       const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
@@ -185,7 +186,7 @@ export function readPng(path) {
   }
   const rgba = Buffer.alloc(width * height * 4);
   for (let i = 0; i < width * height; i++) {
-    rgb.copy(rgba, i * 4, i * 3, i * 3 + 3);
+    rgb.copy(rgba, i * 4, i * channels, i * channels + 3);
     rgba[i * 4 + 3] = 255;
   }
   return { width, height, rgba };
