@@ -13,7 +13,7 @@ struct BrowserKeyPress {
   std::string_view key;  // KeyboardEvent.key: "a", "A", "é", "Enter", "ArrowUp", "F5", ...
   bool ctrl = false;
   bool alt = false;
-  bool meta = false;  // the Command or Windows key: the browser's and the desktop's shortcuts
+  bool meta = false;        // the Command or Windows key: the browser's and the desktop's shortcuts
   std::string_view code{};  // KeyboardEvent.code, the key's place: "Digit1", "Numpad4", "KeyQ", ...
   bool shift = false;
 };
