@@ -10,7 +10,9 @@
   var lasting = game.storesFiles;
   var held = 0;          // how many holds the program has taken and not let go
   var letGo = null;      // ends the shared hold
-  var known = {};        // path -> time of each file as the page and the store last agreed
+  // path -> the bytes of each file as the page and the store last agreed on them. What the page
+  // changed is told by its bytes, not by its time: two pages' clocks may give the same time.
+  var known = {};
 
   function isHole(path) { return /\/HOLE\d+\.DAT$/i.test(path); }
   function noStorage(error) {
@@ -19,6 +21,13 @@
     Module.cgaNotice('storage', 'This browser gives the page no storage: the scores last only until the page is closed.');
   }
   function mount() { return FS.lookupPath(storeDir).node.mount; }
+  function bytesOf(path) { return FS.isFile(FS.stat(path).mode) ? FS.readFile(path) : null; }
+  function same(a, b) {
+    if (a === null || b === null) return a === b;
+    if (a.length !== b.length) return false;
+    for (var i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
 
   // The files of both sides, the site's hole files left out: those come from the site each time.
   function sets(callback) {
@@ -40,14 +49,14 @@
         if (error2) return callback(error2);
         known = {};
         Object.keys(local.entries).forEach(function (path) {
-          if (!isHole(path)) known[path] = local.entries[path].timestamp.getTime();
+          if (!isHole(path)) known[path] = bytesOf(path);
         });
         callback(null);
       });
     };
   }
-  // Copies every one of `paths` from `src` to `dst`, whatever the times say (two pages' clocks
-  // may give the same time to different files), and removes `gone` from `dst`.
+  // Copies every one of `paths` from `src` to `dst`, whatever the times say, and removes `gone`
+  // from `dst`.
   function copy(src, dst, paths, gone, callback) {
     src.entries = {};
     paths.forEach(function (path) { src.entries[path] = { timestamp: new Date(NaN) }; });
@@ -67,7 +76,7 @@
     sets(function (error, local, remote) {
       if (error) return callback(error);
       var changed = Object.keys(local.entries).filter(function (path) {
-        return known[path] !== local.entries[path].timestamp.getTime();
+        return !(path in known) || !same(known[path], bytesOf(path));
       });
       var gone = Object.keys(known).filter(function (path) { return !local.entries[path]; });
       copy(local, remote, changed, gone, agree(callback));
@@ -117,11 +126,17 @@
         });
       };
       if (!navigator.locks) return update();
+      var granted = false;
       navigator.locks.request(holdName, function () {
+        granted = true;
         return new Promise(function (resolve) {
           letGo = resolve;
           update();
         });
+      }).catch(function (error) {
+        // A page the browser gives no locks (a sandboxed frame) updates without the hold.
+        console.error('No hold shared with the other pages:', error);
+        if (!granted) update();
       });
     },
     end: function () {

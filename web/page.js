@@ -311,8 +311,8 @@
     // The adapter's current picture at its own resolution, RGBA.
     frame: function () {
       var ptr = Module.calledRun ? Module._cga_frame_rgba() : 0;
-      var width = Module._cga_frame_width();
       if (!ptr) return { width: 0, height: 0, data: new Uint8ClampedArray(0) };
+      var width = Module._cga_frame_width();
       return { width: width, height: frameHeight,
                data: new Uint8ClampedArray(HEAPU8.subarray(ptr, ptr + width * frameHeight * 4)) };
     },

@@ -6,7 +6,7 @@ import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
-  actAndWait, batches, eventTimeout, holeFolder, launch, openPage, padKey, pageFrame, readPng, replay, saveScreenshot, siteDir, start,
+  actAndWait, batches, eventTimeout, gameShown, holeFolder, launch, openPage, padKey, pageFrame, readPng, replay, saveScreenshot, siteDir, start,
   typeAndWait,
 } from './support.mjs';
 
@@ -127,7 +127,7 @@ describe('minigolf, whole games', () => {
     for (const batch of steps) await typeAndWait(page, batch);
     await page.waitForFunction(() => cga.state() === 'ended', { timeout: eventTimeout });
     await page.reload();
-    await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
+    await gameShown(page);
     const stored = await page.evaluate(() => Array.from(cga.readFile('ZARIZ18.DAT') || []));
     assert.deepEqual(Buffer.from(stored), board);
     rmSync(holes, { recursive: true });
@@ -349,7 +349,7 @@ describe('the page', () => {
     const [shownW, shownH, drawnW, drawnH] = await size();
     assert.deepEqual([shownW, shownH], [drawnW, drawnH], 'no stretch after the whole factors');
     await page.reload();
-    await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
+    await gameShown(page);
     assert.equal(await page.$eval('#sharp', (b) => b.getAttribute('aria-pressed')), 'true', 'remembered');
   });
 
@@ -359,8 +359,8 @@ describe('the page', () => {
     assert.equal(await page.evaluate(() => cga.state()), 'ended');
     assert.match(await page.$eval('#ended', (e) => e.textContent), /game is over: press a key or tap/);
     await Promise.all([page.waitForNavigation({ timeout: eventTimeout }), page.keyboard.press('KeyX')]);
-    await page.waitForFunction(() => window.cga && cga.frame().width > 0 && cga.state() !== 'ended',
-                               { timeout: eventTimeout });
+    await gameShown(page);
+    assert.notEqual(await page.evaluate(() => cga.state()), 'ended');
     assert.equal(await page.$('#ended'), null);
   });
 });
@@ -460,7 +460,7 @@ describe('on a phone', () => {
     await page.emulate(KnownDevices['Pixel 5']);
     await page.goto(server.url + 'index.html');
     await Promise.all([page.waitForNavigation(), page.click('a[href="minigolf.html"]')]);
-    await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
+    await gameShown(page);
     const cdp = await page.createCDPSession();
     const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
     const picture = await (await page.$('#picture')).boundingBox();

@@ -66,14 +66,17 @@ export async function openPage(browser, url, { ready = true, device = null, cont
   if (device) await page.emulate(device);
   else await page.setViewport({ width: 960, height: 760 });
   await page.goto(url);
-  if (ready) {
-    await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout }).catch(async (e) => {
-      // What the page showed instead of the game.
-      const shown = await page.evaluate(() => ({ hidden: document.hidden, bar: document.body.innerText.slice(0, 300) }));
-      throw new Error(`${e.message}: ${JSON.stringify(shown)}; page errors: ${page.errors.join('; ')}`);
-    });
-  }
+  if (ready) await gameShown(page);
   return page;
+}
+
+// Waits for the game's first picture; if none comes, says what the page showed instead.
+export function gameShown(page) {
+  return page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout }).catch(async (e) => {
+    const shown = await page.evaluate(() => ({ hidden: document.hidden, text: document.body.innerText.slice(0, 300),
+                                              run: window.Module?.calledRun, draws: window.cga?.draws(), state: window.cga?.state() }));
+    throw new Error(`${e.message}: ${JSON.stringify(shown)}; page errors: ${page.errors.join('; ')}`);
+  });
 }
 
 // A page in a window of its own in `context`: a second tab in the same window would be hidden,
