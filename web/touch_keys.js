@@ -51,16 +51,16 @@
     if (holders === 0) button.classList.remove('down');
     if (button.dataset.key) release(button.dataset.key, button.dataset.code);
   }
-  game.pad.forEach(function (spec) {
+  game.pad.forEach(function (entry) {
     var button = document.createElement('button');
     button.type = 'button';
     button.tabIndex = -1;
-    button.textContent = spec.label;
-    if (spec.wide) button.classList.add('wide');
-    if (spec.tall) button.classList.add('tall');
-    if (spec.key) {
-      button.dataset.key = spec.key;
-      button.dataset.code = spec.code;
+    button.textContent = entry.label;
+    if (entry.wide) button.classList.add('wide');
+    if (entry.tall) button.classList.add('tall');
+    if (entry.key) {
+      button.dataset.key = entry.key;
+      button.dataset.code = entry.code;
     }
     button.addEventListener('pointerdown', function (event) {
       // No focus, no text selection, no mouse events after it.
@@ -70,12 +70,12 @@
       lift(event.pointerId);
       down.set(event.pointerId, button);
       button.classList.add('down');
-      if (spec.key) press(spec.key, spec.code);
+      if (entry.key) press(entry.key, entry.code);
     });
     button.addEventListener('pointerup', function (event) {
       lift(event.pointerId);
       // The device's keyboard comes up only for a focus given in answer to the finger.
-      if (spec.typing) {
+      if (entry.typing) {
         typing.focus();
         typing.setSelectionRange(1, 1);
       }
