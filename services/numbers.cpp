@@ -9,6 +9,7 @@
 #include <string>
 
 #include "services/error.h"
+#include "services/internal/exact_decimal.h"
 #include "services/internal/machine.h"
 
 namespace services {
@@ -42,15 +43,14 @@ struct Expansion {
 
 Expansion expand(double magnitude) {
   constexpr int exact_precision = 780;  // more than any double's significant digits
-  std::array<char, exact_precision + 16> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                                    std::chars_format::scientific, exact_precision);
+  const std::string text = exact_decimal::scientific(magnitude, exact_precision, exact_precision + 16);
   Expansion e;
-  const char* p = buffer.data();
-  for (; p != result.ptr && *p != 'e'; ++p) {
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  for (; p != end && *p != 'e'; ++p) {
     if (*p >= '0' && *p <= '9') e.digits += *p;
   }
-  if (p != result.ptr) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), result.ptr, e.exponent);
+  if (p != end) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, e.exponent);
   return e;
 }
 
@@ -194,8 +194,7 @@ double text_to_number(std::string_view s) {
   if (leading < smallest_exponent) return 0;
 
   const std::string exact = significant + 'e' + std::to_string(scale);
-  double value = 0;
-  std::from_chars(exact.data(), exact.data() + exact.size(), value);
+  const double value = exact_decimal::read(exact);
   if (value > largest_number) overflow("text_to_number");
   return negative ? -value : value;
 }

@@ -33,26 +33,35 @@ mergeInto(LibraryManager.library, {
 
   cga_set_state: function (state) {
     Module.cgaState = ['running', 'waiting', 'ended'][state];
+    if (state === 2) Module.cgaPage.ended();
   },
 
   // The files reach IndexedDB before the program goes on: a save is not reported done early.
-  cga_store_files__deps: ['$Asyncify', '$FS'],
+  cga_store_files__deps: ['$Asyncify'],
   cga_store_files: function () {
-    if (!Module.cgaPage.storesFiles) return 1;
     return Asyncify.handleSleep(function (wakeUp) {
-      FS.syncfs(false, function (error) {
-        if (error) Module.printErr('The browser did not store the files: ' + error);
-        wakeUp(error ? 0 : 1);
-      });
+      Module.cgaFiles.store(function (stored) { wakeUp(stored ? 1 : 0); });
     });
+  },
+
+  // A shared file's update begins once this page holds the site's hold, its copy up to date.
+  cga_begin_shared_update__deps: ['$Asyncify'],
+  cga_begin_shared_update: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.cgaFiles.begin(function () { wakeUp(); });
+    });
+  },
+
+  cga_end_shared_update: function () {
+    Module.cgaFiles.end();
   },
 
   cga_audio_rate: function (epochMs) {
     return Module.cgaPage.audioRate(epochMs);
   },
 
-  cga_play_audio: function (ptr, count, first) {
-    Module.cgaPage.playAudio(HEAPF32.subarray(ptr >> 2, (ptr >> 2) + count), first);
+  cga_play_audio: function (ptr, count, first, epochMs) {
+    Module.cgaPage.playAudio(HEAPF32.subarray(ptr >> 2, (ptr >> 2) + count), first, epochMs);
   },
 
   cga_toggle_fullscreen: function () {

@@ -3,7 +3,6 @@
 (function () {
   var game = Module.cgaGame;
   var params = new URLSearchParams(location.search);
-  var storeDir = '/cga';
   var aspectW = 4, aspectH = 3, frameHeight = 200;
   // Sound is scheduled this far behind the clock, so a buffer handed over late still plays whole.
   var audioLatency = 0.08;
@@ -19,17 +18,29 @@
   var shown = { draws: 0, dots: 0 };
 
   // The 4:3 picture as large as the tab allows, enlarged by whole factors in the canvas (sharp)
-  // and stretched the small rest of the way by the browser (smooth).
+  // and stretched the small rest of the way by the browser (smooth). With sharp pixels chosen
+  // there is no last stretch: the whole factors nearest the 4:3 shape that fit, the rest of the
+  // room left black.
+  var sharp = false;
   function layout() {
     var ratio = window.devicePixelRatio || 1;
     var w = screen.clientWidth, h = screen.clientHeight;
-    if (w * aspectH > h * aspectW) w = Math.round(h * aspectW / aspectH);
-    else h = Math.round(w * aspectH / aspectW);
+    var nativeW = pictureWidth || 640;
+    var sx, sy;
+    if (sharp) {
+      sy = Math.max(1, Math.floor(h * ratio / frameHeight));
+      var wide = frameHeight * aspectW / aspectH / nativeW;  // dots across for each dot down in 4:3
+      sx = Math.max(1, Math.min(Math.round(sy * wide), Math.floor(w * ratio / nativeW)));
+      w = nativeW * sx / ratio;
+      h = frameHeight * sy / ratio;
+    } else {
+      if (w * aspectH > h * aspectW) w = Math.round(h * aspectW / aspectH);
+      else h = Math.round(w * aspectH / aspectW);
+      sx = Math.max(1, Math.floor(w * ratio / nativeW));
+      sy = Math.max(1, Math.floor(h * ratio / frameHeight));
+    }
     canvas.style.width = w + 'px';
     canvas.style.height = h + 'px';
-    var nativeW = pictureWidth || 640;
-    var sx = Math.max(1, Math.floor(w * ratio / nativeW));
-    var sy = Math.max(1, Math.floor(h * ratio / frameHeight));
     if (canvas.width !== nativeW * sx || canvas.height !== frameHeight * sy) {
       canvas.width = nativeW * sx;
       canvas.height = frameHeight * sy;
@@ -40,7 +51,29 @@
     context.imageSmoothingEnabled = false;
     if (pictureWidth) context.drawImage(native, 0, 0, canvas.width, canvas.height);
   }
-  window.addEventListener('resize', layout);
+  // The tab's size, a line above the picture coming or going, the on-screen keys: all resize it.
+  if (window.ResizeObserver) new ResizeObserver(function () { layout(); }).observe(screen);
+  else window.addEventListener('resize', layout);
+
+  // The choice of sharp pixels is the site's: every page and later visit keep it.
+  var sharpKey = 'cga-sharp-pixels';
+  var sharpButton = document.getElementById('sharp');
+  function setSharp(on) {
+    sharp = on;
+    sharpButton.setAttribute('aria-pressed', on ? 'true' : 'false');
+    layout();
+  }
+  try {
+    sharp = localStorage.getItem(sharpKey) === '1';
+  } catch (e) { /* no storage: smooth, as by default */ }
+  sharpButton.setAttribute('aria-pressed', sharp ? 'true' : 'false');
+  sharpButton.addEventListener('click', function (event) {
+    setSharp(!sharp);
+    try {
+      localStorage.setItem(sharpKey, sharp ? '1' : '0');
+    } catch (e) { /* kept for this page only */ }
+    event.currentTarget.blur();
+  });
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
@@ -51,12 +84,107 @@
     event.currentTarget.blur();  // a space typed next goes to the game, not to the button
   });
 
+  // The page's own lines to the player above the picture, one for each `key` ("loading",
+  // "failure", "ended", ...): what is going on and, where the player can do something, a button.
+  var notices = document.getElementById('notices');
+  function notice(key, text, button) {
+    var line = document.getElementById(key);
+    if (!text) {
+      if (line) line.remove();
+      return;
+    }
+    if (!line) {
+      line = document.createElement('p');
+      line.id = key;
+      notices.appendChild(line);
+    }
+    line.textContent = text;
+    if (button) {
+      var b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = button.label;
+      b.addEventListener('click', button.action);
+      line.appendChild(b);
+    }
+  }
+  Module.cgaNotice = notice;
+  var reload = { label: 'Try again', action: function () { location.reload(); } };
+  function fail(text) {
+    notice('loading', null);
+    notice('failure', text, reload);
+  }
+
+  // The program's own error lines go to the bar; the runtime's reports of its own faults are
+  // for the console only, and the player gets one sentence instead.
   var message = document.getElementById('message');
+  var aborted = false;
   Module.printErr = function (text) {
     console.error(text);
+    if (aborted) return;
     message.textContent += (message.textContent ? '\n' : '') + text;
   };
   Module.print = function (text) { console.log(text); };
+  Module.onAbort = function () {
+    aborted = true;
+    fail('The game stopped on a fault of its own.');
+  };
+
+  // The code file is fetched here rather than by the runtime, so that its progress shows, a
+  // server's content type does not matter, and a failure is told in words.
+  var codeFile = location.pathname.replace(/^.*\//, '').replace(/\.html$/, '') + '.wasm';
+  function fetchCode() {
+    return fetch(codeFile, { credentials: 'same-origin' }).then(function (response) {
+      if (!response.ok) throw new Error('status ' + response.status);
+      var total = Number(response.headers.get('Content-Length')) || 0;
+      if (!response.body || !response.body.getReader) return response.arrayBuffer();
+      var reader = response.body.getReader();
+      var parts = [], received = 0;
+      function next() {
+        return reader.read().then(function (part) {
+          if (part.done) return new Blob(parts).arrayBuffer();
+          parts.push(part.value);
+          received += part.value.length;
+          notice('loading', total ? 'Loading the game... ' + Math.min(99, Math.floor(received * 100 / total)) + ' %'
+                                  : 'Loading the game... ' + Math.round(received / 1024) + ' KB');
+          return next();
+        });
+      }
+      return next();
+    });
+  }
+  Module.instantiateWasm = function (imports, receive) {
+    if (location.protocol === 'file:') {
+      fail('This page cannot run from a file on the disk: start ./play web and open the address it prints, ' +
+           'or put the site\'s folder on any web server.');
+      notices.querySelector('#failure button').remove();
+      return {};
+    }
+    fetchCode().then(function (bytes) {
+      return WebAssembly.instantiate(bytes, imports).then(function (made) {
+        receive(made.instance, made.module);
+      }, function (error) {
+        console.error(error);
+        fail('The game\'s code arrived damaged or incomplete.');
+      });
+    }, function (error) {
+      console.error(error);
+      fail('The game\'s code could not be fetched from the server: check the connection.');
+    });
+    return {};
+  };
+
+  // After the program's end: a key or a tap starts a new game, the page afresh.
+  function ended() {
+    notice('ended', 'The game is over: press a key or tap the picture to play again.');
+    var again = function (event) {
+      if (event.type === 'keydown' && (event.altKey || event.ctrlKey || event.metaKey || event.key.length > 1 &&
+                                       ['Enter', 'Escape', 'Backspace'].indexOf(event.key) < 0)) return;
+      event.preventDefault();
+      location.reload();
+    };
+    document.addEventListener('keydown', again);
+    screen.addEventListener('pointerdown', again);
+  }
 
   // The audio graph: a live context started by the player's first key or click, or, for tests
   // (?audio=offline&seconds=N), an offline one that renders on request.
@@ -97,10 +225,16 @@
     var seconds = Number(params.get('seconds')) || 30;
     audio = { context: new OfflineAudioContext(1, Math.round(rate * seconds), rate), offline: true };
   } else {
-    ['keydown', 'mousedown', 'touchstart'].forEach(function (type) {
+    // A touch lets the page start sound only when the finger lifts.
+    ['keydown', 'mousedown', 'touchstart', 'touchend', 'pointerup'].forEach(function (type) {
       document.addEventListener(type, startAudio, true);
     });
   }
+  // A hidden page holds the game's clock: what is already on the audio graph waits with it, and
+  // the next sound after the page is shown again wakes it.
+  document.addEventListener('visibilitychange', function () {
+    if (document.hidden && audio && !audio.offline && audio.started) restAudio();
+  });
   // A running audio context costs the tab CPU even when silent: it is put to sleep once the sound
   // has stopped for a while, and woken by the next buffer.
   var audioRestMs = 2000;
@@ -110,7 +244,8 @@
     audio.started = true;
     return audio.context.sampleRate;
   }
-  function playAudio(samples, first) {
+  function playAudio(samples, first, epoch) {
+    epochMs = epoch;
     var ctx = audio.context;
     if (!audio.offline) {
       restAudioSoon();
@@ -145,10 +280,10 @@
   }
 
   Module.cgaPage = {
-    storesFiles: game.storesFiles,
     // Only the part of the picture that changed is drawn, enlarged by the same whole factors:
     // the browser then composites only that part of the canvas (a blinking cursor is one cell).
     show: function (rgba, x, y, w, h, width, height) {
+      if (shown.draws === 0) notice('loading', null);
       shown.draws++;
       shown.dots += w * h;
       if (native.width !== width || native.height !== height) {
@@ -168,43 +303,16 @@
     audioRate: audioRate,
     playAudio: playAudio,
     toggleFullscreen: toggleFullscreen,
+    ended: ended,
   };
-
-  // The stored files come first, then the site's hole files over them, so that a course the site
-  // owner drops into holes/ is the one played; a hole the site no longer has is gone too.
-  function loadFiles() {
-    FS.mkdir(storeDir);
-    FS.mount(IDBFS, {}, storeDir);
-    FS.chdir(storeDir);
-    addRunDependency('cga-files');
-    FS.syncfs(true, function (error) {
-      if (error) Module.printErr('The browser did not give back the stored files: ' + error);
-      FS.readdir('.').forEach(function (name) {
-        if (/^HOLE\d+\.DAT$/i.test(name)) FS.unlink(name);
-      });
-      var fetches = [];
-      for (var n = 1; n <= game.holeFiles; n++) {
-        fetches.push(fetchHole('HOLE' + n + '.DAT'));
-      }
-      Promise.all(fetches).then(function () { removeRunDependency('cga-files'); });
-    });
-  }
-  function fetchHole(name) {
-    return fetch('holes/' + name, { cache: 'no-cache' })
-      .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
-      .then(function (bytes) { if (bytes) FS.writeFile(name, new Uint8Array(bytes)); })
-      .catch(function () { /* a hole that cannot be fetched is missing, as on a disk */ });
-  }
-  Module.preRun = [].concat(Module.preRun || []);
-  if (game.storesFiles) Module.preRun.push(loadFiles);
 
   Module.cgaState = 'running';
   window.cga = {
     // The adapter's current picture at its own resolution, RGBA.
     frame: function () {
-      var ptr = Module._cga_frame_rgba();
-      var width = Module._cga_frame_width();
+      var ptr = Module.calledRun ? Module._cga_frame_rgba() : 0;
       if (!ptr) return { width: 0, height: 0, data: new Uint8ClampedArray(0) };
+      var width = Module._cga_frame_width();
       return { width: width, height: frameHeight,
                data: new Uint8ClampedArray(HEAPU8.subarray(ptr, ptr + width * frameHeight * 4)) };
     },
@@ -228,6 +336,10 @@
         return null;
       }
     },
+    // The game's clock in milliseconds since it started; it stands still while the page is hidden.
+    clock: function () { return Module._cga_clock_ms(); },
+    // The state of the page's live audio graph ("running", "suspended"), or "none" before the first gesture.
+    audio: function () { return audio && !audio.offline ? audio.context.state : 'none'; },
     // How many times the program has waited for a key that had not been typed yet.
     waits: function () { return Module._cga_waits(); },
     // How many times the program has come back from the browser after a wait.

@@ -48,7 +48,7 @@ void WebAudio::pump(Counts now) {
   }
   buffer_.resize(count);
   synth_->render(timeline_.entries(), next_sample_, buffer_);
-  web_page::play_audio(buffer_, next_sample_);
+  web_page::play_audio(buffer_, next_sample_, epoch_ms_);
   silent_samples_ = timeline_.entries().empty() ? silent_samples_ + static_cast<std::int64_t>(count) : 0;
   next_sample_ = due;
 }

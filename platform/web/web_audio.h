@@ -16,6 +16,9 @@ class WebAudio {
   // `epoch_ms`: the page's clock (performance.now()) at count 0.
   explicit WebAudio(double epoch_ms) : epoch_ms_(epoch_ms) {}
 
+  // The page's clock at count 0 from now on: later, by the time the page was hidden.
+  void set_epoch(double epoch_ms) { epoch_ms_ = epoch_ms; }
+
   void start_tone(const ToneEntry& entry) { timeline_.add(entry); }
   void stop_tones(Counts at) { timeline_.stop(at); }
 

@@ -37,11 +37,32 @@ bool is_one_character(std::string_view key) {
   return key.size() == length;
 }
 
+// The digit a key gives by its place, 0 for none. The top row's unshifted keys type digits on
+// QWERTY but other characters on AZERTY ("&", "é"), where the digits need Shift: the games'
+// strokes and throttle would need Shift there. With Shift the row types the layout's symbols
+// ("!" on QWERTY). The keypad's digits come as digits once Num Lock is on; off, its keys are
+// the arrows and Home or End, as their names say.
+char digit_by_place(const BrowserKeyPress& press) {
+  constexpr std::string_view row = "Digit", keypad = "Numpad";
+  const auto digit_after = [&](std::string_view prefix) -> char {
+    if (press.code.size() != prefix.size() + 1 || !press.code.starts_with(prefix)) return 0;
+    const char c = press.code.back();
+    return c >= '0' && c <= '9' ? c : 0;
+  };
+  if (press.ctrl || press.alt || press.meta) return 0;
+  if (!press.shift) {
+    if (const char c = digit_after(row)) return c;
+  }
+  if (is_one_character(press.key)) return digit_after(keypad);
+  return 0;
+}
+
 }  // namespace
 
 BrowserKeyResult keys_from_browser(const BrowserKeyPress& press) {
   // The desktop's own shortcuts stay with it.
   if (press.meta) return {};
+  if (const char digit = digit_by_place(press)) return {{KeyEvent::character(static_cast<std::uint8_t>(digit))}, true};
   HostKeyPress host;
   // AltGr arrives as Ctrl+Alt on some hosts: that is typing, not a control key.
   host.ctrl = press.ctrl && !press.alt;

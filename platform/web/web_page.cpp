@@ -7,8 +7,10 @@ void cga_wake();
 void cga_show(const std::uint8_t* rgba, int x, int y, int w, int h, int width, int height);
 void cga_set_state(int state);
 int cga_store_files();
+void cga_begin_shared_update();
+void cga_end_shared_update();
 int cga_audio_rate(double epoch_ms);
-void cga_play_audio(const float* samples, int count, double first);
+void cga_play_audio(const float* samples, int count, double first, double epoch_ms);
 void cga_toggle_fullscreen();
 }
 
@@ -21,9 +23,11 @@ void show(std::span<const std::uint8_t> rgba, Rect at, int width, int height) {
 }
 void set_state(State state) { cga_set_state(static_cast<int>(state)); }
 bool store_files() { return cga_store_files() != 0; }
+void begin_shared_update() { cga_begin_shared_update(); }
+void end_shared_update() { cga_end_shared_update(); }
 int audio_rate(double epoch_ms) { return cga_audio_rate(epoch_ms); }
-void play_audio(std::span<const float> samples, std::int64_t first) {
-  cga_play_audio(samples.data(), static_cast<int>(samples.size()), static_cast<double>(first));
+void play_audio(std::span<const float> samples, std::int64_t first, double epoch_ms) {
+  cga_play_audio(samples.data(), static_cast<int>(samples.size()), static_cast<double>(first), epoch_ms);
 }
 void toggle_fullscreen() { cga_toggle_fullscreen(); }
 

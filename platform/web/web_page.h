@@ -26,10 +26,15 @@ void show(std::span<const std::uint8_t> rgba, Rect at, int width, int height);
 void set_state(State state);
 // Stores the program's files in the browser's lasting store; false if the store refused them.
 bool store_files();
+// Takes the hold that all the site's pages share on updating their files, and brings the
+// page's copy of them up to date from the store; the program waits for both.
+void begin_shared_update();
+void end_shared_update();
 // The page's audio output rate, 0 while it has not started its audio.
 int audio_rate(double epoch_ms);
-// Plays `samples`, the first of which is sample number `first` after count 0.
-void play_audio(std::span<const float> samples, std::int64_t first);
+// Plays `samples`, the first of which is sample number `first` after count 0, which was at
+// `epoch_ms` on the page's clock.
+void play_audio(std::span<const float> samples, std::int64_t first, double epoch_ms);
 void toggle_fullscreen();
 
 }  // namespace platform::web_page

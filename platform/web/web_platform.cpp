@@ -69,7 +69,9 @@ struct WebPlatform::Impl {
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
-  double elapsed_ms() const { return emscripten_get_now() - epoch_ms; }
+  // The game's clock: the page's, less the time the page was hidden. A hidden page holds it,
+  // so that the game goes on exactly where it was when the player comes back.
+  double elapsed_ms() const { return (hidden ? hidden_since_ms : emscripten_get_now()) - epoch_ms - hidden_ms; }
   Counts now() const { return counts_from_us(static_cast<std::int64_t>(elapsed_ms() * ms_per_s)); }
   double ms_of(Counts c) const { return static_cast<double>(c) * ms_per_s / static_cast<double>(timer_hz); }
   bool blink_on(double t) const { return static_cast<std::int64_t>(t / blink_half_period_ms) % 2 == 0; }
@@ -79,8 +81,12 @@ struct WebPlatform::Impl {
   void yield(double deadline_ms, bool for_key);
 
   static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* self);
+  static EM_BOOL on_visibility(int type, const EmscriptenVisibilityChangeEvent* event, void* self);
 
   double epoch_ms = emscripten_get_now();
+  bool hidden = false;
+  double hidden_since_ms = 0;
+  double hidden_ms = 0;  // how long the page has been hidden in all, up to its last showing
   std::deque<KeyEvent> keys;
   Frame frame;
   bool have_frame = false;
@@ -112,12 +118,34 @@ WebPlatform::Impl* the_page = nullptr;  // the hook's exports find the back end 
 
 WebPlatform::Impl::Impl() {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, &Impl::on_key);
+  emscripten_set_visibilitychange_callback(this, EM_FALSE, &Impl::on_visibility);
+  EmscriptenVisibilityChangeEvent status{};
+  if (emscripten_get_visibility_status(&status) == EMSCRIPTEN_RESULT_SUCCESS && status.hidden) {
+    hidden = true;
+    hidden_since_ms = epoch_ms;
+  }
   the_page = this;
 }
 
 WebPlatform::Impl::~Impl() {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
   the_page = nullptr;
+}
+
+EM_BOOL WebPlatform::Impl::on_visibility(int /*type*/, const EmscriptenVisibilityChangeEvent* event, void* self) {
+  auto& p = *static_cast<Impl*>(self);
+  const bool now_hidden = event->hidden != 0;
+  if (now_hidden == p.hidden) return EM_FALSE;
+  if (now_hidden) {
+    p.hidden_since_ms = emscripten_get_now();
+  } else {
+    p.hidden_ms += emscripten_get_now() - p.hidden_since_ms;
+    p.audio.set_epoch(p.epoch_ms + p.hidden_ms);
+  }
+  p.hidden = now_hidden;
+  web_page::wake();
+  return EM_FALSE;
 }
 
 EM_BOOL WebPlatform::Impl::on_key(int /*type*/, const EmscriptenKeyboardEvent* event, void* self) {
@@ -127,8 +155,8 @@ EM_BOOL WebPlatform::Impl::on_key(int /*type*/, const EmscriptenKeyboardEvent* e
     if (!event->repeat) web_page::toggle_fullscreen();
     return EM_TRUE;
   }
-  const BrowserKeyResult result =
-      keys_from_browser({key, event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0});
+  const BrowserKeyResult result = keys_from_browser(
+      {key, event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0, event->code, event->shiftKey != 0});
   if (!result.keys.empty()) {
     p.keys.insert(p.keys.end(), result.keys.begin(), result.keys.end());
     web_page::wake();
@@ -168,6 +196,11 @@ void WebPlatform::Impl::draw(double t) {
 
 void WebPlatform::Impl::yield(double deadline_ms, bool for_key) {
   for (;;) {
+    if (hidden) {
+      // Nothing of the game happens until the page is shown again.
+      web_page::wait(-1.0);
+      continue;
+    }
     audio.pump(now());
     if (for_key && !keys.empty()) return;
     double t = elapsed_ms();
@@ -260,7 +293,22 @@ void WebPlatform::hold_after_error() {
 
 bool WebPlatform::make_files_durable() { return web_page::store_files(); }
 
+// The page's files are its own copy of the site's store: an update of a shared file first takes
+// the hold all the site's pages share and brings the copy up to date, as a desktop game reads
+// the board afresh under its lock file.
+bool WebPlatform::hold_for_update(const std::string& name, const std::function<HoldTry()>& try_take,
+                                  Counts notice_after, const std::function<void()>& notice) {
+  web_page::begin_shared_update();
+  const bool taken = Platform::hold_for_update(name, try_take, notice_after, notice);
+  if (!taken) web_page::end_shared_update();
+  return taken;
+}
+
+void WebPlatform::update_ended(const std::string& /*name*/) { web_page::end_shared_update(); }
+
 void WebPlatform::ended() {
+  // An update a fatal error cut short was never ended: the other pages must not wait for it.
+  web_page::end_shared_update();
   impl_->dirty = impl_->have_frame;
   if (impl_->dirty) impl_->draw(impl_->elapsed_ms());
   web_page::set_state(web_page::State::ended);
@@ -308,6 +356,12 @@ EMSCRIPTEN_KEEPALIVE const std::int32_t* cga_tone_log() {
 EMSCRIPTEN_KEEPALIVE int cga_tone_count() {
   using platform::the_page;
   return the_page == nullptr ? 0 : static_cast<int>(the_page->tone_log.size());
+}
+
+// The game's clock in milliseconds: it stands still while the page is hidden.
+EMSCRIPTEN_KEEPALIVE double cga_clock_ms() {
+  using platform::the_page;
+  return the_page == nullptr ? 0.0 : the_page->elapsed_ms();
 }
 
 EMSCRIPTEN_KEEPALIVE int cga_waits() {

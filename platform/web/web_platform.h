@@ -27,6 +27,9 @@ class WebPlatform final : public Platform {
   void stop_tones(Counts at) override;
   void hold_after_error() override;
   bool make_files_durable() override;
+  bool hold_for_update(const std::string& name, const std::function<HoldTry()>& try_take, Counts notice_after,
+                       const std::function<void()>& notice) override;
+  void update_ended(const std::string& name) override;
 
   // Tells the page the program has ended.
   void ended();

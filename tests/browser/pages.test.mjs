@@ -1,11 +1,12 @@
 // The games' pages in headless Chromium against the desktop's replay of the same keys.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import { KnownDevices } from 'puppeteer-core';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
-  batches, eventTimeout, holeFolder, openPage, pageFrame, readPng, replay, saveScreenshot, start,
+  actAndWait, batches, eventTimeout, gameShown, holeFolder, launch, openPage, padKey, pageFrame, readPng, replay, saveScreenshot, siteDir, start,
   typeAndWait,
 } from './support.mjs';
 
@@ -34,12 +35,14 @@ function assertSamePicture(got, want, what) {
 const golfStart = ['key space', 'type N\nkey enter', 'type 1\nkey enter', 'type 1\nkey enter', 'type ann\nkey enter'];
 
 describe('minigolf', () => {
-  it('shows the pictures replay shows for the same keys, and keeps the page from scrolling', async () => {
+  it('shows the pictures replay shows for the same keys, strikes from an AZERTY digit row, and keeps the page from scrolling', async () => {
     const steps = [...golfStart, 'type .', 'type ,\ntype ,', 'type 4', 'type 3'];
     const desktop = replay('minigolf', scriptOf(steps, true), holeFolder());
     assert.equal(desktop.status, 0, desktop.stderr);
     const page = await openPage(browser, server.url + 'minigolf.html');
-    const keys = batches(scriptOf(steps, false));
+    // The strokes as an AZERTY keyboard sends them: the digit row's unshifted characters.
+    const azerty = { 3: { key: '"', code: 'Digit3' }, 4: { key: "'", code: 'Digit4' } };
+    const keys = batches(scriptOf(steps, false)).map((batch, i) => (i > golfStart.length + 1 ? batch.map((k) => azerty[k]) : batch));
     for (const [i, batch] of keys.entries()) {
       await typeAndWait(page, batch);
       assertSamePicture(await pageFrame(page), readPng(join(desktop.out, `step${i}.png`)), `step ${i}`);
@@ -83,22 +86,11 @@ describe('minigolf', () => {
     assert.deepEqual(page.errors, []);
   });
 
-  it('keeps the hall of fame of a whole game in the browser, as the desktop writes it', async () => {
-    const course = readFileSync(new URL('../replay/minigolf_course1.txt', import.meta.url), 'utf8');
-    const steps = batches(course).map((keys) => keys);
-    const holes = holeFolder();
-    const desktop = replay('minigolf', course, holes);
-    assert.equal(desktop.status, 0, desktop.stderr);
-    const board = readFileSync(join(holes, 'ZARIZ18.DAT'));
-
-    const page = await openPage(browser, server.url + 'minigolf.html');
-    for (const batch of steps) await typeAndWait(page, batch);
-    await page.waitForFunction(() => cga.state() === 'ended', { timeout: eventTimeout });
-    await page.reload();
-    await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
-    const stored = await page.evaluate(() => Array.from(cga.readFile('ZARIZ18.DAT') || []));
-    assert.deepEqual(Buffer.from(stored), board);
-    rmSync(holes, { recursive: true });
+  it('starts with no IndexedDB at all, and says so', async () => {
+    const page = await openPage(browser, server.url + 'minigolf.html', { setup: () => { delete window.indexedDB; } });
+    assert.match(await page.$eval('#storage', (e) => e.textContent), /no storage/);
+    await typeAndWait(page, [' ']);
+    assert.deepEqual(page.errors, []);
   });
 
   for (const fault of [
@@ -120,6 +112,68 @@ describe('minigolf', () => {
       rmSync(holes, { recursive: true });
     });
   }
+});
+
+describe('minigolf, whole games', () => {
+  it('keeps the hall of fame of a whole game in the browser, as the desktop writes it', async () => {
+    const course = readFileSync(new URL('../replay/minigolf_course1.txt', import.meta.url), 'utf8');
+    const steps = batches(course).map((keys) => keys);
+    const holes = holeFolder();
+    const desktop = replay('minigolf', course, holes);
+    assert.equal(desktop.status, 0, desktop.stderr);
+    const board = readFileSync(join(holes, 'ZARIZ18.DAT'));
+
+    const page = await openPage(browser, server.url + 'minigolf.html');
+    for (const batch of steps) await typeAndWait(page, batch);
+    await page.waitForFunction(() => cga.state() === 'ended', { timeout: eventTimeout });
+    await page.reload();
+    await gameShown(page);
+    const stored = await page.evaluate(() => Array.from(cga.readFile('ZARIZ18.DAT') || []));
+    assert.deepEqual(Buffer.from(stored), board);
+    rmSync(holes, { recursive: true });
+  });
+
+  it('keeps both entries when two pages of one profile finish together, as two desktop games do', async () => {
+    const course = readFileSync(new URL('../replay/minigolf_course1.txt', import.meta.url), 'utf8');
+    const holes = holeFolder();
+    for (let game = 0; game < 2; game++) assert.equal(replay('minigolf', course, holes).status, 0);
+    const board = readFileSync(join(holes, 'ZARIZ18.DAT'));
+
+    const first = await openPage(browser, server.url + 'minigolf.html');
+    const second = await openPage(browser, server.url + 'minigolf.html', { context: first.browserContext() });
+    // Key for key side by side: the key that saves the board reaches both at once.
+    for (const batch of batches(course)) await Promise.all([first, second].map((page) => typeAndWait(page, batch)));
+    for (const page of [first, second]) {
+      await page.waitForFunction(() => cga.state() === 'ended', { timeout: eventTimeout });
+      assert.equal(await page.$eval('#message', (e) => e.textContent), '');
+    }
+    const later = await openPage(browser, server.url + 'minigolf.html', { context: first.browserContext() });
+    const stored = await later.evaluate(() => Array.from(cga.readFile('ZARIZ18.DAT') || []));
+    assert.equal(Buffer.from(stored).toString('latin1'), board.toString('latin1'));
+    rmSync(holes, { recursive: true });
+  });
+
+  it('plays a whole game with storage refused, saying once that the scores last until the page closes', async () => {
+    const course = readFileSync(new URL('../replay/minigolf_course1.txt', import.meta.url), 'utf8');
+    const holes = holeFolder();
+    assert.equal(replay('minigolf', course, holes).status, 0);
+    const board = readFileSync(join(holes, 'ZARIZ18.DAT'));
+    const page = await openPage(browser, server.url + 'minigolf.html', {
+      setup: () => {
+        IDBFactory.prototype.open = () => { throw new DOMException('The user denied storage.', 'SecurityError'); };
+      },
+    });
+    const said = () => page.$$eval('#notices p', (lines) => lines.map((l) => l.textContent));
+    assert.deepEqual(await said(), ['This browser gives the page no storage: the scores last only until the page is closed.']);
+    for (const batch of batches(course)) await typeAndWait(page, batch);
+    assert.equal(await page.evaluate(() => cga.state()), 'ended');
+    assert.equal(await page.$eval('#message', (e) => e.textContent), '', 'no file error');
+    assert.equal((await said()).filter((l) => /no storage/.test(l)).length, 1, 'said once');
+    const kept = await page.evaluate(() => Array.from(cga.readFile('ZARIZ18.DAT') || []));
+    assert.deepEqual(Buffer.from(kept), board, 'the board kept in memory');
+    rmSync(holes, { recursive: true });
+  });
+
 });
 
 // The engine's sound while the bike stands: a 40 Hz tone and a silent rest, over and over.
@@ -173,6 +227,38 @@ describe('busjump', () => {
     await saveScreenshot(page, 'busjump-page.png');
   });
 
+  it('holds the ride while its tab is hidden: no game time, no sound, and goes on after', async () => {
+    const throttled = await launch({ throttled: true });
+    try {
+      const page = await openPage(throttled, server.url + 'busjump.html');
+      await startRiding(page);
+      await page.evaluate(() => {
+        for (const key of '66666') document.dispatchEvent(new KeyboardEvent('keydown', { key }));
+      });
+      await page.waitForFunction(() => cga.tones().some((t) => t[2] > 40 && t[2] < 32767), { timeout: eventTimeout });
+      const game = () => page.evaluate(() => ({ clock: cga.clock(), tones: cga.tones().length, audio: cga.audio() }));
+      assert.equal((await game()).audio, 'running');
+
+      const other = await page.browserContext().newPage();
+      await other.bringToFront();
+      await page.waitForFunction(() => document.hidden, { timeout: eventTimeout });
+      const hidden = await game();
+      // The scenario itself: ten seconds behind another tab, the browser's throttling on.
+      await new Promise((resolve) => setTimeout(resolve, 10000));
+      assert.deepEqual(await game(), { ...hidden, audio: 'suspended' });
+
+      await page.bringToFront();
+      const shownAt = Date.now();
+      await page.waitForFunction((n) => cga.tones().length > n + 20, { timeout: eventTimeout }, hidden.tones);
+      const after = await game();
+      assert.ok(after.clock - hidden.clock <= Date.now() - shownAt + 50,
+                `${after.clock - hidden.clock} ms of game time in ${Date.now() - shownAt} ms shown`);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await throttled.close();
+    }
+  });
+
   it('sends its sound through the audio graph: loud in a tone, silent in a rest', async () => {
     const seconds = 4;
     const page = await openPage(browser, `${server.url}busjump.html?audio=offline&seconds=${seconds}`);
@@ -202,5 +288,202 @@ describe('busjump', () => {
     assert.ok(Math.max(...rests) < 0.001, `loudest rest ${Math.max(...rests)}`);
     const before = levels.slice(0, Math.floor((tones[0][0] * subtickMs) / stepMs));
     assert.ok(before.every((l) => l === 0), 'nothing before the first tone');
+  });
+});
+
+describe('the page', () => {
+  const failure = (page) => page.waitForSelector('#failure', { timeout: eventTimeout })
+    .then((line) => line.evaluate((e) => ({ text: e.textContent, button: e.querySelector('button')?.textContent })));
+
+  it('says what to do instead when opened from a file', async () => {
+    const page = await openPage(browser, `file://${siteDir}/minigolf.html`, { ready: false });
+    const line = await failure(page);
+    assert.match(line.text, /cannot run from a file.*\.\/play web.*web server/);
+    assert.equal(line.button, undefined, 'no retry: it would fail the same way');
+  });
+
+  const wasm = readFileSync(join(siteDir, 'minigolf.wasm'));
+  for (const fault of [
+    { what: 'missing', file: null, says: /could not be fetched from the server/ },
+    { what: 'cut short', file: { body: wasm.subarray(0, wasm.length >> 1) }, says: /arrived damaged or incomplete/ },
+  ]) {
+    it(`tells of a code file ${fault.what} in one sentence with a retry`, async () => {
+      const name = `code-${fault.what.replace(/ /g, '-')}`;
+      server.overlay(name, null, { 'minigolf.wasm': fault.file });
+      const page = await openPage(browser, `${server.url}alt/${name}/minigolf.html`, { ready: false });
+      const line = await failure(page);
+      assert.match(line.text, fault.says);
+      assert.equal(line.button, 'Try again');
+      assert.equal(await page.$eval('#message', (e) => e.textContent), '', 'none of the runtime\'s own text');
+      assert.equal(await page.$('#loading'), null);
+    });
+  }
+
+  it('plays a code file served with another content type, saying nothing of it', async () => {
+    const body = readFileSync(join(siteDir, 'busjump.wasm'));
+    server.overlay('code-as-text', null, { 'busjump.wasm': { body, type: 'text/plain' } });
+    const page = await openPage(browser, `${server.url}alt/code-as-text/busjump.html`);
+    const shown = await page.evaluate(() => ({
+      message: document.getElementById('message').textContent,
+      notices: document.getElementById('notices').textContent,
+    }));
+    assert.deepEqual(shown, { message: '', notices: '' });
+    assert.deepEqual(page.errors, []);
+  });
+
+  it('shows sharp pixels when chosen, whole factors only, and keeps the choice for the site', async () => {
+    const page = await openPage(browser, server.url + 'minigolf.html');
+    await page.setViewport({ width: 1280, height: 960 });
+    await typeAndWait(page, [' ']);  // the instructions: 80 columns in two colours
+    const colours = async () => {
+      const shot = readPng(await (await page.$('#picture')).screenshot());
+      const seen = new Set();
+      for (let i = 0; i < shot.rgba.length; i += 4) seen.add(shot.rgba.readUInt32BE(i));
+      return seen.size;
+    };
+    const smooth = await colours();
+    assert.ok(smooth > 2, `the smooth stretch blends: ${smooth} colours`);
+    await page.click('#sharp');
+    assert.equal(await colours(), 2);
+    const size = () => page.$eval('#picture', (c) => [c.clientWidth, c.clientHeight, c.width, c.height]);
+    const [shownW, shownH, drawnW, drawnH] = await size();
+    assert.deepEqual([shownW, shownH], [drawnW, drawnH], 'no stretch after the whole factors');
+    await page.reload();
+    await gameShown(page);
+    assert.equal(await page.$eval('#sharp', (b) => b.getAttribute('aria-pressed')), 'true', 'remembered');
+  });
+
+  it('says the game is over after q, and a key starts a new one', async () => {
+    const page = await openPage(browser, server.url + 'minigolf.html');
+    for (const batch of batches(scriptOf([...golfStart, 'type q'], false))) await typeAndWait(page, batch);
+    assert.equal(await page.evaluate(() => cga.state()), 'ended');
+    assert.match(await page.$eval('#ended', (e) => e.textContent), /game is over: press a key or tap/);
+    await Promise.all([page.waitForNavigation({ timeout: eventTimeout }), page.keyboard.press('KeyX')]);
+    await gameShown(page);
+    assert.notEqual(await page.evaluate(() => cga.state()), 'ended');
+    assert.equal(await page.$('#ended'), null);
+  });
+});
+
+// Where the picture and the on-screen keys lie, and whether they overlap.
+async function placement(page) {
+  return page.evaluate(() => {
+    const box = (e) => e.getBoundingClientRect();
+    const [p, k] = [box(document.getElementById('picture')), box(document.getElementById('pad'))];
+    const overlap = p.left < k.right && k.left < p.right && p.top < k.bottom && k.top < p.bottom;
+    return { shown: !document.getElementById('pad').hidden, overlap, ratio: p.width / p.height,
+             inside: p.right <= innerWidth + 0.5 && p.bottom <= innerHeight + 0.5 && k.right <= innerWidth + 0.5 &&
+                     k.bottom <= innerHeight + 0.5 };
+  });
+}
+
+function assertBesideThePicture(where, what) {
+  assert.equal(where.shown, true, `${what}: keys shown`);
+  assert.equal(where.overlap, false, `${what}: keys clear of the picture`);
+  assert.equal(where.inside, true, `${what}: all on the screen`);
+  assert.ok(Math.abs(where.ratio - 4 / 3) < 0.01, `${what}: the picture 4:3, not ${where.ratio}`);
+}
+
+describe('on a phone', () => {
+  it('plays a whole hole of minigolf, the name typed on the device keyboard, with taps alone', async () => {
+    const steps = ['key space', 'type N\nkey enter', 'type 1\nkey enter', 'type 1\nkey enter', 'type ann\nkey enter', 'type 2'];
+    const desktop = replay('minigolf', scriptOf(steps, true), holeFolder());
+    assert.equal(desktop.status, 0, desktop.stderr);
+    const device = KnownDevices['iPhone 13'];
+    const page = await openPage(browser, server.url + 'minigolf.html', { device });
+    assertBesideThePicture(await placement(page), 'portrait');
+
+    const tap = async (label) => actAndWait(page, async () => (await padKey(page, label)).tap());
+    for (const label of ['Space', 'N', 'Enter', '1', 'Enter', '1', 'Enter']) await tap(label);
+    // The device keyboard: characters come as text, without key events; Backspace takes the
+    // field's mark away.
+    await (await padKey(page, 'Type')).tap();
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
+    const type = (c) => actAndWait(page, () => page.keyboard.sendCharacter(c));
+    for (const c of 'anx') await type(c);
+    await actAndWait(page, () => page.evaluate(() => document.execCommand('delete')));
+    await type('n');
+    await tap('Enter');
+    assertSamePicture(await pageFrame(page), readPng(join(desktop.out, 'step4.png')), 'the name entered');
+    await tap('2');
+    assertSamePicture(await pageFrame(page), readPng(join(desktop.out, 'step5.png')), 'the hole played');
+    await saveScreenshot(page, 'minigolf-phone.png');
+
+    const { width, height } = device.viewport;
+    await page.setViewport({ ...device.viewport, width: height, height: width, isLandscape: true });
+    await page.waitForFunction(() => matchMedia('(orientation: landscape)').matches, { timeout: eventTimeout });
+    assertBesideThePicture(await placement(page), 'landscape');
+    assert.deepEqual(page.errors, []);
+  });
+
+  it('starts busjump and sets the throttle with taps; no key sticks under two fingers or a slide', async () => {
+    const page = await openPage(browser, server.url + 'busjump.html', { device: KnownDevices['Pixel 5'] });
+    assertBesideThePicture(await placement(page), 'portrait');
+    const frame = () => page.evaluate(() => Array.from(cga.frame().data.subarray(0, 640 * 200 * 4)).join());
+    for (let screen = 0; screen < 2; screen++) {
+      const before = await frame();
+      await (await padKey(page, 'any key')).tap();
+      await page.waitForFunction((f) => Array.from(cga.frame().data.subarray(0, 640 * 200 * 4)).join() !== f,
+                                 { timeout: eventTimeout, polling: 100 }, before);
+    }
+    for (let i = 0; i < 3; i++) await (await padKey(page, '6')).tap();
+    // Three notches open: the engine note 2 Hz higher for each.
+    await page.waitForFunction(() => cga.tones().some((t) => t[2] === 46), { timeout: eventTimeout });
+
+    const cdp = await page.createCDPSession();
+    const centre = async (label) => {
+      const b = await (await padKey(page, label)).boundingBox();
+      return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+    };
+    const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    const held = () => page.$$eval('#pad button.down', (keys) => keys.map((k) => k.textContent));
+    const [four, six] = [await centre('4'), await centre('6')];
+    await touch('touchStart', [{ ...four, id: 1 }]);
+    await touch('touchStart', [{ ...four, id: 1 }, { ...six, id: 2 }]);
+    assert.deepEqual(await held(), ['4', '6']);
+    await touch('touchEnd', [{ ...six, id: 2 }]);
+    await touch('touchEnd', []);
+    assert.deepEqual(await held(), [], 'both fingers lifted');
+    await touch('touchStart', [{ ...four, id: 3 }]);
+    await touch('touchMove', [{ x: four.x, y: four.y - 300, id: 3 }]);
+    assert.deepEqual(await held(), [], 'the finger slid off');
+    await touch('touchEnd', []);
+    // A real keyboard's key puts the on-screen keys away.
+    await page.keyboard.press('Shift');
+    assert.equal(await page.$eval('#pad', (pad) => pad.hidden), true);
+    assert.deepEqual(page.errors, []);
+  });
+
+  it('stays on the game through swipes and pinches over the picture and the keys', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.emulate(KnownDevices['Pixel 5']);
+    await page.goto(server.url + 'index.html');
+    await Promise.all([page.waitForNavigation(), page.click('a[href="minigolf.html"]')]);
+    await gameShown(page);
+    const cdp = await page.createCDPSession();
+    const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    const picture = await (await page.$('#picture')).boundingBox();
+    const keys = await (await page.$('#pad')).boundingBox();
+    for (const area of [picture, keys]) {
+      const y = area.y + area.height / 2;
+      for (const [from, to] of [[area.x + 5, area.x + area.width - 5], [area.x + area.width - 5, area.x + 5]]) {
+        await touch('touchStart', [{ x: from, y, id: 1 }]);
+        for (let step = 1; step <= 5; step++) await touch('touchMove', [{ x: from + ((to - from) * step) / 5, y, id: 1 }]);
+        await touch('touchEnd', []);
+      }
+      const cx = area.x + area.width / 2;
+      await touch('touchStart', [{ x: cx - 10, y, id: 1 }, { x: cx + 10, y, id: 2 }]);
+      await touch('touchMove', [{ x: cx - 100, y, id: 1 }, { x: cx + 100, y, id: 2 }]);
+      await touch('touchEnd', []);
+    }
+    const where = await page.evaluate(() => ({
+      page: location.pathname, scrolled: [scrollX, scrollY], zoom: visualViewport.scale,
+      touchAction: getComputedStyle(document.getElementById('picture')).touchAction,
+      overscroll: getComputedStyle(document.body).overscrollBehaviorX,
+    }));
+    assert.deepEqual(where, { page: '/minigolf.html', scrolled: [0, 0], zoom: 1, touchAction: 'none', overscroll: 'none' });
+    assert.ok(await page.evaluate(() => cga.frame().width > 0));
+    await context.close();
   });
 });

@@ -1,6 +1,8 @@
 // A static file server for the site on 127.0.0.1, as any web server would serve it. A path
 // under /alt/NAME/ is the site again with its holes/ folder taken from a folder registered with
-// `overlay(NAME, folder)`, so that a test can give the golf page a course of its own.
+// `overlay(NAME, folder)`, so that a test can give the golf page a course of its own, and with
+// site files replaced: `overlay(NAME, null, {'minigolf.wasm': null})` has none (404),
+// `{'busjump.wasm': {body, type}}` other bytes or another content type.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
@@ -20,9 +22,17 @@ export async function serve(siteDir, port = 0) {
     let root = siteDir;
     const alt = /^\/alt\/([^/]+)(\/.*)$/.exec(path);
     if (alt && overlays.has(alt[1])) {
+      const { holes, files } = overlays.get(alt[1]);
       path = alt[2];
-      if (path.startsWith('/holes/')) {
-        root = overlays.get(alt[1]);
+      const name = path.slice(1);
+      if (Object.hasOwn(files, name)) {
+        const file = files[name];
+        if (!file) response.writeHead(404).end('not found');
+        else response.writeHead(200, { 'Content-Type': file.type || types[extname(name)] }).end(file.body);
+        return;
+      }
+      if (holes && path.startsWith('/holes/')) {
+        root = holes;
         path = path.slice('/holes'.length);
       }
     }
@@ -43,7 +53,7 @@ export async function serve(siteDir, port = 0) {
   await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
-    overlay: (name, folder) => overlays.set(name, folder),
+    overlay: (name, holes, files = {}) => overlays.set(name, { holes, files }),
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }

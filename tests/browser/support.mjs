@@ -24,23 +24,32 @@ export function scratch() {
 
 export async function start() {
   const server = await serve(siteDir);
+  return { server, browser: await launch() };
+}
+
+// Headless Chromium. Hidden tabs are kept from being slowed down, unless `throttled`, as a
+// player's browser has them.
+export function launch({ throttled = false } = {}) {
   const root_user = process.getuid && process.getuid() === 0;
-  const browser = await puppeteer.launch({
+  return puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: [...(root_user ? ['--no-sandbox'] : []), '--autoplay-policy=no-user-gesture-required',
-           '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
+           ...(throttled ? [] : ['--disable-background-timer-throttling', '--disable-renderer-backgrounding'])],
   });
-  return { server, browser };
 }
 
 // A page in a fresh browser profile of its own (its own IndexedDB), with the page's errors
 // collected. Its time of day is 12:00:00, replay's clock at the start, so that the golf game
 // seeds its random numbers alike; each reading of it is a millisecond later than the one
 // before, so that file times still tell the browser's file store what has changed.
-export async function openPage(browser, url) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
+// With `ready: false` it does not wait for the game's first picture; `device` is one of
+// puppeteer's KnownDevices to emulate (a phone: touch only, its screen); `context` a browser
+// context (a profile) to open it in, sharing its storage with the other pages there; `setup` a
+// function run in the page before its scripts.
+export async function openPage(browser, url, { ready = true, device = null, context = null, setup = null } = {}) {
+  const page = context ? await windowIn(browser, context) : await (await browser.createBrowserContext()).newPage();
+  if (setup) await page.evaluateOnNewDocument(setup);
   await page.evaluateOnNewDocument(() => {
     const RealDate = Date;
     let time = new RealDate(2000, 0, 1, 12, 0, 0).getTime();
@@ -54,10 +63,32 @@ export async function openPage(browser, url) {
   });
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  await page.setViewport({ width: 960, height: 760 });
+  if (device) await page.emulate(device);
+  else await page.setViewport({ width: 960, height: 760 });
   await page.goto(url);
-  await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
+  if (ready) await gameShown(page);
   return page;
+}
+
+// Waits for the game's first picture; if none comes, says what the page showed instead.
+export function gameShown(page) {
+  return page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout }).catch(async (e) => {
+    const shown = await page.evaluate(() => ({ hidden: document.hidden, text: document.body.innerText.slice(0, 300),
+                                              run: window.Module?.calledRun, draws: window.cga?.draws(), state: window.cga?.state() }));
+    throw new Error(`${e.message}: ${JSON.stringify(shown)}; page errors: ${page.errors.join('; ')}`);
+  });
+}
+
+// A page in a window of its own in `context`: a second tab in the same window would be hidden,
+// and a hidden page holds its game.
+async function windowIn(browser, context) {
+  const session = await browser.target().createCDPSession();
+  await session.send('Target.createTarget',
+                                          { url: 'about:blank', browserContextId: context.id, newWindow: true });
+  await session.detach();
+  const target = await browser.waitForTarget(
+    (t) => t.type() === 'page' && t.browserContext() === context && t.url() === 'about:blank', { timeout: eventTimeout });
+  return target.page();
 }
 
 // A script's key batches: the keys between two waits arrive together, as in replay.
@@ -78,16 +109,36 @@ export function batches(script) {
   return result;
 }
 
-// Types `keys` in one go (the program finds them typed ahead) and waits until the program waits
+// Types `keys` in one go (each a KeyboardEvent.key, or {key, code}) (the program finds them typed ahead) and waits until the program waits
 // for the player again.
 export async function typeAndWait(page, keys) {
   const before = await page.evaluate((k) => {
     const waits = cga.waits();
-    for (const key of k) document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+    for (const key of k) {
+      const press = typeof key === 'string' ? { key } : key;
+      document.dispatchEvent(new KeyboardEvent('keydown', { ...press, bubbles: true, cancelable: true }));
+    }
     return waits;
   }, keys);
   await page.waitForFunction((n) => cga.state() !== 'running' && (cga.waits() > n || cga.state() === 'ended'),
                              { timeout: eventTimeout, polling: 20 }, before);
+}
+
+// Does `act` (a tap, a character typed) and waits until the program waits for the player again.
+export async function actAndWait(page, act) {
+  const before = await page.evaluate(() => cga.waits());
+  await act();
+  await page.waitForFunction((n) => cga.state() !== 'running' && (cga.waits() > n || cga.state() === 'ended'),
+                             { timeout: eventTimeout, polling: 20 }, before);
+}
+
+// The on-screen key labelled `label`.
+export async function padKey(page, label) {
+  const keys = await page.$$('#pad button');
+  for (const key of keys) {
+    if ((await key.evaluate((e) => e.textContent)) === label) return key;
+  }
+  throw new Error(`no on-screen key ${label}`);
 }
 
 // The picture as {width, height, rgba}, read through the test hook.
@@ -103,10 +154,10 @@ export async function pageFrame(page) {
   return { width: f.width, height: f.height, rgba: Buffer.from(f.data, 'base64') };
 }
 
-// Replay's PNG (8-bit RGB) as RGBA.
+// A PNG of 8-bit RGB (replay's) or RGBA (a screenshot) as RGBA.
 export function readPng(path) {
-  const png = readFileSync(path);
-  let pos = 8, width = 0, height = 0;
+  const png = Buffer.isBuffer(path) ? path : readFileSync(path);
+  let pos = 8, width = 0, height = 0, channels = 3;
   const idat = [];
   while (pos < png.length) {
     const length = png.readUInt32BE(pos);
@@ -115,20 +166,21 @@ export function readPng(path) {
     if (type === 'IHDR') {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[9] !== 2) throw new Error(`${path}: not 8-bit RGB`);
+      if (body[8] !== 8 || (body[9] !== 2 && body[9] !== 6)) throw new Error(`${path}: not 8-bit RGB or RGBA`);
+      channels = body[9] === 6 ? 4 : 3;
     } else if (type === 'IDAT') idat.push(body);
     pos += 12 + length;
   }
   const raw = inflateSync(Buffer.concat(idat));
-  const stride = width * 3;
+  const stride = width * channels;
   const rgb = Buffer.alloc(stride * height);
   for (let y = 0; y < height; y++) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     for (let x = 0; x < stride; x++) {
-      const a = x >= 3 ? rgb[y * stride + x - 3] : 0;
+      const a = x >= channels ? rgb[y * stride + x - channels] : 0;
       const b = y > 0 ? rgb[(y - 1) * stride + x] : 0;
-      const c = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      const c = x >= channels && y > 0 ? rgb[(y - 1) * stride + x - channels] : 0;
       const p = a + b - c;
       const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
       const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
@@ -137,7 +189,7 @@ export function readPng(path) {
   }
   const rgba = Buffer.alloc(width * height * 4);
   for (let i = 0; i < width * height; i++) {
-    rgb.copy(rgba, i * 4, i * 3, i * 3 + 3);
+    rgb.copy(rgba, i * 4, i * channels, i * channels + 3);
     rgba[i * 4 + 3] = 255;
   }
   return { width, height, rgba };

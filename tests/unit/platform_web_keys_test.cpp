@@ -57,6 +57,19 @@ INSTANTIATE_TEST_SUITE_P(
         // The browser's and the desktop's own shortcuts are left alone.
         BrowserKeyCase{"alt letter", {"d", false, true}, {}, false},
         BrowserKeyCase{"meta letter", {"r", false, false, true}, {}, false},
+        // The digit row by its place: AZERTY's unshifted "&" and "é" strike as 1 and 2; with Shift
+        // the row types what the layout puts there, and AltGr its third characters.
+        BrowserKeyCase{"azerty 1", {"&", false, false, false, "Digit1"}, {ch('1')}, true},
+        BrowserKeyCase{"azerty 2", {"é", false, false, false, "Digit2"}, {ch('2')}, true},
+        BrowserKeyCase{"azerty shift 6", {"6", false, false, false, "Digit6", true}, {ch('6')}, true},
+        BrowserKeyCase{"qwerty shift 1", {"!", false, false, false, "Digit1", true}, {ch('!')}, true},
+        BrowserKeyCase{"azerty altgr 0", {"@", true, true, false, "Digit0"}, {ch('@')}, true},
+        BrowserKeyCase{"ctrl digit row", {"&", true, false, false, "Digit1"}, {}, false},
+        // The keypad: its digits by place, and with Num Lock off the keys its names say.
+        BrowserKeyCase{"keypad 4", {"4", false, false, false, "Numpad4"}, {ch('4')}, true},
+        BrowserKeyCase{"keypad end", {"End", false, false, false, "Numpad1"}, {ext(platform::scan::end)}, true},
+        // Letters go by the layout's character, not by place: AZERTY's A key types "q".
+        BrowserKeyCase{"azerty q", {"q", false, false, false, "KeyA"}, {ch('q')}, true},
         BrowserKeyCase{"modifier alone", {"Shift"}, {}, false}, BrowserKeyCase{"dead key", {"Dead"}, {}, false}),
     [](const auto& param_info) {
       std::string name = param_info.param.what;
