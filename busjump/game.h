@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "services/graphics.h"
+#include "services/session.h"
 
 namespace busjump {
 
@@ -22,6 +23,8 @@ inline constexpr int bus_width = 20;
 // The whole program on `host`, with `folder` as its current directory (empty: the process's
 // own); returns its exit status.
 int busjump_main(platform::Platform& host, const std::filesystem::path& folder = {});
+// The same, followed by `runner` (the program's name on standard error, the machine it runs on).
+int run_busjump(platform::Platform& host, const std::filesystem::path& folder, services::ProgramRunner& runner);
 
 void start_up();  // state, screen, title and instructions
 void build_sprites();

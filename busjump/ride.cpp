@@ -63,7 +63,7 @@ const services::Sprite& riding_sprite() {
 }
 
 void throttle_keys() {
-  const std::string key = services::poll_key();
+  const std::string key = services::poll_key(*machine);
   if (key != "4" && key != "6") return;
   const int notch = key == "6" ? 1 : -1;
   state.throttle += notch;
@@ -97,8 +97,8 @@ bool fly_on() {
 // lights and wheels.
 bool over_bus(int ahead_dx) {
   const int y = state.bike_y + flight_probe_dy;
-  const int here = services::get_pixel(state.bike_x, y);
-  const int other = services::get_pixel(state.bike_x + ahead_dx, y);
+  const int here = services::get_pixel(*machine, state.bike_x, y);
+  const int other = services::get_pixel(*machine, state.bike_x + ahead_dx, y);
   if (here == bus_outline_colour || other == bus_outline_colour) return true;
   return here == bus_lights_colour || other == bus_lights_colour;
 }
@@ -111,12 +111,12 @@ bool crashed() {
 }  // namespace
 
 void show_bike(const services::Sprite& sprite) {
-  services::put_block(services::round_to_int(state.bike_x), services::round_to_int(state.bike_y), sprite);
-  services::play_tone(services::round_to_int(state.tone_frequency), engine_ticks);
-  services::play_tone(silent_frequency, gap_ticks);
+  services::put_block(*machine, services::round_to_int(state.bike_x), services::round_to_int(state.bike_y), sprite);
+  services::play_tone(*machine, services::round_to_int(state.tone_frequency), engine_ticks);
+  services::play_tone(*machine, silent_frequency, gap_ticks);
 }
 
-void pause(Pause length) { services::pause_ms(length == Pause::long_wait ? long_pause_ms : short_pause_ms); }
+void pause(Pause length) { services::pause_ms(*machine, length == Pause::long_wait ? long_pause_ms : short_pause_ms); }
 
 void start_run() {
   draw_track();
@@ -140,8 +140,8 @@ std::optional<RunEnd> ride_step() {
   if (state.bike_y >= past_bottom_lane_y) return RunEnd::off_bottom_lane;
 
   const int probe_y = state.bike_y + wheel_probe_dy;
-  if (services::get_pixel(state.bike_x + front_wheel_dx, probe_y) != 0 ||
-      services::get_pixel(state.bike_x + back_wheel_dx, probe_y) != 0) {
+  if (services::get_pixel(*machine, state.bike_x + front_wheel_dx, probe_y) != 0 ||
+      services::get_pixel(*machine, state.bike_x + back_wheel_dx, probe_y) != 0) {
     state.crash_flag = 1;
     return RunEnd::crash;
   }
@@ -201,10 +201,10 @@ void leave_bottom_lane() {
 }
 
 void crash() {
-  services::locate(message_row, crash_column);
-  services::print_text("CRASH!!!!!!!!!!! ", true);
+  services::locate(*machine, message_row, crash_column);
+  services::print_text(*machine, "CRASH!!!!!!!!!!! ", true);
   pause(Pause::short_wait);
-  services::clear_screen();
+  services::clear_screen(*machine);
   for (int k = 0; k < state.buses_cleared; ++k) place_bus(k);
   state.throttle = 0;
   state.crash_flag = 0;
@@ -213,8 +213,8 @@ void crash() {
 }
 
 void win() {
-  services::locate(message_row, 1);
-  services::print_text("YOU WON!!!!!!! CONGRADULATIONS!! ", true);
+  services::locate(*machine, message_row, 1);
+  services::print_text(*machine, "YOU WON!!!!!!! CONGRADULATIONS!! ", true);
   pause(Pause::long_wait);
   services::end_program();
 }

@@ -43,9 +43,9 @@ void draw_picture(std::span<const std::string_view> rows) {
         const int x1 = picture_x + static_cast<int>(c);
         const int x2 = picture_x + static_cast<int>(end) - 1;
         if (x1 == x2) {
-          services::set_pixel(x1, y, colour);
+          services::set_pixel(*machine, x1, y, colour);
         } else {
-          services::draw_line(x1, y, x2, y, colour);
+          services::draw_line(*machine, x1, y, x2, y, colour);
         }
       }
       c = end;
@@ -56,9 +56,9 @@ void draw_picture(std::span<const std::string_view> rows) {
 // Draws the picture, captures it, and exclusive-ors it away again, leaving the screen blank.
 void make_sprite(std::span<const std::string_view> rows, services::Sprite& sprite) {
   draw_picture(rows);
-  services::capture_block(picture_x, picture_y, picture_x + picture_width(rows) - 1,
+  services::capture_block(*machine, picture_x, picture_y, picture_x + picture_width(rows) - 1,
                           picture_y + static_cast<int>(rows.size()) - 1, sprite);
-  services::put_block(picture_x, picture_y, sprite);
+  services::put_block(*machine, picture_x, picture_y, sprite);
 }
 
 }  // namespace
@@ -70,17 +70,17 @@ void build_sprites() {
 }
 
 void draw_track() {
-  services::draw_line(1, 31, 319, 31, track_colour);      // top road
-  services::draw_line(1, 111, 319, 111, track_colour);    // middle road
-  services::draw_line(1, 191, 319, 191, track_colour);    // bottom road
-  services::draw_line(80, 190, 100, 175, track_colour);   // ramp slope
-  services::draw_line(100, 175, 100, 190, track_colour);  // ramp back
+  services::draw_line(*machine, 1, 31, 319, 31, track_colour);      // top road
+  services::draw_line(*machine, 1, 111, 319, 111, track_colour);    // middle road
+  services::draw_line(*machine, 1, 191, 319, 191, track_colour);    // bottom road
+  services::draw_line(*machine, 80, 190, 100, 175, track_colour);   // ramp slope
+  services::draw_line(*machine, 100, 175, 100, 190, track_colour);  // ramp back
   state.bike_x = 10;
   state.bike_y = 10;
 }
 
 void place_bus(int k) {
-  services::put_block(services::round_to_int(bus_width * k + first_bus_x), bus_row_y, state.bus_sprite);
+  services::put_block(*machine, services::round_to_int(bus_width * k + first_bus_x), bus_row_y, state.bus_sprite);
 }
 
 }  // namespace busjump

@@ -41,45 +41,61 @@ constexpr int instructions_prompt_row = 25;
 
 // Lines of odd length sit half a column right of centre: the half is rounded away from zero.
 void print_centred(const TitleLine& line) {
-  services::locate(line.row, services::round_to_int(20 - static_cast<double>(line.text.size()) * 0.5));
-  services::print_text(line.text, true);
+  services::locate(*machine, line.row, services::round_to_int(20 - static_cast<double>(line.text.size()) * 0.5));
+  services::print_text(*machine, line.text, true);
 }
 
 // Any key ends the wait, extended keys included; the key itself is used for nothing.
 void wait_for_any_key() {
-  while (services::poll_key().empty()) {
+  while (services::poll_key(*machine).empty()) {
   }
 }
 
 }  // namespace
 
-int busjump_main(platform::Platform& host, const std::filesystem::path& folder) {
+namespace {
+
+int run_game(platform::Platform& host, const std::filesystem::path& folder, services::ProgramRunner* runner) {
   state = BusState{};
-  return services::run_program(host, folder, [] {
-    start_up();
-    build_sprites();
-    ride();
-  });
+  return services::run_program(
+      host, folder,
+      [](services::Machine& m) {
+        machine = &m;
+        start_up();
+        build_sprites();
+        ride();
+      },
+      runner);
+}
+
+}  // namespace
+
+int busjump_main(platform::Platform& host, const std::filesystem::path& folder) {
+  return run_game(host, folder, nullptr);
+}
+
+int run_busjump(platform::Platform& host, const std::filesystem::path& folder, services::ProgramRunner& runner) {
+  return run_game(host, folder, &runner);
 }
 
 void start_up() {
   state.tone_frequency = 40;
-  services::set_screen_mode(1);
-  services::hide_key_line();
-  services::clear_screen();
+  services::set_screen_mode(*machine, 1);
+  services::hide_key_line(*machine);
+  services::clear_screen(*machine);
 
   for (const TitleLine& line : title_lines) print_centred(line);
-  services::locate(title_prompt_row, 1);
-  services::print_text(press_any_key);
+  services::locate(*machine, title_prompt_row, 1);
+  services::print_text(*machine, press_any_key);
   wait_for_any_key();
 
-  services::clear_screen();
-  for (std::string_view line : instructions) services::print_text(line, true);
-  services::locate(instructions_prompt_row, 1);
-  services::print_text(press_any_key);
+  services::clear_screen(*machine);
+  for (std::string_view line : instructions) services::print_text(*machine, line, true);
+  services::locate(*machine, instructions_prompt_row, 1);
+  services::print_text(*machine, press_any_key);
   wait_for_any_key();
 
-  services::clear_screen();
+  services::clear_screen(*machine);
 }
 
 }  // namespace busjump

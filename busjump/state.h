@@ -21,5 +21,7 @@ struct BusState {
 };
 
 inline BusState state;
+// The machine the game runs on, while it runs.
+inline services::Machine* machine = nullptr;
 
 }  // namespace busjump

@@ -131,8 +131,8 @@ void put_cell_sprite(float col, float row, const services::Sprite& sprite) {
   // A corner bounce can leave the ball in row or column 40, outside the grid and, for column 40,
   // past the right edge of the screen; nothing was ever drawn there, so nothing is put.
   if (!on_grid(col, row)) return;
-  services::put_block(services::round_to_int(cell_width * col), services::round_to_int(cell_height * row), sprite,
-                      services::PutAction::copy);
+  services::put_block(*machine, services::round_to_int(cell_width * col), services::round_to_int(cell_height * row),
+                      sprite, services::PutAction::copy);
 }
 
 void place_ball(float col, float row) {
@@ -172,6 +172,6 @@ void roll_ball() {
   }
 }
 
-void step_pause() { services::pause_ms(step_pause_ms); }
+void step_pause() { services::pause_ms(*machine, step_pause_ms); }
 
 }  // namespace golf

@@ -43,10 +43,10 @@ struct HoleHeader {
 // file number taken for the next hole or the boss key's redraw.
 class OpenHoleFile {
  public:
-  explicit OpenHoleFile(const std::string& name) { services::open_input(hole_file_number, name); }
+  explicit OpenHoleFile(const std::string& name) { services::open_input(*machine, hole_file_number, name); }
   ~OpenHoleFile() {
     try {
-      services::close_file(hole_file_number);
+      services::close_file(*machine, hole_file_number);
     } catch (...) {
     }
   }
@@ -59,8 +59,8 @@ std::int16_t colour_now() { return services::round_to_int(state.draw_colour); }
 // Paints a box of pixels, cut to the course area; nothing when it lies wholly outside.
 void fill_course_box(int x1, int y1, int x2, int y2) {
   if (x2 < 0 || x1 > course_right || y2 < 0 || y1 > course_bottom) return;
-  services::fill_box(std::max(x1, 0), std::max(y1, 0), std::min(x2, course_right), std::min(y2, course_bottom),
-                     colour_now());
+  services::fill_box(*machine, std::max(x1, 0), std::max(y1, 0), std::min(x2, course_right),
+                     std::min(y2, course_bottom), colour_now());
 }
 
 [[noreturn]] void bad_diagonal(const std::string& file) { services::fatal("Bad diagonal in " + file, "draw_layout"); }
@@ -88,8 +88,9 @@ void draw_diagonal(const std::string& file, float first, float last, float step,
 HoleHeader read_layout(const std::string& name, bool store_par) {
   OpenHoleFile file(name);
   HoleHeader h;
-  services::read_fields(hole_file_number, {&h.reference_number, &h.par, &h.cup_col, &h.cup_row, &h.tee_span,
-                                           &h.tee_first_col, &h.tee_start_row});
+  services::read_fields(
+      *machine, hole_file_number,
+      {&h.reference_number, &h.par, &h.cup_col, &h.cup_row, &h.tee_span, &h.tee_first_col, &h.tee_start_row});
   state.reference_number = h.reference_number;
   state.tee_span = h.tee_span;
   state.tee_first_col = h.tee_first_col;
@@ -101,12 +102,12 @@ HoleHeader read_layout(const std::string& name, bool store_par) {
     }
   }
   state.draw_colour = wall_cell;
-  while (!services::at_end(hole_file_number)) {
+  while (!services::at_end(*machine, hole_file_number)) {
     std::string type;
-    services::read_fields(hole_file_number, {&type});
+    services::read_fields(*machine, hole_file_number, {&type});
     if (type == "H" || type == "V") {
       float a = 0, b = 0, line = 0;
-      services::read_fields(hole_file_number, {&a, &b, &line});
+      services::read_fields(*machine, hole_file_number, {&a, &b, &line});
       if (type == "H") {
         draw_h_wall(a, b, line);
       } else {
@@ -114,7 +115,7 @@ HoleHeader read_layout(const std::string& name, bool store_par) {
       }
     } else if (type == "D") {
       float first = 0, last = 0, step = 0, row = 0, row_step = 0;
-      services::read_fields(hole_file_number, {&first, &last, &step, &row, &row_step});
+      services::read_fields(*machine, hole_file_number, {&first, &last, &step, &row, &row_step});
       draw_diagonal(name, first, last, step, row, row_step);
     } else if (!type.empty()) {
       // An empty type field carries no record: it is what a blank line after the last record
@@ -144,7 +145,7 @@ void draw_cell(float col, float row) {
   if (!on_grid(c, r)) return;
   const int x = static_cast<int>(c) * cell_width;
   const int y = static_cast<int>(r) * cell_height;
-  services::fill_box_offset(x, y, cell_width - 1, cell_height - 1, colour_now());
+  services::fill_box_offset(*machine, x, y, cell_width - 1, cell_height - 1, colour_now());
   set_map(static_cast<float>(c), static_cast<float>(r), colour_now());
 }
 
@@ -170,14 +171,14 @@ void draw_d_cell(float& col, float& row) {
   draw_cell(col, row);
 }
 
-void select_course_colours() { services::set_colors(course_background, course_palette); }
+void select_course_colours() { services::set_colors(*machine, course_background, course_palette); }
 
 void clear_message_area() {
   for (int t = message_first_row; t <= message_last_row; ++t) {
-    services::locate(t, 1);
-    services::print_spaces(message_blanks);
+    services::locate(*machine, t, 1);
+    services::print_spaces(*machine, message_blanks);
   }
-  services::locate(message_first_row, 1);
+  services::locate(*machine, message_first_row, 1);
 }
 
 void clear_course_map() {

@@ -26,7 +26,7 @@ constexpr const char* hole_in_one_tune = "O2 L8 CCDDFD L4 GGAFG";
 
 // A random whole number 0 .. n-1, drawn as the game always drew it, in single precision.
 float random_whole(float n) {
-  const float product = services::random_unit() * n;
+  const float product = services::random_unit(*machine) * n;
   return static_cast<float>(services::floor_value(product));
 }
 
@@ -69,31 +69,31 @@ void finish_hole() {
   put_cell_sprite(s.ball_col, s.ball_row, s.ball_sprite);
   if (s.sound_on) {
     for (int hz = holing_top_hz; hz >= holing_bottom_hz; hz -= holing_step_hz) {
-      services::play_tone(hz, holing_ticks);
+      services::play_tone(*machine, hz, holing_ticks);
     }
   }
-  if (s.sound_on) services::play_tone(holing_top_hz, holing_ticks);
+  if (s.sound_on) services::play_tone(*machine, holing_top_hz, holing_ticks);
   clear_message_area();
   s.strokes_table.at(player_index()).at(static_cast<std::size_t>(services::round_to_int(s.current_hole))) =
       services::round_to_int(s.stroke_count);
   if (s.stroke_count == 1) {
-    services::end_line();
-    services::print_text("A HOLE IN ONE!!!", true);
+    services::end_line(*machine);
+    services::print_text(*machine, "A HOLE IN ONE!!!", true);
     hole_pause();
     if (s.sound_on) {
-      services::play_music(hole_in_one_tune);
+      services::play_music(*machine, hole_in_one_tune);
       hole_pause();
     }
     return;
   }
-  services::print_text("THAT TOOK YOU");
-  services::print_number(s.stroke_count);
-  services::print_text("STROKES", true);
-  services::end_line();
-  services::end_line();
+  services::print_text(*machine, "THAT TOOK YOU");
+  services::print_number(*machine, s.stroke_count);
+  services::print_text(*machine, "STROKES", true);
+  services::end_line(*machine);
+  services::end_line(*machine);
   hole_pause();
 }
 
-void hole_pause() { services::pause_ms(hole_pause_ms); }
+void hole_pause() { services::pause_ms(*machine, hole_pause_ms); }
 
 }  // namespace golf

@@ -60,14 +60,14 @@ const std::string& current_name() {
 }
 
 void enter_course() {
-  services::set_screen_mode(1, 0);
+  services::set_screen_mode(*machine, 1, 0);
   select_course_colours();
 }
 
 void computer_pick() {
   for (int i = 1; i <= hole_files; ++i) {
     state.course_order[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i);
-    state.pick_keys[static_cast<std::size_t>(i)] = services::random_unit();
+    state.pick_keys[static_cast<std::size_t>(i)] = services::random_unit(*machine);
   }
   for (std::size_t i = 1; i < hole_files; ++i) {
     for (std::size_t j = i + 1; j <= hole_files; ++j) {
@@ -91,23 +91,23 @@ void reset_tables() {
 // come only once per run.
 void new_game() {
   load_sprites();
-  services::end_line();
+  services::end_line(*machine);
   ask_sound();
   ask_course();
   ask_players();
-  services::clear_screen();
-  services::hide_key_line();
+  services::clear_screen(*machine);
+  services::hide_key_line(*machine);
   enter_course();
   play_course();
 }
 
 void end_of_game() {
-  services::clear_screen();
+  services::clear_screen(*machine);
   show_hall_of_fame();
-  services::set_screen_mode(0, 1);
-  services::set_text_width(80);
-  services::clear_screen();
-  services::end_line();
+  services::set_screen_mode(*machine, 0, 1);
+  services::set_text_width(*machine, 80);
+  services::clear_screen(*machine);
+  services::end_line(*machine);
 }
 
 void run_program() {
@@ -118,7 +118,7 @@ void run_program() {
   for (;;) {
     end_of_game();
     switch (ask_play_again()) {
-      case PlayAgain::end_program: services::clear_screen(); services::end_program();
+      case PlayAgain::end_program: services::clear_screen(*machine); services::end_program();
       case PlayAgain::same_game:
         enter_course();
         play_course();
@@ -130,26 +130,44 @@ void run_program() {
 
 }  // namespace
 
-int minigolf_main(platform::Platform& host, const std::filesystem::path& folder) {
+namespace {
+
+int run_game(platform::Platform& host, const std::filesystem::path& folder, services::ProgramRunner* runner) {
   state = GolfState{};
-  return services::run_program(host, folder, [] { run_program(); });
+  return services::run_program(
+      host, folder,
+      [](services::Machine& m) {
+        machine = &m;
+        run_program();
+      },
+      runner);
+}
+
+}  // namespace
+
+int minigolf_main(platform::Platform& host, const std::filesystem::path& folder) {
+  return run_game(host, folder, nullptr);
+}
+
+int run_minigolf(platform::Platform& host, const std::filesystem::path& folder, services::ProgramRunner& runner) {
+  return run_game(host, folder, &runner);
 }
 
 void show_instructions() {
-  services::clear_screen();
-  services::set_screen_mode(0, 1);
-  services::clear_screen();
-  services::locate(1);
-  services::tab_to(instructions_column);
-  services::print_text("INSTRUCTIONS", true);
-  for (std::string_view line : instruction_lines) services::print_text(line, true);
+  services::clear_screen(*machine);
+  services::set_screen_mode(*machine, 0, 1);
+  services::clear_screen(*machine);
+  services::locate(*machine, 1);
+  services::tab_to(*machine, instructions_column);
+  services::print_text(*machine, "INSTRUCTIONS", true);
+  for (std::string_view line : instruction_lines) services::print_text(*machine, line, true);
 }
 
 void seed_from_clock() {
-  const std::string time = services::clock_text();
+  const std::string time = services::clock_text(*machine);
   const double minutes = services::text_to_number(services::chars_from(time, 4, 2));
   const double seconds = services::text_to_number(services::last_chars(time, 2));
-  services::seed_random(services::round_to_int(minutes * 100 + seconds));
+  services::seed_random(*machine, services::round_to_int(minutes * 100 + seconds));
 }
 
 void load_sprites() {
@@ -158,11 +176,11 @@ void load_sprites() {
   state.blank_sprite = services::Sprite::from_words({16, 4, 0, 0, 0, 0});
 }
 
-void ask_sound() { state.sound_on = services::input_line("Do you want sound(Y/N)? ") == "Y"; }
+void ask_sound() { state.sound_on = services::input_line(*machine, "Do you want sound(Y/N)? ") == "Y"; }
 
 void ask_course() {
   for (;;) {
-    const std::string answer = services::input_line("First or second course or computer pick(1,2,C)? ");
+    const std::string answer = services::input_line(*machine, "First or second course or computer pick(1,2,C)? ");
     if (answer == "1" || answer == "2") {
       const int offset = answer == "2" ? second_course_offset : 0;
       for (int i = 1; i <= holes_per_game; ++i) {
@@ -180,13 +198,13 @@ void ask_course() {
 void ask_players() {
   double n = 0;
   do {
-    n = services::floor_value(services::text_to_number(services::input_line("Number of players? ")));
+    n = services::floor_value(services::text_to_number(services::input_line(*machine, "Number of players? ")));
   } while (n < 1 || n > max_players);
   state.player_count = static_cast<float>(n);
-  services::clear_screen();
+  services::clear_screen(*machine);
   for (int p = 1; p <= static_cast<int>(n); ++p) {
-    services::print_text("Player #" + digits_of(p));
-    state.player_names[static_cast<std::size_t>(p)] = upper_case_letters(services::input_line("? "));
+    services::print_text(*machine, "Player #" + digits_of(p));
+    state.player_names[static_cast<std::size_t>(p)] = upper_case_letters(services::input_line(*machine, "? "));
   }
 }
 
@@ -203,17 +221,18 @@ void play_course() {
 
 void play_turn() {
   clear_message_area();
-  services::print_text("HOLE #");
-  services::print_number(state.current_hole);
-  services::print_text("    PAR ");
-  services::print_number(state.current_par);
-  services::print_text("  REFERENCE #");
-  services::print_number(state.reference_number, true);
-  services::end_line();
+  services::print_text(*machine, "HOLE #");
+  services::print_number(*machine, state.current_hole);
+  services::print_text(*machine, "    PAR ");
+  services::print_number(*machine, state.current_par);
+  services::print_text(*machine, "  REFERENCE #");
+  services::print_number(*machine, state.reference_number, true);
+  services::end_line(*machine);
   print_turn_line(current_name());
   state.stroke_count = 1;
-  state.ball_col = static_cast<float>(
-      services::floor_value(static_cast<double>(services::random_unit()) * state.tee_span) + state.tee_first_col);
+  state.ball_col =
+      static_cast<float>(services::floor_value(static_cast<double>(services::random_unit(*machine)) * state.tee_span) +
+                         state.tee_first_col);
   state.ball_row = state.tee_start_row;
   state.tee_col = state.ball_col;
   state.tee_row = state.ball_row;
@@ -228,13 +247,13 @@ void play_turn() {
 
 PlayAgain ask_play_again() {
   for (;;) {
-    const std::string answer = services::input_line("Do You Want To Play Again? (Y/N) ");
+    const std::string answer = services::input_line(*machine, "Do You Want To Play Again? (Y/N) ");
     if (answer == "N") return PlayAgain::end_program;
     if (answer == "Y") break;
   }
   reset_tables();
   for (;;) {
-    const std::string answer = services::input_line("Same Game(Y/N)? ");
+    const std::string answer = services::input_line(*machine, "Same Game(Y/N)? ");
     if (answer == "Y") return PlayAgain::same_game;
     if (answer == "N") return PlayAgain::new_game;
   }

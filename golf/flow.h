@@ -4,12 +4,15 @@
 #include <filesystem>
 
 #include "platform/platform.h"
+#include "services/session.h"
 
 namespace golf {
 
 // The whole program on `host`, with `folder` as its current directory (empty: the process's
 // own); returns its exit status.
 int minigolf_main(platform::Platform& host, const std::filesystem::path& folder = {});
+// The same, followed by `runner` (the program's name on standard error, the machine it runs on).
+int run_minigolf(platform::Platform& host, const std::filesystem::path& folder, services::ProgramRunner& runner);
 
 void show_instructions();
 void seed_from_clock();

@@ -51,7 +51,7 @@ std::array<std::string, fame_slots + 1> fame_names;
 std::array<float, fame_slots + 1> fame_scores{};
 
 void write_record(std::string_view name, float score) {
-  services::write_fields(board_file, {std::string_view(name), ",", score}, true);
+  services::write_fields(*machine, board_file, {std::string_view(name), ",", score}, true);
 }
 
 bool is_end_of_list(const services::TextField& name) { return !name.quoted && name.text == end_of_list_name; }
@@ -86,9 +86,9 @@ std::string record_name_text(const std::string& entered) {
 // Adds the end-of-list record to the board file (making the file if there is none), so that
 // the reader below always finds one.
 void append_end_record() {
-  services::open_append(board_file, fame_file_name);
+  services::open_append(*machine, board_file, fame_file_name);
   write_record(end_of_list_name, empty_score);
-  services::close_file(board_file);
+  services::close_file(*machine, board_file);
 }
 
 // Reads the records before the first end-of-list record into slots 1, 2, ...; returns the slot
@@ -99,16 +99,16 @@ void append_end_record() {
 std::optional<int> read_board(bool text_end_ends_list) {
   const int players = static_cast<int>(state.player_count);
   const int last_free_slot = fame_slots - players;
-  services::open_input(board_file, fame_file_name);
+  services::open_input(*machine, board_file, fame_file_name);
   int slot = 1;
   try {
     while (slot < last_free_slot) {
-      if (text_end_ends_list && services::at_end(board_file)) {
+      if (text_end_ends_list && services::at_end(*machine, board_file)) {
         break;
       }
       services::TextField name;
       float score = 0;
-      services::read_fields(board_file, {&name, &score});
+      services::read_fields(*machine, board_file, {&name, &score});
       if (is_end_of_list(name)) {
         break;
       }
@@ -117,10 +117,10 @@ std::optional<int> read_board(bool text_end_ends_list) {
       ++slot;
     }
   } catch (const services::FatalError&) {
-    services::close_file(board_file);
+    services::close_file(*machine, board_file);
     return std::nullopt;
   }
-  services::close_file(board_file);
+  services::close_file(*machine, board_file);
   return slot;
 }
 
@@ -150,7 +150,7 @@ void sort_slots(int last) {
 // Moves a damaged board out of the way, whole; returns the name it is kept under.
 std::string_view keep_damaged_board() {
   for (const std::string_view name : damaged_board_names) {
-    if (services::set_aside(fame_file_name, name)) return name;
+    if (services::set_aside(*machine, fame_file_name, name)) return name;
   }
   services::fatal("File already exists", "keep_damaged_board", std::string(damaged_board_names.back()));
 }
@@ -168,7 +168,7 @@ struct Merged {
 Merged merge_players() {
   Merged merged;
   reset_fame_table();
-  if (services::file_exists(fame_file_name) && !read_board(true)) {
+  if (services::file_exists(*machine, fame_file_name) && !read_board(true)) {
     merged.kept_damaged = keep_damaged_board();
   }
   reset_fame_table();
@@ -189,50 +189,50 @@ Merged merge_players() {
 }
 
 services::FileLock lock_board(int notice_column) {
-  return services::lock_for_update(fame_file_name, {lock_notice_after, lock_give_up_after, [notice_column] {
-                                                      services::tab_to(notice_column);
-                                                      services::print_text(lock_notice, true);
-                                                    }});
+  return services::lock_for_update(*machine, fame_file_name, {lock_notice_after, lock_give_up_after, [notice_column] {
+                                                                services::tab_to(*machine, notice_column);
+                                                                services::print_text(*machine, lock_notice, true);
+                                                              }});
 }
 
 // The line that says where a damaged board was kept, in place of one empty line.
 void print_damaged_notice(std::string_view kept_as) {
-  services::tab_to(message_column);
-  services::print_text("DAMAGED SCORE BOARD KEPT AS ");
-  services::print_text(kept_as, true);
+  services::tab_to(*machine, message_column);
+  services::print_text(*machine, "DAMAGED SCORE BOARD KEPT AS ");
+  services::print_text(*machine, kept_as, true);
 }
 
 void show_board(std::string_view kept_damaged) {
-  services::set_screen_mode(0, 1);
-  services::set_text_width(80);
-  services::end_line();
-  services::end_line();
-  services::tab_to(25);
-  services::print_text("Luma Memorial Hall of Fame", true);
-  services::end_line();
+  services::set_screen_mode(*machine, 0, 1);
+  services::set_text_width(*machine, 80);
+  services::end_line(*machine);
+  services::end_line(*machine);
+  services::tab_to(*machine, 25);
+  services::print_text(*machine, "Luma Memorial Hall of Fame", true);
+  services::end_line(*machine);
   for (int i = 1; i <= board_lines; ++i) {
-    services::tab_to(15);
-    services::print_number(i);
-    services::print_text(".  ");
-    services::print_text(fame_names[i]);
-    services::tab_to(55);
+    services::tab_to(*machine, 15);
+    services::print_number(*machine, i);
+    services::print_text(*machine, ".  ");
+    services::print_text(*machine, fame_names[i]);
+    services::tab_to(*machine, 55);
     const float score = fame_scores[i];
     if (score == 0) {
-      services::print_text("PAR", true);
+      services::print_text(*machine, "PAR", true);
     } else {
-      services::print_number(std::fabs(score));
-      services::print_text(score < 0 ? "UNDER PAR" : "OVER PAR", true);
+      services::print_number(*machine, std::fabs(score));
+      services::print_text(*machine, score < 0 ? "UNDER PAR" : "OVER PAR", true);
     }
   }
-  services::end_line();
+  services::end_line(*machine);
   if (kept_damaged.empty()) {
-    services::end_line();
+    services::end_line(*machine);
   } else {
     print_damaged_notice(kept_damaged);
   }
-  services::end_line();
-  services::tab_to(message_column);
-  services::print_text("PRESS ANY KEY TO CONTINUE", true);
+  services::end_line(*machine);
+  services::tab_to(*machine, message_column);
+  services::print_text(*machine, "PRESS ANY KEY TO CONTINUE", true);
 }
 
 // Writes slots 1-13 as the new board and puts it in the old one's place. A failure on the way
@@ -240,21 +240,21 @@ void show_board(std::string_view kept_damaged) {
 // new one dropped.
 void save_board() {
   try {
-    services::open_replacement(board_file, fame_file_name);
+    services::open_replacement(*machine, board_file, fame_file_name);
     for (int i = 1; i <= saved_records; ++i) {
       write_record(record_name_text(fame_names[i]), fame_scores[i]);
     }
-    services::commit_replacement(board_file);
+    services::commit_replacement(*machine, board_file);
   } catch (const services::FatalError&) {
-    services::close_file(board_file);
+    services::close_file(*machine, board_file);
     throw;
   }
 }
 
 void back_to_play_screen() {
-  services::set_screen_mode(1, 0);
+  services::set_screen_mode(*machine, 1, 0);
   select_course_colours();
-  services::clear_screen();
+  services::clear_screen(*machine);
 }
 
 }  // namespace
@@ -291,23 +291,23 @@ void show_hall_of_fame() {
     // The play screen is cleared and has 40 columns: the notice starts the line.
     const services::FileLock lock = lock_board(1);
     shown = merge_players();
-    shown_version = services::file_version(fame_file_name);
+    shown_version = services::file_version(*machine, fame_file_name);
   }
   if (!shown.enters) {
     back_to_play_screen();
     return;
   }
   show_board(shown.kept_damaged);
-  services::wait_keys(1);
-  services::end_line();
-  services::tab_to(message_column);
-  services::print_text("SAVING SCORE BOARD, PLEASE WAIT...", true);
+  services::wait_keys(*machine, 1);
+  services::end_line(*machine);
+  services::tab_to(*machine, message_column);
+  services::print_text(*machine, "SAVING SCORE BOARD, PLEASE WAIT...", true);
   {
     const services::FileLock lock = lock_board(message_column);
     // Another game may have changed the board while this one's was shown: then it is read
     // and merged again, so that both games' players stay on it.
     bool enters = true;
-    if (services::file_version(fame_file_name) != shown_version) {
+    if (services::file_version(*machine, fame_file_name) != shown_version) {
       const Merged saved = merge_players();
       if (!saved.kept_damaged.empty()) print_damaged_notice(saved.kept_damaged);
       enters = saved.enters;

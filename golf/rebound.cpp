@@ -81,8 +81,8 @@ void slanted_rebound(float x, float y) {
 
 void play_click() {
   if (!state.sound_on) return;
-  services::play_tone(click_high_hz, click_ticks);
-  services::play_tone(click_low_hz, click_ticks);
+  services::play_tone(*machine, click_high_hz, click_ticks);
+  services::play_tone(*machine, click_low_hz, click_ticks);
 }
 
 void rebound_ball() {

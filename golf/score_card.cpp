@@ -82,12 +82,12 @@ void print_hole_cells(std::string_view first_column, HoleValue hole_value) {
   row += in_width(back_sum, back_sum_width);
   row += bar;
   row += in_width(front_sum + back_sum, both_width);
-  services::print_text(row);
+  services::print_text(*machine, row);
 }
 
 void print_par_row() {
   print_hole_cells("PAR   ", [](int hole) { return state.par_table[hole]; });
-  services::print_text(par_standing, true);
+  services::print_text(*machine, par_standing, true);
 }
 
 void print_player_row(int player) {
@@ -96,29 +96,29 @@ void print_player_row(int player) {
   std::string standing(bar);
   standing += in_width(state.player_total[player], standing_width);
   standing += bar;
-  services::print_text(standing, true);
+  services::print_text(*machine, standing, true);
 }
 
 }  // namespace
 
 void show_score_card() {
-  services::set_screen_mode(0, 1);
-  services::set_text_width(80);
-  services::print_text(header_front);
-  services::print_text(header_back, true);
+  services::set_screen_mode(*machine, 0, 1);
+  services::set_text_width(*machine, 80);
+  services::print_text(*machine, header_front);
+  services::print_text(*machine, header_back, true);
   print_par_row();
   const int players = static_cast<int>(state.player_count);
   for (int player = 1; player <= players; ++player) {
-    services::print_text(separator_front);
-    services::print_text(separator_back, true);
+    services::print_text(*machine, separator_front);
+    services::print_text(*machine, separator_back, true);
     print_player_row(player);
   }
-  services::print_text(bottom_front);
-  services::print_text(bottom_back, true);
-  services::wait_keys(1);
-  services::set_screen_mode(1, 0);
+  services::print_text(*machine, bottom_front);
+  services::print_text(*machine, bottom_back, true);
+  services::wait_keys(*machine, 1);
+  services::set_screen_mode(*machine, 1, 0);
   select_course_colours();
-  services::clear_screen();
+  services::clear_screen(*machine);
 }
 
 }  // namespace golf

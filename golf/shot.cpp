@@ -24,9 +24,9 @@ constexpr int cell_right = cell_width - 1;    // last pixel column of a cell, fr
 constexpr int cell_bottom = cell_height - 1;  // last pixel row of a cell, from its first
 
 [[noreturn]] void quit_game() {
-  services::set_screen_mode(0, 1);
-  services::set_text_width(80);
-  services::clear_screen();
+  services::set_screen_mode(*machine, 0, 1);
+  services::set_text_width(*machine, 80);
+  services::clear_screen(*machine);
   services::end_program();
 }
 
@@ -43,7 +43,7 @@ AimKey read_aim_key() {
     if (key == "0") key = "10";
     if (key == "q") quit_game();
     if (key == " ") {
-      services::clear_screen();
+      services::clear_screen(*machine);
       boss_screen();
       return {Aim::boss_returned};
     }
@@ -94,7 +94,7 @@ void show_aim() {
   const int x = services::round_to_int(double{cell_width} * state.ball_col);
   const int y = services::round_to_int(double{cell_height} * state.ball_row);
   if (x >= 0 && y >= 0 && x + cell_right <= course_right && y + cell_bottom <= course_bottom) {
-    services::put_block(x, y, state.ball_sprite, services::PutAction::copy);
+    services::put_block(*machine, x, y, state.ball_sprite, services::PutAction::copy);
   }
   state.putter_saved_cell = map_at(state.putter_col, state.putter_row);
   state.draw_colour = putter_cell;
@@ -102,8 +102,8 @@ void show_aim() {
 }
 
 std::string read_shot_key() {
-  services::flush_keyboard();
-  return services::wait_keys(1);
+  services::flush_keyboard(*machine);
+  return services::wait_keys(*machine, 1);
 }
 
 }  // namespace golf

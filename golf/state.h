@@ -101,6 +101,8 @@ struct GolfState {
 
 // The one instance.
 inline GolfState state;
+// The machine the game runs on, while it runs.
+inline services::Machine* machine = nullptr;
 
 // Map value at cell (col, row); cells outside the 40 x 40 grid read as empty.
 std::int16_t map_at(float col, float row);

@@ -61,37 +61,37 @@ services::Sprite title_ball_sprite() {
 
 void print_title_texts() {
   for (const TitleLine& line : title_lines) {
-    services::locate(line.row);
-    services::tab_to(line.column);
-    services::print_text(line.text, true);
+    services::locate(*machine, line.row);
+    services::tab_to(*machine, line.column);
+    services::print_text(*machine, line.text, true);
   }
 }
 
 void draw_lane_and_flag() {
   for (const Segment& s : lane_lines) {
-    services::draw_line(s.x1, s.y1, s.x2, s.y2);
+    services::draw_line(*machine, s.x1, s.y1, s.x2, s.y2);
   }
-  services::put_block(300, 108, state.ball_sprite);
-  services::draw_line(300, 108, 300, 85);
-  services::fill_box(300, 85, 330, 90);
+  services::put_block(*machine, 300, 108, state.ball_sprite);
+  services::draw_line(*machine, 300, 108, 300, 85);
+  services::fill_box(*machine, 300, 85, 330, 90);
 }
 
 void roll_until_key() {
-  services::seed_random(0);
+  services::seed_random(*machine, 0);
   title::Ball ball;
-  ball.x = 4 * static_cast<int>(services::floor_value(100.0 * services::random_unit()));
+  ball.x = 4 * static_cast<int>(services::floor_value(100.0 * services::random_unit(*machine)));
   ball.y = title::lane_top;
   ball.direction = title::down_right;
   // The key is polled while the ball is drawn: an empty poll yields, and the picture handed over
   // then shows the ball. The ball is erased before any other wait, so no picture without it is
   // shown while it rolls, and none with it after the key.
   for (;;) {
-    services::put_block(ball.x, ball.y, state.ball_sprite);
-    const bool key_pressed = !services::poll_key().empty();
+    services::put_block(*machine, ball.x, ball.y, state.ball_sprite);
+    const bool key_pressed = !services::poll_key(*machine).empty();
     if (!key_pressed) {
-      services::pause_ms(step_show_ms);
+      services::pause_ms(*machine, step_show_ms);
     }
-    services::put_block(ball.x, ball.y, state.ball_sprite);
+    services::put_block(*machine, ball.x, ball.y, state.ball_sprite);
     if (key_pressed) {
       return;
     }
@@ -102,10 +102,10 @@ void roll_until_key() {
 }  // namespace
 
 void show_title() {
-  services::hide_key_line();
-  services::set_screen_mode(2, 0);
+  services::hide_key_line(*machine);
+  services::set_screen_mode(*machine, 2, 0);
   state.ball_sprite = title_ball_sprite();
-  services::clear_screen();
+  services::clear_screen(*machine);
   state.draw_colour = 3;
   print_title_texts();
   draw_lane_and_flag();

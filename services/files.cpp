@@ -35,35 +35,20 @@ constexpr const char* too_large = "File too large";
 constexpr std::string_view private_extension = ".TMP";
 constexpr std::string_view lock_extension = ".LCK";
 
-enum class FileMode { input, output, append, replacement };
-
-struct OpenFile {
-  FileMode mode = FileMode::input;
-  std::string name;  // as the program gave it, for the error line
-  std::string host;
-  fields::TextCursor text;  // input
-  disk::Descriptor disk;    // output, append and replacement
-  std::string pending;      // written but not yet handed to the system
-  std::string temporary;    // replacement: the new text's private file
-  std::string target;       // replacement: the file it replaces
-};
-
-std::map<int, OpenFile> open_files;
-
 bool writing(const OpenFile& file) { return file.mode != FileMode::input; }
 
-OpenFile& file_numbered(int number, const char* operation) {
-  const auto it = open_files.find(number);
-  if (it == open_files.end()) fatal("Bad file number", operation);
+OpenFile& file_numbered(Machine& m, int number, const char* operation) {
+  const auto it = m.open_files.find(number);
+  if (it == m.open_files.end()) fatal("Bad file number", operation);
   return it->second;
 }
 
 // Opening checks shared by the modes; returns the host name of the file.
-std::string check_opening(int number, std::string_view name, FileMode mode, const char* operation) {
+std::string check_opening(Machine& m, int number, std::string_view name, FileMode mode, const char* operation) {
   if (number < lowest_file_number || number > highest_file_number) fatal("Bad file number", operation);
-  if (open_files.contains(number)) fatal("File already open", operation, std::string(name));
-  std::string host = dos::host_name(name, operation);
-  for (const auto& [other, file] : open_files) {
+  if (m.open_files.contains(number)) fatal("File already open", operation, std::string(name));
+  std::string host = dos::host_name(m, name, operation);
+  for (const auto& [other, file] : m.open_files) {
     if (file.host == host && (writing(file) || mode != FileMode::input)) {
       fatal("File already open", operation, std::string(name));
     }
@@ -105,7 +90,7 @@ void hand_over(OpenFile& file, const char* operation) {
   file.pending.clear();
 }
 
-void open_for_writing(int number, std::string_view name, std::string host, FileMode mode, bool truncate,
+void open_for_writing(Machine& m, int number, std::string_view name, std::string host, FileMode mode, bool truncate,
                       const char* operation) {
   OpenFile file;
   file.mode = mode;
@@ -115,17 +100,17 @@ void open_for_writing(int number, std::string_view name, std::string host, FileM
   if (!truncate && !disk::position_for_append(file.disk)) refused_now(operation, name, host);
   file.name = std::string(name);
   file.host = std::move(host);
-  open_files.emplace(number, std::move(file));
+  m.open_files.emplace(number, std::move(file));
 }
 
 // Ends a file taken out of the table: the end mark and the rest of the text go to the disk.
-void finish(OpenFile& file) {
+void finish(Machine& m, OpenFile& file) {
   if (!writing(file)) return;
   constexpr const char* operation = "close_file";
   file.pending += end_mark;
   hand_over(file, operation);
   if (!disk::sync(file.disk) || !file.disk.close()) fatal(disk_full, operation, file.name);
-  if (!machine::host().make_files_durable()) fatal(disk_full, operation, file.name);
+  if (!machine::host(m).make_files_durable()) fatal(disk_full, operation, file.name);
 }
 
 // A replacement closed before its commit: its private file goes, the old file stays.
@@ -134,8 +119,8 @@ void drop(OpenFile& file) {
   ::unlink(file.temporary.c_str());
 }
 
-bool open_anywhere(const std::string& host) {
-  for (const auto& [number, file] : open_files) {
+bool open_anywhere(Machine& m, const std::string& host) {
+  for (const auto& [number, file] : m.open_files) {
     if (file.host == host) return true;
   }
   return false;
@@ -163,9 +148,9 @@ void read_into(OpenFile& file, std::initializer_list<FieldTarget> targets, const
 
 namespace machine {
 
-void reset_files() {
+void reset_files(Machine& m) {
   try {
-    close_all_files();
+    close_all_files(m);
   } catch (const FatalError&) {
     // A file left open by an earlier machine has nobody left to hear about it.
   }
@@ -173,9 +158,9 @@ void reset_files() {
 
 }  // namespace machine
 
-void open_input(int number, std::string_view name) {
+void open_input(Machine& m, int number, std::string_view name) {
   constexpr const char* operation = "open_input";
-  std::string host = check_opening(number, name, FileMode::input, operation);
+  std::string host = check_opening(m, number, name, FileMode::input, operation);
   const auto opened = disk::open_for_reading(host);
   if (!opened.file.is_open()) refused(opened.refusal, operation, name, host);
   auto text = disk::read_text(opened.file);
@@ -185,24 +170,24 @@ void open_input(int number, std::string_view name) {
   file.name = std::string(name);
   file.host = std::move(host);
   file.text = fields::TextCursor(std::move(*text));
-  open_files.emplace(number, std::move(file));
+  m.open_files.emplace(number, std::move(file));
 }
 
-void open_output(int number, std::string_view name) {
+void open_output(Machine& m, int number, std::string_view name) {
   constexpr const char* operation = "open_output";
-  std::string host = check_opening(number, name, FileMode::output, operation);
-  open_for_writing(number, name, std::move(host), FileMode::output, true, operation);
+  std::string host = check_opening(m, number, name, FileMode::output, operation);
+  open_for_writing(m, number, name, std::move(host), FileMode::output, true, operation);
 }
 
-void open_append(int number, std::string_view name) {
+void open_append(Machine& m, int number, std::string_view name) {
   constexpr const char* operation = "open_append";
-  std::string host = check_opening(number, name, FileMode::append, operation);
-  open_for_writing(number, name, std::move(host), FileMode::append, false, operation);
+  std::string host = check_opening(m, number, name, FileMode::append, operation);
+  open_for_writing(m, number, name, std::move(host), FileMode::append, false, operation);
 }
 
-void open_replacement(int number, std::string_view name) {
+void open_replacement(Machine& m, int number, std::string_view name) {
   constexpr const char* operation = "open_replacement";
-  std::string host = check_opening(number, name, FileMode::replacement, operation);
+  std::string host = check_opening(m, number, name, FileMode::replacement, operation);
   std::string target = target_of(operation, name, host);
   if (const auto refusal = disk::replaceable(target); refusal != disk::Refusal::none) {
     refused(refusal, operation, name, host);
@@ -216,17 +201,17 @@ void open_replacement(int number, std::string_view name) {
   file.disk = std::move(made->file);
   file.temporary = std::move(made->path);
   file.target = std::move(target);
-  open_files.emplace(number, std::move(file));
+  m.open_files.emplace(number, std::move(file));
 }
 
-void commit_replacement(int number) {
+void commit_replacement(Machine& m, int number) {
   constexpr const char* operation = "commit_replacement";
-  auto& numbered = file_numbered(number, operation);
+  auto& numbered = file_numbered(m, number, operation);
   if (numbered.mode != FileMode::replacement) fatal("Bad file mode", operation, numbered.name);
   OpenFile file = std::move(numbered);
-  open_files.erase(number);
+  m.open_files.erase(number);
   try {
-    finish(file);
+    finish(m, file);
   } catch (const FatalError&) {
     drop(file);
     throw;
@@ -238,14 +223,14 @@ void commit_replacement(int number) {
     refused_now(operation, file.name, file.host);
   }
   disk::sync_directory(disk::folder_of(file.target));
-  if (!machine::host().make_files_durable()) fatal(disk_full, operation, file.name);
+  if (!machine::host(m).make_files_durable()) fatal(disk_full, operation, file.name);
 }
 
-bool set_aside(std::string_view name, std::string_view new_name) {
+bool set_aside(Machine& m, std::string_view name, std::string_view new_name) {
   constexpr const char* operation = "set_aside";
-  const std::string host = dos::host_name(name, operation);
-  dos::host_name(new_name, operation);  // the same rules for the new name
-  if (open_anywhere(host)) fatal("File already open", operation, std::string(name));
+  const std::string host = dos::host_name(m, name, operation);
+  dos::host_name(m, new_name, operation);  // the same rules for the new name
+  if (open_anywhere(m, host)) fatal("File already open", operation, std::string(name));
   const std::string target = target_of(operation, name, host);
   const std::string folder = disk::folder_of(target);
   const std::string aside = (std::filesystem::path(folder) / new_name).string();
@@ -255,13 +240,13 @@ bool set_aside(std::string_view name, std::string_view new_name) {
   }
   if (!disk::create_empty(target, aside)) refused_now(operation, name, host);
   disk::sync_directory(folder);
-  if (!machine::host().make_files_durable()) fatal(disk_full, operation, std::string(name));
+  if (!machine::host(m).make_files_durable()) fatal(disk_full, operation, std::string(name));
   return true;
 }
 
-std::optional<std::string> file_version(std::string_view name) {
+std::optional<std::string> file_version(Machine& m, std::string_view name) {
   constexpr const char* operation = "file_version";
-  const auto target = disk::final_target(dos::host_name(name, operation));
+  const auto target = disk::final_target(dos::host_name(m, name, operation));
   if (!target) return std::nullopt;
   const auto version = disk::version_of(*target);
   if (!version) return std::nullopt;
@@ -280,18 +265,18 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
   return *this;
 }
 
-FileLock lock_for_update(std::string_view name, const LockWait& wait) {
+FileLock lock_for_update(Machine& m, std::string_view name, const LockWait& wait) {
   constexpr const char* operation = "lock_file";
-  const std::string host = dos::host_name(name, operation);
+  const std::string host = dos::host_name(m, name, operation);
   const std::filesystem::path target = target_of(operation, name, host);
   const std::string lock_path =
       (target.parent_path() / (target.stem().string() + std::string(lock_extension))).string();
   auto opened = disk::open_lock_file(lock_path);
   if (!opened.file.is_open()) refused(opened.refusal, operation, name, host);
-  const auto shown_notice = [&wait] {
+  const auto shown_notice = [&wait, &m] {
     if (!wait.notice) return;
     wait.notice();
-    machine::host().present(machine::adapter());
+    machine::host(m).present(machine::adapter(m));
   };
   switch (disk::wait_for_lock(opened.file, wait.notice_after, wait.give_up_after, shown_notice)) {
     case disk::LockResult::taken: break;
@@ -303,9 +288,9 @@ FileLock lock_for_update(std::string_view name, const LockWait& wait) {
   return FileLock(opened.file.release());
 }
 
-void read_fields(int number, std::initializer_list<FieldTarget> targets) {
+void read_fields(Machine& m, int number, std::initializer_list<FieldTarget> targets) {
   constexpr const char* operation = "read_fields";
-  auto& file = file_numbered(number, operation);
+  auto& file = file_numbered(m, number, operation);
   if (writing(file)) fatal("Bad file mode", operation, file.name);
   try {
     read_into(file, targets, operation);
@@ -316,9 +301,9 @@ void read_fields(int number, std::initializer_list<FieldTarget> targets) {
   }
 }
 
-void write_fields(int number, std::initializer_list<PrintItem> items, bool ends_line) {
+void write_fields(Machine& m, int number, std::initializer_list<PrintItem> items, bool ends_line) {
   constexpr const char* operation = "write_fields";
-  auto& file = file_numbered(number, operation);
+  auto& file = file_numbered(m, number, operation);
   if (!writing(file)) fatal("Bad file mode", operation, file.name);
   for (const auto& item : items) {
     if (const auto* text = std::get_if<std::string_view>(&item.value())) {
@@ -332,51 +317,51 @@ void write_fields(int number, std::initializer_list<PrintItem> items, bool ends_
   if (file.pending.size() >= write_piece) hand_over(file, operation);
 }
 
-bool at_end(int number) {
+bool at_end(Machine& m, int number) {
   constexpr const char* operation = "at_end";
-  auto& file = file_numbered(number, operation);
+  auto& file = file_numbered(m, number, operation);
   if (writing(file)) fatal("Bad file mode", operation, file.name);
   return file.text.at_end();
 }
 
-void close_file(int number) {
-  const auto it = open_files.find(number);
-  if (it == open_files.end()) return;
+void close_file(Machine& m, int number) {
+  const auto it = m.open_files.find(number);
+  if (it == m.open_files.end()) return;
   OpenFile file = std::move(it->second);
-  open_files.erase(it);
+  m.open_files.erase(it);
   if (file.mode == FileMode::replacement) {
     drop(file);
   } else {
-    finish(file);
+    finish(m, file);
   }
 }
 
-void delete_file(std::string_view name) {
+void delete_file(Machine& m, std::string_view name) {
   constexpr const char* operation = "delete_file";
-  const std::string host = dos::host_name(name, operation);
-  if (open_anywhere(host)) fatal("File already open", operation, std::string(name));
+  const std::string host = dos::host_name(m, name, operation);
+  if (open_anywhere(m, host)) fatal("File already open", operation, std::string(name));
   if (::unlink(host.c_str()) != 0) refused_now(operation, name, host);
 }
 
-bool file_exists(std::string_view name) { return dos::present(dos::host_name(name, "file_exists")); }
+bool file_exists(Machine& m, std::string_view name) { return dos::present(dos::host_name(m, name, "file_exists")); }
 
-void rename_file(std::string_view from, std::string_view to) {
+void rename_file(Machine& m, std::string_view from, std::string_view to) {
   constexpr const char* operation = "rename_file";
-  const std::string old_host = dos::host_name(from, operation);
-  const std::string new_host = dos::host_name(to, operation);
-  if (open_anywhere(old_host) || open_anywhere(new_host)) {
+  const std::string old_host = dos::host_name(m, from, operation);
+  const std::string new_host = dos::host_name(m, to, operation);
+  if (open_anywhere(m, old_host) || open_anywhere(m, new_host)) {
     fatal("File already open", operation, std::string(from));
   }
   if (!disk::rename_over(old_host, new_host)) refused_now(operation, from, old_host);
   disk::sync_directory(disk::folder_of(new_host));
-  if (!machine::host().make_files_durable()) fatal(disk_full, operation, std::string(to));
+  if (!machine::host(m).make_files_durable()) fatal(disk_full, operation, std::string(to));
 }
 
-void close_all_files() {
+void close_all_files(Machine& m) {
   std::optional<FatalError> first_error;
-  while (!open_files.empty()) {
+  while (!m.open_files.empty()) {
     try {
-      close_file(open_files.begin()->first);
+      close_file(m, m.open_files.begin()->first);
     } catch (const FatalError& error) {
       if (!first_error) first_error = error;
     }

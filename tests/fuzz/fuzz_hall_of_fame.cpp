@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   golf::state.player_total[1] = -30;
   golf::state.player_total[2] = 4;
   try {
-    services::set_screen_mode(1, 0);
+    services::set_screen_mode(m, 1, 0);
     golf::show_hall_of_fame();
   } catch (const services::FatalError&) {
   } catch (const platform::Stop&) {
   }
-  services::close_all_files();
+  services::close_all_files(m);
   return 0;
 }

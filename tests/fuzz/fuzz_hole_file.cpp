@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   golf::state = golf::GolfState{};
   golf::state.current_hole = 1;
   try {
-    services::set_screen_mode(1, 0);
+    services::set_screen_mode(m, 1, 0);
     golf::select_course_colours();
     golf::load_hole(1);
   } catch (const services::FatalError&) {
   }
-  services::close_all_files();
+  services::close_all_files(m);
   return 0;
 }

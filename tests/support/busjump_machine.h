@@ -30,7 +30,7 @@ inline constexpr platform::Counts far_future = platform::counts_from_ms(3000 * 1
 using Pixels = std::vector<std::uint8_t>;
 
 // The 320x200 picture of the screen now.
-inline Pixels screen_pixels(const platform::Frame& frame = services::frame()) {
+inline Pixels screen_pixels(const platform::Frame& frame) {
   const std::size_t size = static_cast<std::size_t>(screen_width * screen_height);
   return Pixels(frame.pixels.begin(), frame.pixels.begin() + static_cast<std::ptrdiff_t>(size));
 }
@@ -74,14 +74,15 @@ class BusMachine : public ::testing::Test {
  protected:
   BusMachine() {
     busjump::state = busjump::BusState{};
+    busjump::machine = &m;
     host.set_script({}, far_future);
   }
 
   // The scene as the ride shows it with `buses` jumps made: sprites built on a blank screen,
   // the track drawn and buses 0 to `buses` standing.
   void set_up_scene(int buses) {
-    services::set_screen_mode(1);
-    services::clear_screen();
+    services::set_screen_mode(m, 1);
+    services::clear_screen(m);
     busjump::build_sprites();
     busjump::draw_track();
     for (int k = 0; k <= buses; ++k) busjump::place_bus(k);
@@ -130,6 +131,7 @@ class BusMachine : public ::testing::Test {
   platform::HeadlessPlatform host;
   Watcher watcher{host, nullptr};
   services::Session session{watcher};
+  services::Machine& m = session.machine();
 };
 
 }  // namespace busjump_test

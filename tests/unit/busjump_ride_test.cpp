@@ -46,18 +46,18 @@ class RideTest : public BusMachine {
   }
 
   // Row 25 as it looks with only `text` printed there from `column`.
-  static Pixels row_25_with(std::string_view text, int column) {
-    services::clear_screen();
-    services::locate(25, column);
-    services::print_text(text);
-    return band(screen_pixels(), row_25_top, screen_height);
+  Pixels row_25_with(std::string_view text, int column) {
+    services::clear_screen(m);
+    services::locate(m, 25, column);
+    services::print_text(m, text);
+    return band(screen_pixels(services::frame(m)), row_25_top, screen_height);
   }
 
-  static Pixels fresh_scene(int buses_standing) {
-    services::clear_screen();
+  Pixels fresh_scene(int buses_standing) {
+    services::clear_screen(m);
     busjump::draw_track();
     for (int k = 0; k < buses_standing; ++k) busjump::place_bus(k);
-    return screen_pixels();
+    return screen_pixels(services::frame(m));
   }
 };
 
@@ -171,7 +171,7 @@ TEST_P(PoseTest, TheBikeShownOnTheRoadRidesOnItsBackWheelFromThrottle20) {
   ASSERT_FALSE(shown.empty());
   for (const auto& rows : shown) EXPECT_EQ(rows, padded(c.picture));
   // Erased again at the end of the step.
-  EXPECT_EQ(area_rows(services::frame(), x, state.bike_y)[0], std::string(20, '.'));
+  EXPECT_EQ(area_rows(services::frame(m), x, state.bike_y)[0], std::string(20, '.'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Poses, PoseTest,
@@ -229,7 +229,7 @@ TEST_F(RideTest, EveryDrawAndEraseIsPacedByTheEngineToneAndItsGap) {
 TEST_F(RideTest, CrashShowsItsMessageBelowThePictureScrolledUpOneRow) {
   set_up_scene(0);
   ASSERT_EQ(ride_bottom_lane(8).end, RunEnd::crash);
-  const Pixels before = screen_pixels();
+  const Pixels before = screen_pixels(services::frame(m));
   const Counts start = host.now();
   const std::optional<platform::Frame> shown = frame_while([] { busjump::crash(); });
   const Counts took = host.now() - start;
@@ -256,7 +256,7 @@ TEST_F(RideTest, CrashSetsUpTheSceneAgainWithTheBusesCleared) {
     EXPECT_EQ(state.bike_x, 10);
     EXPECT_EQ(state.bike_y, 10);
     EXPECT_EQ(state.buses_cleared, buses);
-    const Pixels after = screen_pixels();
+    const Pixels after = screen_pixels(services::frame(m));
     EXPECT_EQ(after, fresh_scene(buses + 1));
   }
 }
@@ -271,25 +271,25 @@ TEST_F(RideTest, RunningOffTheBottomLaneShowsTheBusJustCleared) {
   EXPECT_EQ(state.bike_y, 10);
   EXPECT_EQ(state.throttle, 0);
   EXPECT_EQ(state.tone_frequency, 40);
-  EXPECT_EQ(services::get_pixel(126, 174), 2);  // bus 1's outline
+  EXPECT_EQ(services::get_pixel(m, 126, 174), 2);  // bus 1's outline
   EXPECT_GE(took, platform::counts_from_ms(busjump::short_pause_ms));
   EXPECT_LT(took, platform::counts_from_ms(busjump::short_pause_ms + 20));
 }
 
 TEST_F(RideTest, SteppingOverTheTakeOffZoneTogglesTheStandingBus) {
   set_up_scene(0);
-  ASSERT_EQ(services::get_pixel(106, 174), 2);
+  ASSERT_EQ(services::get_pixel(m, 106, 174), 2);
 
   ASSERT_EQ(ride_bottom_lane(50).end, RunEnd::off_bottom_lane);
   busjump::leave_bottom_lane();
   EXPECT_EQ(state.buses_cleared, 0);
-  EXPECT_EQ(services::get_pixel(106, 174), 0);
+  EXPECT_EQ(services::get_pixel(m, 106, 174), 0);
 
   // Down all three lanes from the start of the track, past the zone again.
   state.throttle = 50;
   ASSERT_EQ(busjump::ride_run(), RunEnd::off_bottom_lane);
   busjump::leave_bottom_lane();
-  EXPECT_EQ(services::get_pixel(106, 174), 2);
+  EXPECT_EQ(services::get_pixel(m, 106, 174), 2);
 }
 
 TEST_F(RideTest, NinthBusCheckWinsWithTenBusesStanding) {
@@ -313,8 +313,8 @@ TEST_F(RideTest, BusCheckBeforeTheNinthJumpOnlyPlacesTheBus) {
   set_up_scene(7);
   state.buses_cleared = 8;
   busjump::bus_check();
-  EXPECT_EQ(services::get_pixel(266, 174), 2);  // bus 8
-  EXPECT_EQ(screen_pixels(), fresh_scene(9));
+  EXPECT_EQ(services::get_pixel(m, 266, 174), 2);  // bus 8
+  EXPECT_EQ(screen_pixels(services::frame(m)), fresh_scene(9));
 }
 
 }  // namespace

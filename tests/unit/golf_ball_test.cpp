@@ -62,8 +62,8 @@ class GolfBall : public golf_test::GolfMachine {
     golf::step_pause();
     return host_.now() - before;
   }
-  static bool ball_pictured(int col, int row) {
-    const auto& pixels = services::frame().pixels;
+  bool ball_pictured(int col, int row) {
+    const auto& pixels = services::frame(m).pixels;
     // The ball's middle rows are colour 3 from its second to its eighth pixel.
     return pixels[static_cast<std::size_t>((4 * row + 1) * golf_test::course_width + 8 * col + 4)] == 3;
   }
@@ -244,14 +244,14 @@ TEST_F(GolfBall, ABallOutsideTheGridIsLiftedWithoutTouchingAnotherCell) {
   EXPECT_EQ(map_value(0, 21), 3);
 
   // Row 40 lies under the course, over the message area, where nothing may be blanked.
-  services::fill_box(160, 160, 167, 163, 2);
+  services::fill_box(m, 160, 160, 167, 163, 2);
   state.ball_col = 20;
   state.ball_row = 40;
   state.step_col = 0;
   state.step_row = -1;
   EXPECT_EQ(roll(13), 0);
   expect_at(5, 30);
-  EXPECT_EQ(services::frame().pixels[160 * golf_test::course_width + 160], 2);
+  EXPECT_EQ(services::frame(m).pixels[160 * golf_test::course_width + 160], 2);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(GolfBoss, HidesTheGameUntilLowerCaseRAndBringsTheHoleBack) {
 
   std::vector<Wait> waits;
   host_.set_block_sink([&](const std::string&, platform::Counts, const platform::Frame& f) {
-    waits.push_back({f, services::cursor_row()});
+    waits.push_back({f, services::cursor_row(m)});
   });
   type_keys({ch(','), ch(' '), ch('R'), ch(' '), KeyEvent::character(13), ch('q'), ch('x'), ch('r'), ch('1')});
   golf::play_stroke();
@@ -80,10 +80,10 @@ TEST_F(GolfBoss, HidesTheGameUntilLowerCaseRAndBringsTheHoleBack) {
 
   // The status lines: the hole's reference number after "HOLE #", no reference part.
   golf::clear_message_area();
-  services::print_text("HOLE # 12     PAR  3 ", true);
-  services::end_line();
-  services::print_text("ANN'S TURN", true);
-  const auto& expected = services::frame().pixels;
+  services::print_text(m, "HOLE # 12     PAR  3 ", true);
+  services::end_line(m);
+  services::print_text(m, "ANN'S TURN", true);
+  const auto& expected = services::frame(m).pixels;
   EXPECT_TRUE(
       std::equal(after.pixels.begin() + 160 * 320, after.pixels.begin() + 200 * 320, expected.begin() + 160 * 320));
 

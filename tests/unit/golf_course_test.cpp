@@ -37,7 +37,7 @@ class GolfCourse : public golf_test::GolfMachine {
         EXPECT_EQ(cell_colour(col, row), want) << "screen at " << col << "," << row;
       }
     }
-    const auto& pixels = services::frame().pixels;
+    const auto& pixels = services::frame(m).pixels;
     for (int y = 160; y < 200; ++y) {
       for (int x = 0; x < golf_test::course_width; ++x) {
         ASSERT_EQ(pixels[static_cast<std::size_t>(y * golf_test::course_width + x)], 0)
@@ -188,12 +188,12 @@ TEST_F(GolfCourse, DrawCellFloorsAndRecordsTheColourOnlyOnTheGrid) {
   EXPECT_EQ(col, 6);
   EXPECT_EQ(row, -1);
 
-  const auto before = services::frame().pixels;
+  const auto before = services::frame(m).pixels;
   const auto map_before = state.course_map;
   for (const auto& [c, r] : std::vector<Cell>{{-1, 5}, {40, 5}, {5, 40}, {41, 41}, {-2, -2}}) {
     golf::draw_cell(static_cast<float>(c), static_cast<float>(r));
   }
-  EXPECT_EQ(services::frame().pixels, before);
+  EXPECT_EQ(services::frame(m).pixels, before);
   EXPECT_EQ(state.course_map, map_before);
 }
 
@@ -214,11 +214,11 @@ TEST_F(GolfCourse, MapCellsOffTheGridReadEmptyAndAreNeverWritten) {
 }
 
 TEST_F(GolfCourse, MessageAreaIsBlankedUpToColumn39) {
-  services::fill_box(0, 160, 319, 199, 2);
+  services::fill_box(m, 0, 160, 319, 199, 2);
   golf::clear_message_area();
-  EXPECT_EQ(services::cursor_row(), 21);
-  EXPECT_EQ(services::cursor_column(), 1);
-  const auto& pixels = services::frame().pixels;
+  EXPECT_EQ(services::cursor_row(m), 21);
+  EXPECT_EQ(services::cursor_column(m), 1);
+  const auto& pixels = services::frame(m).pixels;
   auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * 320 + x)]; };
   for (int y = 160; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {

@@ -86,20 +86,20 @@ class GolfCup : public golf_test::GolfMachine {
     state.stroke_count = 1;
     golf::roll_ball();
   }
-  static std::vector<std::string> rows() { return tools::screen_rows(services::frame()); }
+  std::vector<std::string> rows() { return tools::screen_rows(services::frame(m)); }
 };
 
 TEST_F(GolfCup, BelowTwentyTwoTheBallDropsWithoutADraw) {
   Generator g;  // follows the machine's generator
   for (float power : {0.0f, 13.0f, 21.0f}) {
-    services::seed_random(3);
+    services::seed_random(m, 3);
     g.seed(3);
     state.shot_power = power;
     state.dropped = 0;
     golf::check_cup();
     EXPECT_NE(state.dropped, 0) << power;
     EXPECT_EQ(state.shot_power, power);
-    EXPECT_EQ(services::random_unit(), g.next()) << "a drop draws nothing";
+    EXPECT_EQ(services::random_unit(m), g.next()) << "a drop draws nothing";
   }
 }
 
@@ -110,7 +110,7 @@ TEST_F(GolfCup, APopOutDrawsTheStrengthThenTheColumnThenTheRow) {
   // Draws 1-3 give -1/2, 0, +1/2: the row step is then -1 or +1.
   for (auto [lo, hi] : {std::pair{0, 1}, std::pair{4, 5}, std::pair{1, 4}}) {
     const PopOut p = find_seed(lo, hi, mirror);
-    services::seed_random(p.seed);
+    services::seed_random(m, p.seed);
     for (int i = 0; i < 3; ++i) mirror.next();
     state.shot_power = 22;
     state.step_col = 9;
@@ -135,14 +135,14 @@ TEST_F(GolfCup, TheSixthDirectionDrawDropsTheBallAfterTwoDraws) {
   state.sound_on = 1;
   Generator mirror;
   const PopOut p = find_seed(5, 6, mirror);
-  services::seed_random(p.seed);
+  services::seed_random(m, p.seed);
   state.shot_power = 60;
   state.step_col = 1;
   state.step_row = -1;
   golf::check_cup();
   EXPECT_NE(state.dropped, 0);
   EXPECT_EQ(state.shot_power, 60 - whole_draw(p.r1, 59));
-  EXPECT_EQ(services::random_unit(), p.r3) << "the row was not drawn";
+  EXPECT_EQ(services::random_unit(m), p.r3) << "the row was not drawn";
   EXPECT_TRUE(host_.tones().empty()) << "no click for a drop";
 }
 
@@ -153,7 +153,7 @@ TEST_F(GolfCup, KeyTwoDropsOnlyAfterFiveCompletedSteps) {
     const float choice = whole_draw(q.r2, 6);
     return choice == 0 || choice == 4;
   });
-  services::seed_random(p.seed);
+  services::seed_random(m, p.seed);
   // Five cells below the cup: it arrives after four completed steps with 26 - 4 = 22.
   roll_from(20, 15, 1, 26);
   EXPECT_EQ(state.ball_in_play, BallInPlay::at_rest);
@@ -182,7 +182,7 @@ TEST_F(GolfCup, ABallPoppedOutButLeftOnTheCupIsTestedAgainInTheSameStep) {
     const float choice = whole_draw(q.r2, 6);
     return (choice == 0 || choice == 4) && whole_draw(q.r3, 5) == 2 && whole_draw(q.r1, 21) >= 1;
   });
-  services::seed_random(p.seed);
+  services::seed_random(m, p.seed);
   // Moving right: it reaches the cup in a horizontal half-move with 22 left.
   roll_from(16, 10, 13, 25);
   EXPECT_EQ(state.ball_in_play, BallInPlay::holed);

@@ -39,8 +39,8 @@ class GolfFlow : public golf_test::GolfMachine {
     }
     host_.set_script(std::move(events), at);
   }
-  static std::string text_row(int row) {
-    const auto& f = services::frame();
+  std::string text_row(int row) {
+    const auto& f = services::frame(m);
     std::string s;
     for (int c = 0; c < f.text_width; ++c) {
       s += static_cast<char>(f.text[static_cast<std::size_t>(((row - 1) * 80 + c) * 2)]);
@@ -50,7 +50,7 @@ class GolfFlow : public golf_test::GolfMachine {
   // Every typed key was taken: no answer was accepted too early.
   void expect_all_keys_taken() {
     host_.set_script({}, host_.now() + platform::counts_from_ms(1000));
-    EXPECT_EQ(services::poll_key(), "");
+    EXPECT_EQ(services::poll_key(m), "");
   }
 };
 
@@ -88,6 +88,8 @@ TEST(GolfPick, TheComputerPickOrdersTheFilesByKeysDrawnInFileOrder) {
   {
     platform::HeadlessPlatform host;
     services::Session session(host);
+    auto& m = session.machine();
+    golf::machine = &m;
     golf::state = golf::GolfState{};
     host.queue_keys({KeyEvent::character('C'), KeyEvent::character(13)});
     golf::ask_course();
@@ -96,8 +98,10 @@ TEST(GolfPick, TheComputerPickOrdersTheFilesByKeysDrawnInFileOrder) {
   // The same generator, fresh: the key of file i is its i-th draw.
   platform::HeadlessPlatform host;
   services::Session session(host);
+  auto& m = session.machine();
+  golf::machine = &m;
   std::vector<std::pair<float, int>> keys;
-  for (int i = 1; i <= 36; ++i) keys.emplace_back(services::random_unit(), i);
+  for (int i = 1; i <= 36; ++i) keys.emplace_back(services::random_unit(m), i);
   std::sort(keys.begin(), keys.end());
   std::set<int> first18;
   for (std::size_t k = 1; k <= 36; ++k) {
@@ -141,13 +145,17 @@ TEST(GolfSeed, TheSeedIsMinutesAndSecondsOfTheRoundedClock) {
     {
       platform::HeadlessPlatform host(c.time);
       services::Session session(host);
+      auto& m = session.machine();
+      golf::machine = &m;
       golf::seed_from_clock();
-      from_clock = services::random_unit();
+      from_clock = services::random_unit(m);
     }
     platform::HeadlessPlatform host;
     services::Session session(host);
-    services::seed_random(c.seed);
-    EXPECT_EQ(from_clock, services::random_unit()) << c.seed;
+    auto& m = session.machine();
+    golf::machine = &m;
+    services::seed_random(m, c.seed);
+    EXPECT_EQ(from_clock, services::random_unit(m)) << c.seed;
   }
 }
 
@@ -192,10 +200,10 @@ TEST_F(GolfFlow, ATurnShowsTheStatusLinesAndEveryStrokeStartsPointingUp) {
   EXPECT_EQ(colour_at(waits[5], 6, 16), 1);   // the cup
 
   golf::clear_message_area();
-  services::print_text("HOLE # 4     PAR  3   REFERENCE # 12 ", true);
-  services::end_line();
-  services::print_text("ANN'S TURN", true);
-  const auto& expected = services::frame().pixels;
+  services::print_text(m, "HOLE # 4     PAR  3   REFERENCE # 12 ", true);
+  services::end_line(m);
+  services::print_text(m, "ANN'S TURN", true);
+  const auto& expected = services::frame(m).pixels;
   EXPECT_TRUE(std::equal(waits[0].pixels.begin() + 160 * 320, waits[0].pixels.begin() + 200 * 320,
                          expected.begin() + 160 * 320));
 }

@@ -60,7 +60,8 @@ class GolfHallOfFame : public ::testing::Test {
  protected:
   void SetUp() override {
     golf::state = golf::GolfState{};
-    services::set_screen_mode(1, 0);
+    golf::machine = &m;
+    services::set_screen_mode(m, 1, 0);
     golf::select_course_colours();
   }
 
@@ -102,7 +103,7 @@ class GolfHallOfFame : public ::testing::Test {
     set_players(players);
     FirstWait wait(host);
     golf::show_hall_of_fame();
-    const platform::Frame& after = services::frame();
+    const platform::Frame& after = services::frame(m);
     EXPECT_EQ(after.mode, 1);
     EXPECT_EQ(after.palette, (std::array<std::uint8_t, 4>{9, 10, 12, 14}));
     EXPECT_TRUE(std::all_of(after.pixels.begin(), after.pixels.end(), [](std::uint8_t p) { return p == 0; }));
@@ -115,6 +116,7 @@ class GolfHallOfFame : public ::testing::Test {
   test_support::ScratchDir dir;
   platform::HeadlessPlatform host;
   services::Session session{host, dir.path()};
+  services::Machine& m = session.machine();
 };
 
 TEST_F(GolfHallOfFame, FirstGameEverWithOnePlayerOverPar) {

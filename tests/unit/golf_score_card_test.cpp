@@ -30,7 +30,8 @@ class GolfScoreCard : public ::testing::Test {
  protected:
   void SetUp() override {
     golf::state = golf::GolfState{};
-    services::set_screen_mode(1, 0);
+    golf::machine = &m;
+    services::set_screen_mode(m, 1, 0);
     golf::select_course_colours();
   }
 
@@ -51,6 +52,7 @@ class GolfScoreCard : public ::testing::Test {
 
   platform::HeadlessPlatform host;
   services::Session session{host};
+  services::Machine& m = session.machine();
 };
 
 TEST_F(GolfScoreCard, OnePlayerAfterTheFirstHole) {
@@ -69,13 +71,13 @@ TEST_F(GolfScoreCard, OnePlayerAfterTheFirstHole) {
   for (int row = 6; row <= 25; ++row) EXPECT_EQ(rows[static_cast<std::size_t>(row)], "") << row;
 
   // Back on the play screen: mode 1 with its colours, cleared, the key taken.
-  const platform::Frame& f = services::frame();
+  const platform::Frame& f = services::frame(m);
   EXPECT_EQ(f.mode, 1);
   EXPECT_EQ(f.palette, (std::array<std::uint8_t, 4>{9, 10, 12, 14}));
-  EXPECT_EQ(services::cursor_row(), 1);
-  EXPECT_EQ(services::cursor_column(), 1);
+  EXPECT_EQ(services::cursor_row(m), 1);
+  EXPECT_EQ(services::cursor_column(m), 1);
   EXPECT_TRUE(std::all_of(f.pixels.begin(), f.pixels.end(), [](std::uint8_t p) { return p == 0; }));
-  EXPECT_EQ(services::poll_key(), "");
+  EXPECT_EQ(services::poll_key(m), "");
 }
 
 TEST_F(GolfScoreCard, TenPlayersWithLongShortAndEmptyNamesAndWideValues) {

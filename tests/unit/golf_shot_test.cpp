@@ -40,10 +40,10 @@ class GolfShot : public golf_test::GolfMachine {
     state.ball_row = state.tee_row = row;
   }
   // Whether the ball lies on (col, row): in the map and as its picture.
-  static void expect_ball_at(int col, int row) {
+  void expect_ball_at(int col, int row) {
     expect_ball_state(col, row);
     EXPECT_EQ(map_value(col, row), 3);
-    const auto& pixels = services::frame().pixels;
+    const auto& pixels = services::frame(m).pixels;
     EXPECT_EQ(pixels[static_cast<std::size_t>((4 * row + 1) * 320 + 8 * col + 4)], 3);
     EXPECT_EQ(pixels[static_cast<std::size_t>((4 * row) * 320 + 8 * col)], 0);
   }
@@ -77,7 +77,7 @@ TEST_F(GolfShot, KeysTurnThePutterAndADigitStrikesWithItsStrength) {
   };
   for (const StrokeCase& c : cases) {
     golf::clear_course_map();
-    services::clear_screen();
+    services::clear_screen(m);
     place_ball(20, 38);
     state.putter_direction = 1;
     std::vector<platform::HeadlessPlatform::ScriptEvent> events;
@@ -139,8 +139,8 @@ TEST_F(GolfShot, ThePutterCellGetsBackWhatItCovered) {
       SCOPED_TRACE(std::string(c.what) + (turn_first ? " after a turn" : " after a strike"));
       state = golf::GolfState{};
       golf::load_sprites();
-      services::set_screen_mode(1, 0);
-      services::clear_screen();
+      services::set_screen_mode(m, 1, 0);
+      services::clear_screen(m);
       write_hole("HOLE1.DAT", {"1,2,2,2,1,20,30", c.wall_record});
       golf::load_hole(1);
       state.cup_col = c.cup_col;
@@ -205,9 +205,9 @@ TEST_F(GolfShot, APutterOffTheGridIsNotShownAndTouchesNoOtherCell) {
 TEST_F(GolfShot, LowerCaseQEndsTheProgramInEightyColumnText) {
   type_keys({ch('q')});
   EXPECT_THROW(golf::play_stroke(), services::ProgramEnd);
-  EXPECT_EQ(services::screen_mode(), 0);
-  EXPECT_EQ(services::text_width(), 80);
-  const auto& text = services::frame().text;
+  EXPECT_EQ(services::screen_mode(m), 0);
+  EXPECT_EQ(services::text_width(m), 80);
+  const auto& text = services::frame(m).text;
   for (std::size_t i = 0; i < text.size(); i += 2) ASSERT_EQ(text[i], ' ') << i / 2;
 }
 

@@ -151,11 +151,13 @@ class WatchingPlatform final : public platform::Platform {
 platform::Frame page_with_key_waiting() {
   platform::HeadlessPlatform host;
   services::Session session(host);
+  auto& m = session.machine();
+  golf::machine = &m;
   host.set_script({}, platform::counts_from_ms(1000));  // an empty poll then finds no key
   host.queue_keys({platform::KeyEvent::character('a')});
   golf::show_title();
-  EXPECT_EQ(services::poll_key(), "") << "the key that ends the title is consumed";
-  return services::frame();
+  EXPECT_EQ(services::poll_key(m), "") << "the key that ends the title is consumed";
+  return services::frame(m);
 }
 
 bool shows_text(const platform::Frame& frame, int row, int column, std::string_view text) {
@@ -221,9 +223,11 @@ TEST(GolfTitle, EveryStepShowsTheBallOnItsPathUntilAKey) {
   WatchingPlatform host(&page, steps);
   {
     services::Session session(host);
+    auto& m = session.machine();
+    golf::machine = &m;
     golf::show_title();
-    EXPECT_EQ(services::poll_key(), "");
-    const platform::Frame& after = services::frame();
+    EXPECT_EQ(services::poll_key(m), "");
+    const platform::Frame& after = services::frame(m);
     EXPECT_TRUE(std::equal(page.pixels.begin(), page.pixels.end(), after.pixels.begin()))
         << "the ball is erased and passing over the page leaves it as it was";
   }
@@ -243,6 +247,8 @@ TEST(GolfTitle, KeyWaitingBeforeTheRollEndsItWithoutShowingTheBall) {
   WatchingPlatform host(&page, 0);
   {
     services::Session session(host);
+    auto& m = session.machine();
+    golf::machine = &m;
     golf::show_title();
   }
   EXPECT_TRUE(host.drawn.empty());
@@ -251,9 +257,11 @@ TEST(GolfTitle, KeyWaitingBeforeTheRollEndsItWithoutShowingTheBall) {
 TEST(GolfTitle, ExtendedKeyEndsTheRollAndIsConsumedWhole) {
   platform::HeadlessPlatform host;
   services::Session session(host);
+  auto& m = session.machine();
+  golf::machine = &m;
   host.queue_keys({platform::KeyEvent::extended(platform::scan::f1), platform::KeyEvent::character('z')});
   golf::show_title();
-  EXPECT_EQ(services::poll_key(), "z");
+  EXPECT_EQ(services::poll_key(m), "z");
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class GolfTurnLine : public golf_test::GolfMachine {
   std::vector<Wait> play_turn_of(const std::string& name) {
     state = golf::GolfState{};
     enter_course();
-    services::clear_screen();
+    services::clear_screen(m);
     golf::load_sprites();
     state.current_hole = 1;
     golf::load_hole(7);
@@ -48,7 +48,7 @@ class GolfTurnLine : public golf_test::GolfMachine {
     state.current_player = 1;
     waits_.clear();
     host_.set_block_sink([this](const std::string&, platform::Counts, const platform::Frame& f) {
-      waits_.push_back({f, services::cursor_row(), services::cursor_column()});
+      waits_.push_back({f, services::cursor_row(m), services::cursor_column(m)});
     });
     type_keys({ch(' '), ch('r'), ch('q')});
     EXPECT_THROW(golf::play_turn(), services::ProgramEnd) << name;

@@ -168,16 +168,17 @@ TEST_F(JournalResume, ABusRideGoesOnWithItsThrottleBusesAndPosition) {
   EXPECT_EQ(uninterrupted.ride->throttle, 3);
 
   std::optional<Ride> resumed;
+  services::ProgramRunner runner;
   const int status = run_journalled(
       {"busjump", "test", "Bus-Leaper", {}}, dir(), true,
       [&](Platform& journalled, const fs::path& folder) {
         StopAtCall probe(journalled, seen_at);
-        const int s = busjump::busjump_main(probe, folder);
+        const int s = busjump::run_busjump(probe, folder, runner);
         resumed = probe.ride;
         EXPECT_TRUE(dynamic_cast<JournalPlatform&>(journalled).live());
         return s;
       },
-      services::move_session_folder);
+      [&runner](const fs::path& moved) { services::move_program_folder(runner, moved); });
   EXPECT_EQ(status, 0);
   ASSERT_TRUE(resumed);
   EXPECT_EQ(*resumed, *uninterrupted.ride);
@@ -254,13 +255,14 @@ TEST_F(JournalResume, AGameStoppedAroundTheSaveOfItsBoardEntersOnce) {
     }
     test_support::write_file(player.path() / "minigolf.journal", journal_cut_after_key(whole, c.keys, c.durable_after));
 
+    services::ProgramRunner runner;
     const int status = run_journalled(
         {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, player.path(), true,
         [&](Platform& host, const fs::path& folder) {
           CloseWhenLive closing(dynamic_cast<JournalPlatform&>(host));
-          return golf::minigolf_main(closing, folder);
+          return golf::run_minigolf(closing, folder, runner);
         },
-        services::move_session_folder);
+        [&runner](const fs::path& moved) { services::move_program_folder(runner, moved); });
     EXPECT_EQ(status, 0) << c.what;
     auto resumed = files_of(player.path());
     const std::string board = resumed["ZARIZ18.DAT"];
@@ -303,13 +305,14 @@ TEST_F(JournalResume, AJournalThatCannotBeResumedIsRefusedAndTheFolderLeftAlone)
     const auto before = folder();
     bool played = false;
     testing::internal::CaptureStderr();
+    const services::ProgramRunner runner;
     const int status = run_journalled(
         {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, dir(), true,
         [&](Platform&, const fs::path&) {
           played = true;
           return 0;
         },
-        services::move_session_folder);
+        [&runner](const fs::path& moved) { services::move_program_folder(runner, moved); });
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1) << c.what;
     EXPECT_FALSE(played) << c.what;

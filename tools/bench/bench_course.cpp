@@ -208,7 +208,8 @@ int main(int argc, char** argv) {
           {
             platform::QuietPlatform host("no keys are typed while strokes are tried");
             services::Session session(host);
-            services::set_screen_mode(1, 0);
+            auto& m = session.machine();
+            services::set_screen_mode(m, 1, 0);
             stroke = first_of_shortest(lie);
           }
           if (!stroke) throw std::runtime_error("no way into the cup on hole " + std::to_string(hole));

@@ -221,8 +221,8 @@ int latency(int presses) {
     }
     push_quit();
   });
-  services::run_program(host, [] {
-    for (;;) services::input_line("? ");
+  services::run_program(host, [](services::Machine& m) {
+    for (;;) services::input_line(m, "? ");
   });
   typist.join();
   if (lost || times.empty()) {

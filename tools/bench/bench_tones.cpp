@@ -54,11 +54,12 @@ int main() {
   try {
     platform::SdlPlatform host("Tone pacing");
     services::Session session(host);
+    auto& m = session.machine();
     std::vector<platform::Counts> returns;
     returns.reserve(pairs);
     for (int i = 0; i < pairs; ++i) {
-      services::play_tone(200 + 25 * (i % 12), engine_ticks);
-      services::play_tone(gap_frequency, gap_ticks);
+      services::play_tone(m, 200 + 25 * (i % 12), engine_ticks);
+      services::play_tone(m, gap_frequency, gap_ticks);
       returns.push_back(host.now());
     }
     std::vector<double> deviations;

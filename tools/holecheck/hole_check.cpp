@@ -93,7 +93,7 @@ class CheckerHost final : public platform::Platform {
   // The picture as drawn so far: a wait hands it to the back end.
   platform::Frame picture() {
     keep_next_ = true;
-    services::pause_ms(0);
+    services::pause_ms(*golf::machine, 0);
     return kept_;
   }
 
@@ -134,8 +134,8 @@ class LoadFolder {
 };
 
 void course_screen() {
-  services::set_screen_mode(course_mode, 0);
-  services::clear_screen();
+  services::set_screen_mode(*golf::machine, course_mode, 0);
+  services::clear_screen(*golf::machine);
   golf::select_course_colours();
 }
 
@@ -254,8 +254,8 @@ void search_hole(HoleReport& report) {
 }
 
 void print_label_line(int row, const std::string& text) {
-  services::locate(row, 1);
-  services::print_text(text.substr(0, label_width));
+  services::locate(*golf::machine, row, 1);
+  services::print_text(*golf::machine, text.substr(0, label_width));
 }
 
 // The label below the course: the file's name, its par and fewest strokes, and its verdict.
@@ -333,7 +333,7 @@ HoleReport check_hole(CheckerHost& host, const LoadFolder& folder, const std::fi
   try {
     load_copy();
   } catch (const services::FatalError& e) {
-    services::close_all_files();
+    services::close_all_files(*golf::machine);
     report.problems.push_back("the game's loader stops: " + e.message);
     picture(false, false);
     return report;
@@ -355,6 +355,7 @@ std::vector<HoleReport> check_here(std::span<const std::filesystem::path> files,
   CheckerHost host;
   const LoadFolder folder;
   services::Session session(host, folder.path());
+  golf::machine = &session.machine();
   std::vector<HoleReport> reports;
   for (const auto& file : files) reports.push_back(check_hole(host, folder, file, pictures));
   return reports;

@@ -76,7 +76,7 @@ class StrokeTable {
     Ending e = roll(cell, shot);
     s.contacts = static_cast<int>(clicks_() - before);
     s.endings.push_back(e);
-    if (services::random_unit() == first_draw) return s;
+    if (services::random_unit(*golf::machine) == first_draw) return s;
     // The ball popped out: where it ends is drawn at random, so sample the draws.
     for (int seed = first_seed + 1; seed < first_seed + pop_out_samples; ++seed) {
       start_generator(seed);
@@ -119,9 +119,9 @@ class StrokeTable {
   // and the low byte comes back to every value within 256 draws). Returns the first draw from
   // there, so that a roll which draws nothing is told apart from one that draws.
   static float start_generator(int seed) {
-    while ((static_cast<std::uint32_t>(services::random_unit() * state_scale) & low_byte) != 0) {
+    while ((static_cast<std::uint32_t>(services::random_unit(*golf::machine) * state_scale) & low_byte) != 0) {
     }
-    services::seed_random(seed);
+    services::seed_random(*golf::machine, seed);
     return first_draws()[static_cast<std::size_t>(seed)];
   }
 
@@ -129,10 +129,10 @@ class StrokeTable {
     static const auto draws = [] {
       std::array<float, first_seed + pop_out_samples> d{};
       for (std::size_t seed = 0; seed < d.size(); ++seed) {
-        while ((static_cast<std::uint32_t>(services::random_unit() * state_scale) & low_byte) != 0) {
+        while ((static_cast<std::uint32_t>(services::random_unit(*golf::machine) * state_scale) & low_byte) != 0) {
         }
-        services::seed_random(static_cast<int>(seed));
-        d[seed] = services::random_unit();
+        services::seed_random(*golf::machine, static_cast<int>(seed));
+        d[seed] = services::random_unit(*golf::machine);
       }
       return d;
     }();

@@ -63,7 +63,7 @@ class ShotTable {
     const auto& s = state;
     const float first_draw = start_generator();
     strike_from(walls_, cell, shot);
-    if (services::random_unit() != first_draw) return {Outcome::Kind::by_chance, 0};
+    if (services::random_unit(*golf::machine) != first_draw) return {Outcome::Kind::by_chance, 0};
     if (s.ball_in_play == golf::BallInPlay::holed) return {Outcome::Kind::holed, 0};
     if (s.ball_col == far_tee) return {Outcome::Kind::back_to_tee, 0};
     // A corner bounce can leave a stuck ball on the edge of the grid, where no stroke is played.
@@ -74,10 +74,10 @@ class ShotTable {
   // Puts the generator in a state whose first draw is known: the draw the roll will meet
   // first, or the one after the roll when the roll drew none.
   static float start_generator() {
-    services::seed_random(search_seed);
-    const float first_draw = services::random_unit();
-    for (int i = 1; i < low_byte_period; ++i) services::random_unit();
-    services::seed_random(search_seed);
+    services::seed_random(*golf::machine, search_seed);
+    const float first_draw = services::random_unit(*golf::machine);
+    for (int i = 1; i < low_byte_period; ++i) services::random_unit(*golf::machine);
+    services::seed_random(*golf::machine, search_seed);
     return first_draw;
   }
 
