@@ -40,14 +40,14 @@ constexpr int title_prompt_row = 24;
 constexpr int instructions_prompt_row = 25;
 
 // Lines of odd length sit half a column right of centre: the half is rounded away from zero.
-void print_centred(const TitleLine& line) {
-  services::locate(*machine, line.row, services::round_to_int(20 - static_cast<double>(line.text.size()) * 0.5));
-  services::print_text(*machine, line.text, true);
+void print_centred(Game& game, const TitleLine& line) {
+  services::locate(game.m, line.row, services::round_to_int(20 - static_cast<double>(line.text.size()) * 0.5));
+  services::print_text(game.m, line.text, true);
 }
 
 // Any key ends the wait, extended keys included; the key itself is used for nothing.
-void wait_for_any_key() {
-  while (services::poll_key(*machine).empty()) {
+void wait_for_any_key(Game& game) {
+  while (services::poll_key(game.m).empty()) {
   }
 }
 
@@ -56,14 +56,11 @@ void wait_for_any_key() {
 namespace {
 
 int run_game(platform::Platform& host, const std::filesystem::path& folder, services::ProgramRunner* runner) {
-  state = BusState{};
   return services::run_program(
       host, folder,
       [](services::Machine& m) {
-        machine = &m;
-        start_up();
-        build_sprites();
-        ride();
+        Game game{m, {}};
+        play(game);
       },
       runner);
 }
@@ -78,24 +75,30 @@ int run_busjump(platform::Platform& host, const std::filesystem::path& folder, s
   return run_game(host, folder, &runner);
 }
 
-void start_up() {
-  state.tone_frequency = 40;
-  services::set_screen_mode(*machine, 1);
-  services::hide_key_line(*machine);
-  services::clear_screen(*machine);
+void play(Game& game) {
+  start_up(game);
+  build_sprites(game);
+  ride(game);
+}
 
-  for (const TitleLine& line : title_lines) print_centred(line);
-  services::locate(*machine, title_prompt_row, 1);
-  services::print_text(*machine, press_any_key);
-  wait_for_any_key();
+void start_up(Game& game) {
+  game.state.tone_frequency = 40;
+  services::set_screen_mode(game.m, 1);
+  services::hide_key_line(game.m);
+  services::clear_screen(game.m);
 
-  services::clear_screen(*machine);
-  for (std::string_view line : instructions) services::print_text(*machine, line, true);
-  services::locate(*machine, instructions_prompt_row, 1);
-  services::print_text(*machine, press_any_key);
-  wait_for_any_key();
+  for (const TitleLine& line : title_lines) print_centred(game, line);
+  services::locate(game.m, title_prompt_row, 1);
+  services::print_text(game.m, press_any_key);
+  wait_for_any_key(game);
 
-  services::clear_screen(*machine);
+  services::clear_screen(game.m);
+  for (std::string_view line : instructions) services::print_text(game.m, line, true);
+  services::locate(game.m, instructions_prompt_row, 1);
+  services::print_text(game.m, press_any_key);
+  wait_for_any_key(game);
+
+  services::clear_screen(game.m);
 }
 
 }  // namespace busjump

@@ -1,6 +1,7 @@
 #pragma once
-// The bus game's one global state.
+// The bus game's state, one for each game.
 #include "services/graphics.h"
+#include "services/machine.h"
 
 namespace busjump {
 
@@ -20,8 +21,10 @@ struct BusState {
   services::Sprite wheelie_sprite{968};
 };
 
-inline BusState state;
-// The machine the game runs on, while it runs.
-inline services::Machine* machine = nullptr;
+// One game of Bus-Leaper: its state and the machine it runs on.
+struct Game {
+  services::Machine& m;
+  BusState state;
+};
 
 }  // namespace busjump

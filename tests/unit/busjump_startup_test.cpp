@@ -45,7 +45,7 @@ class StartUpTest : public BusMachine {
                      {at(1500), std::nullopt, "instructions"},
                      {at(2000), second, ""}},
                     far_future);
-    busjump::start_up();
+    busjump::start_up(game);
     host.set_block_sink(nullptr);
   }
 
@@ -59,7 +59,7 @@ TEST_F(StartUpTest, TitleThenInstructionsThenABlankScreen) {
   EXPECT_EQ(services::screen_mode(m), 1);
   EXPECT_EQ(services::text_width(m), 40);
   EXPECT_EQ(after, Pixels(screen_width * screen_height, 0));
-  EXPECT_EQ(busjump::state.tone_frequency, 40);
+  EXPECT_EQ(game.state.tone_frequency, 40);
   EXPECT_GE(host.now(), platform::counts_from_ms(2000));
 
   ASSERT_EQ(shown_.size(), 2u);
@@ -89,7 +89,7 @@ TEST_F(StartUpTest, TheFirstKeyEndsOnlyTheTitleWait) {
   auto at = [](int ms) { return platform::counts_from_ms(ms); };
   host.set_script({{at(1000), KeyEvent::character('6'), ""}}, at(5000));
   // With no second key the back end stops the program once its script is over.
-  EXPECT_THROW(busjump::start_up(), platform::Stop);
+  EXPECT_THROW(busjump::start_up(game), platform::Stop);
   EXPECT_GE(host.now(), at(5000));
 }
 

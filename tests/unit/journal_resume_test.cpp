@@ -20,6 +20,7 @@
 #include "platform/journal/journal_format.h"
 #include "platform/journal/journal_run.h"
 #include "services/session.h"
+#include "support/busjump_machine.h"
 #include "support/test_support.h"
 #include "tools/replay/replay_core.h"
 #include "tools/replay/replay_core_script.h"
@@ -93,12 +94,13 @@ class StopAtCall final : public Platform {
  public:
   StopAtCall(Platform& inner, std::uint64_t at) : inner_(inner), at_(at) {}
   std::optional<Ride> ride;
+  const busjump::Game* game = nullptr;  // the game while it runs
   Counts now() override { return inner_.now(); }
   TimeOfDay time_of_day() override { return inner_.time_of_day(); }
   void present(const Frame& f) override { inner_.present(f); }
   std::optional<KeyEvent> take_key() override {
     if (++calls_ == at_) {
-      const auto& s = busjump::state;
+      const auto& s = game->state;
       ride = Ride{s.throttle, s.buses_cleared, s.bike_x, s.bike_y};
       throw Stop{0, "seen"};
     }
@@ -163,7 +165,7 @@ TEST_F(JournalResume, ABusRideGoesOnWithItsThrottleBusesAndPosition) {
 
   HeadlessPlatform host = ride_until(60);
   StopAtCall uninterrupted(host, seen_at);
-  busjump::busjump_main(uninterrupted, dir());
+  busjump_test::run_busjump_seen(uninterrupted, dir(), &uninterrupted.game, nullptr);
   ASSERT_TRUE(uninterrupted.ride);
   EXPECT_EQ(uninterrupted.ride->throttle, 3);
 
@@ -173,7 +175,7 @@ TEST_F(JournalResume, ABusRideGoesOnWithItsThrottleBusesAndPosition) {
       {"busjump", "test", "Bus-Leaper", {}}, dir(), true,
       [&](Platform& journalled, const fs::path& folder) {
         StopAtCall probe(journalled, seen_at);
-        const int s = busjump::run_busjump(probe, folder, runner);
+        const int s = busjump_test::run_busjump_seen(probe, folder, &probe.game, nullptr, &runner);
         resumed = probe.ride;
         EXPECT_TRUE(dynamic_cast<JournalPlatform&>(journalled).live());
         return s;
