@@ -11,22 +11,22 @@
 
 namespace golf {
 
-void boss_screen() {
-  services::set_screen_mode(*machine, 0, 1);
-  services::set_text_width(*machine, 80);
-  services::print_text(*machine, "READY => ", true);
-  while (services::wait_keys(*machine, 1) != "r") {
+void boss_screen(Game& game) {
+  services::set_screen_mode(game.m, 0, 1);
+  services::set_text_width(game.m, 80);
+  services::print_text(game.m, "READY => ", true);
+  while (services::wait_keys(game.m, 1) != "r") {
   }
-  services::set_screen_mode(*machine, 1, 0);
-  select_course_colours();
-  draw_layout(state.layout_file_name);
-  clear_message_area();
-  services::print_text(*machine, "HOLE #");
-  services::print_number(*machine, state.reference_number);
-  services::print_text(*machine, "    PAR ");
-  services::print_number(*machine, state.current_par, true);
-  services::end_line(*machine);
-  print_turn_line(state.player_names[static_cast<std::size_t>(state.current_player)]);
+  services::set_screen_mode(game.m, 1, 0);
+  select_course_colours(game);
+  draw_layout(game, game.state.layout_file_name);
+  clear_message_area(game);
+  services::print_text(game.m, "HOLE #");
+  services::print_number(game.m, game.state.reference_number);
+  services::print_text(game.m, "    PAR ");
+  services::print_number(game.m, game.state.current_par, true);
+  services::end_line(game.m);
+  print_turn_line(game, game.state.player_names[static_cast<std::size_t>(game.state.current_player)]);
 }
 
 }  // namespace golf

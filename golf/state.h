@@ -1,13 +1,16 @@
 #pragma once
-// The golf program's one global game state, alive for the whole run. Tables are indexed as the
+// The golf game's state, one for each game. Tables are indexed as the
 // game counts: players 1-10, hole positions 1-18, hole files 1-36 (index 0 unused).
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "services/graphics.h"
+#include "services/machine.h"
 
 namespace golf {
+
+struct Game;
 
 inline constexpr int max_players = 10;
 inline constexpr int holes_per_game = 18;
@@ -99,14 +102,26 @@ struct GolfState {
   services::Sprite blank_sprite{12};
 };
 
-// The one instance.
-inline GolfState state;
-// The machine the game runs on, while it runs.
-inline services::Machine* machine = nullptr;
+inline constexpr int fame_slots = 25;
+
+// The hall of fame as the game holds it between reading and saving the board: slots 1-25.
+struct FameTable {
+  std::array<std::string, fame_slots + 1> names;
+  std::array<float, fame_slots + 1> scores{};
+};
+
+// One game of minigolf: its state, its hall of fame and the machine it runs on.
+struct Game {
+  explicit Game(services::Machine& machine) : m(machine) {}
+
+  services::Machine& m;
+  GolfState state;
+  FameTable fame;
+};
 
 // Map value at cell (col, row); cells outside the 40 x 40 grid read as empty.
-std::int16_t map_at(float col, float row);
+std::int16_t map_at(Game& game, float col, float row);
 // Stores a map value; cells outside the grid are left alone.
-void set_map(float col, float row, std::int16_t value);
+void set_map(Game& game, float col, float row, std::int16_t value);
 
 }  // namespace golf

@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::empty_scratch_folder();
   fuzz::put_file("FIELDS.DAT", std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz::Machine machine;
+  services::Machine& m = machine.m;
   try {
     services::open_input(m, 1, "FIELDS.DAT");
     std::string text;

@@ -23,15 +23,10 @@ inline constexpr int course_width = 320;
 
 class GolfMachine : public ::testing::Test {
  protected:
-  GolfMachine() {
-    golf::state = golf::GolfState{};
-    golf::machine = &m;
-  }
-
   // The course as a turn sees it: mode 1, light blue with palette 2.
   void enter_course() {
     services::set_screen_mode(m, 1, 0);
-    golf::select_course_colours();
+    golf::select_course_colours(game);
   }
 
   // A hole file of the given lines, each ended with carriage return and line feed.
@@ -78,14 +73,15 @@ class GolfMachine : public ::testing::Test {
     }
     return first;
   }
-  static std::int16_t map_value(int col, int row) {
-    return golf::state.course_map[static_cast<std::size_t>(row * golf::grid_size + col)];
+  std::int16_t map_value(int col, int row) {
+    return game.state.course_map[static_cast<std::size_t>(row * golf::grid_size + col)];
   }
 
   test_support::ScratchDir scratch_;
   platform::HeadlessPlatform host_;
   services::Session session_{host_, scratch_.path()};
   services::Machine& m = session_.machine();
+  golf::Game game{m};
 };
 
 }  // namespace golf_test

@@ -29,16 +29,14 @@ const std::string bottom = "══════╧══╧══╧══╧═�
 class GolfScoreCard : public ::testing::Test {
  protected:
   void SetUp() override {
-    golf::state = golf::GolfState{};
-    golf::machine = &m;
     services::set_screen_mode(m, 1, 0);
-    golf::select_course_colours();
+    golf::select_course_colours(game);
   }
 
   // Shows the card and returns its rows 1-25 as UTF-8.
   std::vector<std::string> card() {
     FirstWait wait(host);
-    golf::show_score_card();
+    golf::show_score_card(game);
     EXPECT_TRUE(wait.seen()) << "the card waits for a key";
     std::vector<std::string> rows(1);
     if (!wait.seen()) return rows;
@@ -53,14 +51,15 @@ class GolfScoreCard : public ::testing::Test {
   platform::HeadlessPlatform host;
   services::Session session{host};
   services::Machine& m = session.machine();
+  golf::Game game{m};
 };
 
 TEST_F(GolfScoreCard, OnePlayerAfterTheFirstHole) {
-  golf::state.player_count = 1;
-  golf::state.player_names[1] = "ANN";
-  golf::state.par_table[1] = 3;
-  golf::state.strokes_table[1][1] = 5;
-  golf::state.player_total[1] = 2;
+  game.state.player_count = 1;
+  game.state.player_names[1] = "ANN";
+  game.state.par_table[1] = 3;
+  game.state.strokes_table[1][1] = 5;
+  game.state.player_total[1] = 2;
   const auto rows = card();
   ASSERT_EQ(rows.size(), 26u);
   EXPECT_EQ(rows[1], header);
@@ -81,21 +80,21 @@ TEST_F(GolfScoreCard, OnePlayerAfterTheFirstHole) {
 }
 
 TEST_F(GolfScoreCard, TenPlayersWithLongShortAndEmptyNamesAndWideValues) {
-  golf::state.player_count = 10;
-  for (int hole = 1; hole <= 18; ++hole) golf::state.par_table[hole] = 3;
-  golf::state.player_names[1] = "ABCDEFGHIJ";  // cut to six
-  golf::state.player_names[2] = "AL";          // padded
-  golf::state.player_names[3] = "";            // six blanks
-  for (int hole = 1; hole <= 18; ++hole) golf::state.strokes_table[1][hole] = 12;
-  golf::state.player_total[1] = -3;
-  golf::state.strokes_table[2][1] = 105;  // too wide for its cell
-  golf::state.strokes_table[2][18] = 1;
-  golf::state.player_total[2] = -12;
-  golf::state.player_total[3] = -105;  // loses its sign
+  game.state.player_count = 10;
+  for (int hole = 1; hole <= 18; ++hole) game.state.par_table[hole] = 3;
+  game.state.player_names[1] = "ABCDEFGHIJ";  // cut to six
+  game.state.player_names[2] = "AL";          // padded
+  game.state.player_names[3] = "";            // six blanks
+  for (int hole = 1; hole <= 18; ++hole) game.state.strokes_table[1][hole] = 12;
+  game.state.player_total[1] = -3;
+  game.state.strokes_table[2][1] = 105;  // too wide for its cell
+  game.state.strokes_table[2][18] = 1;
+  game.state.player_total[2] = -12;
+  game.state.player_total[3] = -105;  // loses its sign
   for (int p = 4; p <= 10; ++p) {
-    golf::state.player_names[p] = "P" + std::to_string(p);
-    golf::state.strokes_table[p][p] = static_cast<std::int16_t>(p);
-    golf::state.player_total[p] = static_cast<float>(p - 3);
+    game.state.player_names[p] = "P" + std::to_string(p);
+    game.state.strokes_table[p][p] = static_cast<std::int16_t>(p);
+    game.state.player_total[p] = static_cast<float>(p - 3);
   }
   const auto rows = card();
   ASSERT_EQ(rows.size(), 26u);

@@ -38,8 +38,6 @@ namespace tools::hole_check {
 
 namespace {
 
-using golf::state;
-
 constexpr int header_fields = 7;
 constexpr int first_course_cell = 1;
 constexpr int last_course_cell = golf::grid_size - 1;
@@ -91,9 +89,9 @@ class CheckerHost final : public platform::Platform {
   long clicks() const { return clicks_; }
 
   // The picture as drawn so far: a wait hands it to the back end.
-  platform::Frame picture() {
+  platform::Frame picture(services::Machine& m) {
     keep_next_ = true;
-    services::pause_ms(*golf::machine, 0);
+    services::pause_ms(m, 0);
     return kept_;
   }
 
@@ -133,24 +131,24 @@ class LoadFolder {
   std::filesystem::path path_;
 };
 
-void course_screen() {
-  services::set_screen_mode(*golf::machine, course_mode, 0);
-  services::clear_screen(*golf::machine);
-  golf::select_course_colours();
+void course_screen(golf::Game& game) {
+  services::set_screen_mode(game.m, course_mode, 0);
+  services::clear_screen(game.m);
+  golf::select_course_colours(game);
 }
 
 // Loads the private copy with the game's loader onto a clear course screen and empty map.
-void load_copy() {
-  state.course_map = {};
-  state.current_hole = 1;
-  course_screen();
-  golf::load_hole(1);
+void load_copy(golf::Game& game) {
+  game.state.course_map = {};
+  game.state.current_hole = 1;
+  course_screen(game);
+  golf::load_hole(game, 1);
 }
 
 bool whole(float v) { return v == static_cast<float>(static_cast<int>(v)); }
 
-void check_header(HoleReport& report) {
-  const auto& s = state;
+void check_header(golf::Game& game, HoleReport& report) {
+  const auto& s = game.state;
   const std::array<float, header_fields> values{s.reference_number, s.current_par,   s.cup_col,      s.cup_row,
                                                 s.tee_span,         s.tee_first_col, s.tee_start_row};
   for (float v : values) {
@@ -167,14 +165,14 @@ void check_header(HoleReport& report) {
     report.problems.push_back("par " + std::to_string(report.par) + " is not 2 to 5");
   if (!in_course(cup_col) || !in_course(cup_row)) {
     report.problems.push_back("cup " + cell_text(cup_col, cup_row) + " is outside columns and rows 1-39");
-  } else if (golf::map_at(s.cup_col, s.cup_row) == wall_cell) {
+  } else if (golf::map_at(game, s.cup_col, s.cup_row) == wall_cell) {
     report.problems.push_back("cup " + cell_text(cup_col, cup_row) + " is on a wall");
   }
   if (span < 1) report.problems.push_back("tee span " + std::to_string(span) + " is below 1");
   for (int c = first; c < first + std::min(span, golf::grid_size); ++c) {
     if (!in_course(c) || !in_course(tee_row)) {
       report.problems.push_back("tee cell " + cell_text(c, tee_row) + " is outside columns and rows 1-39");
-    } else if (golf::map_at(static_cast<float>(c), static_cast<float>(tee_row)) != empty_cell) {
+    } else if (golf::map_at(game, static_cast<float>(c), static_cast<float>(tee_row)) != empty_cell) {
       report.problems.push_back("tee cell " + cell_text(c, tee_row) + " is not open");
     } else if (c == cup_col && tee_row == cup_row) {
       report.problems.push_back("tee cell " + cell_text(c, tee_row) + " is the cup");
@@ -213,9 +211,9 @@ void check_boxed(HoleReport& report) {
                             boxed_text(st.boxed.front()));
 }
 
-void study(CheckerHost& host, HoleReport& report) {
-  report.study = study_hole(static_cast<int>(state.tee_first_col), static_cast<int>(state.tee_span),
-                            static_cast<int>(state.tee_start_row), [&host] { return host.clicks(); });
+void study(golf::Game& game, CheckerHost& host, HoleReport& report) {
+  report.study = study_hole(game, static_cast<int>(game.state.tee_first_col), static_cast<int>(game.state.tee_span),
+                            static_cast<int>(game.state.tee_start_row), [&host] { return host.clicks(); });
   const HoleStudy& st = *report.study;
   if (!st.openings.empty()) {
     const OpeningShot& first = st.openings.front();
@@ -236,9 +234,9 @@ void study(CheckerHost& host, HoleReport& report) {
   }
 }
 
-void search_hole(HoleReport& report) {
-  report.tees = search_tees(static_cast<int>(state.tee_first_col), static_cast<int>(state.tee_span),
-                            static_cast<int>(state.tee_start_row), report.par + extra_strokes);
+void search_hole(golf::Game& game, HoleReport& report) {
+  report.tees = search_tees(game, static_cast<int>(game.state.tee_first_col), static_cast<int>(game.state.tee_span),
+                            static_cast<int>(game.state.tee_start_row), report.par + extra_strokes);
   bool all_holed = true;
   for (const TeeResult& t : report.tees) {
     all_holed = all_holed && t.fewest != 0;
@@ -253,14 +251,14 @@ void search_hole(HoleReport& report) {
   }
 }
 
-void print_label_line(int row, const std::string& text) {
-  services::locate(*golf::machine, row, 1);
-  services::print_text(*golf::machine, text.substr(0, label_width));
+void print_label_line(golf::Game& game, int row, const std::string& text) {
+  services::locate(game.m, row, 1);
+  services::print_text(game.m, text.substr(0, label_width));
 }
 
 // The label below the course: the file's name, its par and fewest strokes, and its verdict.
-void print_label(const HoleReport& report, bool loaded) {
-  print_label_line(label_row, std::filesystem::path(report.name).filename().string());
+void print_label(golf::Game& game, const HoleReport& report, bool loaded) {
+  print_label_line(game, label_row, std::filesystem::path(report.name).filename().string());
   std::string numbers = "NOT LOADED";
   if (loaded) {
     numbers = "REF " + std::to_string(report.reference) + "  PAR " + std::to_string(report.par);
@@ -268,7 +266,7 @@ void print_label(const HoleReport& report, bool loaded) {
       numbers += report.fewest == 0 ? "  NOT HOLED" : "  FEWEST " + std::to_string(report.fewest);
     }
   }
-  print_label_line(label_row + 1, numbers);
+  print_label_line(game, label_row + 1, numbers);
   int verdict_row = label_row + 2;
   if (report.study) {
     const HoleStudy& st = *report.study;
@@ -280,36 +278,36 @@ void print_label(const HoleReport& report, bool loaded) {
                      [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
       human = "HUMAN " + tenths(st.estimate) + " SPREAD " + tenths(st.spread) + " BOXED " + share;
     }
-    print_label_line(verdict_row++, human);
+    print_label_line(game, verdict_row++, human);
   }
-  print_label_line(verdict_row, report.ok() ? "OK" : "FAULT: " + report.problems.front());
+  print_label_line(game, verdict_row, report.ok() ? "OK" : "FAULT: " + report.problems.front());
 }
 
 // The hole drawn afresh by the game's loader (the search has rolled balls over the screen),
 // with the cup and a ball on every tee cell when the header placed them on the course.
-platform::Frame hole_picture(CheckerHost& host, const HoleReport& report, bool loaded, bool placed) {
-  course_screen();
+platform::Frame hole_picture(golf::Game& game, CheckerHost& host, const HoleReport& report, bool loaded, bool placed) {
+  course_screen(game);
   if (loaded) {
-    load_copy();
+    load_copy(game);
     if (placed) {
-      state.draw_colour = 1;
-      golf::draw_cell(state.cup_col, state.cup_row);
+      game.state.draw_colour = 1;
+      golf::draw_cell(game, game.state.cup_col, game.state.cup_row);
       for (const TeeResult& t : report.tees) {
-        golf::put_cell_sprite(static_cast<float>(t.col), state.tee_start_row, state.ball_sprite);
+        golf::put_cell_sprite(game, static_cast<float>(t.col), game.state.tee_start_row, game.state.ball_sprite);
       }
       if (report.study) {
-        state.draw_colour = boxed_mark_colour;
+        game.state.draw_colour = boxed_mark_colour;
         for (int cell : report.study->boxed_cells) {
-          golf::draw_cell(static_cast<float>(cell % golf::grid_size), static_cast<float>(cell / golf::grid_size));
+          golf::draw_cell(game, static_cast<float>(cell % golf::grid_size), static_cast<float>(cell / golf::grid_size));
         }
       }
     }
   }
-  print_label(report, loaded);
-  return host.picture();
+  print_label(game, report, loaded);
+  return host.picture(game.m);
 }
 
-HoleReport check_hole(CheckerHost& host, const LoadFolder& folder, const std::filesystem::path& file,
+HoleReport check_hole(golf::Game& game, CheckerHost& host, const LoadFolder& folder, const std::filesystem::path& file,
                       Pictures pictures) {
   HoleReport report;
   report.name = file.string();
@@ -320,31 +318,31 @@ HoleReport check_hole(CheckerHost& host, const LoadFolder& folder, const std::fi
     report.problems = check_text(std::get<std::string>(read));
   }
   const auto picture = [&](bool loaded, bool placed) {
-    if (pictures == Pictures::drawn) report.picture = hole_picture(host, report, loaded, placed);
+    if (pictures == Pictures::drawn) report.picture = hole_picture(game, host, report, loaded, placed);
   };
   if (!report.problems.empty()) {
     picture(false, false);
     return report;
   }
 
-  state = golf::GolfState{};
-  golf::load_sprites();
+  game.state = golf::GolfState{};
+  golf::load_sprites(game);
   folder.put_hole(std::get<std::string>(read));
   try {
-    load_copy();
+    load_copy(game);
   } catch (const services::FatalError& e) {
-    services::close_all_files(*golf::machine);
+    services::close_all_files(game.m);
     report.problems.push_back("the game's loader stops: " + e.message);
     picture(false, false);
     return report;
   }
-  report.reference = static_cast<int>(state.reference_number);
-  report.par = static_cast<int>(state.current_par);
-  check_header(report);
+  report.reference = static_cast<int>(game.state.reference_number);
+  report.par = static_cast<int>(game.state.current_par);
+  check_header(game, report);
   const bool placed = report.problems.empty();
   if (placed) {
-    search_hole(report);
-    study(host, report);
+    search_hole(game, report);
+    study(game, host, report);
   }
   picture(true, placed);
   return report;
@@ -355,9 +353,9 @@ std::vector<HoleReport> check_here(std::span<const std::filesystem::path> files,
   CheckerHost host;
   const LoadFolder folder;
   services::Session session(host, folder.path());
-  golf::machine = &session.machine();
+  golf::Game game(session.machine());
   std::vector<HoleReport> reports;
-  for (const auto& file : files) reports.push_back(check_hole(host, folder, file, pictures));
+  for (const auto& file : files) reports.push_back(check_hole(game, host, folder, file, pictures));
   return reports;
 }
 
