@@ -2,19 +2,17 @@
 // loader on a quiet machine, its header values checked and its fewest strokes searched.
 #include "tools/holecheck/hole_check.h"
 
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <exception>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -31,7 +29,6 @@
 #include "services/numbers.h"
 #include "services/screen.h"
 #include "services/session.h"
-#include "tools/holecheck/hole_check_wire.h"
 #include "tools/holecheck/hole_input.h"
 
 namespace tools::hole_check {
@@ -62,8 +59,8 @@ constexpr std::size_t boxed_cells_named = 8;
 // The cells where a boxed-in ball is left are marked on the hole's picture in the putter's
 // colour, which no other cell of a hole at rest shows.
 constexpr int boxed_mark_colour = golf::putter_cell;
-// Worker processes for a run of many holes: the whole study of a hole takes seconds.
-constexpr std::size_t most_workers = 8;
+// Threads for a run of many holes: the whole study of a hole takes seconds.
+constexpr std::size_t most_threads = 8;
 
 // The quiet back end, keeping the one picture it is asked to keep.
 class CheckerHost final : public platform::Platform {
@@ -109,7 +106,7 @@ std::string cell_text(int col, int row) { return "(" + std::to_string(col) + ","
 class LoadFolder {
  public:
   LoadFolder() {
-    static int serial = 0;
+    static std::atomic<int> serial = 0;
     path_ = std::filesystem::temp_directory_path() /
             ("holecheck-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
     std::filesystem::create_directories(path_);
@@ -348,130 +345,16 @@ HoleReport check_hole(golf::Game& game, CheckerHost& host, const LoadFolder& fol
   return report;
 }
 
-// Checks the files one after another in this process.
-std::vector<HoleReport> check_here(std::span<const std::filesystem::path> files, Pictures pictures) {
+// Checks one file on a quiet machine of its own, loading it from a private folder.
+HoleReport check_one(const std::filesystem::path& file, Pictures pictures) {
   CheckerHost host;
   const LoadFolder folder;
   services::Session session(host, folder.path());
   golf::Game game(session.machine());
-  std::vector<HoleReport> reports;
-  for (const auto& file : files) reports.push_back(check_hole(game, host, folder, file, pictures));
-  return reports;
+  return check_hole(game, host, folder, file, pictures);
 }
 
-std::size_t worker_count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most_workers); }
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// A worker's part: every `workers`-th file from `first`, each report sent whole as its index,
-// its length and its bytes.
-[[noreturn]] void work(int fd, std::span<const std::filesystem::path> files, Pictures pictures, std::size_t first,
-                       std::size_t workers) {
-  bool sent = true;
-  for (std::size_t i = first; i < files.size() && sent; i += workers) {
-    const std::string bytes = pack(check_here(files.subspan(i, 1), pictures).front());
-    const std::array<std::uint64_t, 2> head{i, bytes.size()};
-    sent = write_all(fd, {reinterpret_cast<const char*>(head.data()), sizeof head}) && write_all(fd, bytes);
-  }
-  ::_exit(sent ? 0 : 1);
-}
-
-// The holes are checked by worker processes of their own, as the game's state is the process's
-// own; each worker's reports are gathered as they come. Nothing when a worker cannot be started
-// or fails, so that the caller checks the files itself.
-std::optional<std::vector<HoleReport>> check_in_workers(std::span<const std::filesystem::path> files, Pictures pictures,
-                                                        std::size_t workers) {
-  struct Worker {
-    pid_t pid = -1;
-    int fd = -1;
-    std::string received;
-  };
-  std::vector<Worker> pool(workers);
-  bool started = true;
-  for (std::size_t w = 0; w < workers && started; ++w) {
-    std::array<int, 2> ends{};
-    if (::pipe(ends.data()) != 0) {
-      started = false;
-      break;
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(ends[0]);
-      for (std::size_t o = 0; o < w; ++o) ::close(pool[o].fd);
-      work(ends[1], files, pictures, w, workers);
-    }
-    ::close(ends[1]);
-    if (pid < 0) {
-      ::close(ends[0]);
-      started = false;
-      break;
-    }
-    pool[w] = {pid, ends[0], {}};
-  }
-  std::vector<pollfd> open;
-  for (const Worker& w : pool) {
-    if (w.fd >= 0) open.push_back({w.fd, POLLIN, 0});
-  }
-  std::array<char, 1 << 16> buffer{};
-  while (!open.empty()) {
-    if (::poll(open.data(), open.size(), -1) < 0 && errno != EINTR) break;
-    for (std::size_t i = 0; i < open.size();) {
-      if (open[i].revents == 0) {
-        ++i;
-        continue;
-      }
-      const ssize_t n = ::read(open[i].fd, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) {
-        ++i;
-        continue;
-      }
-      auto& worker = *std::find_if(pool.begin(), pool.end(), [fd = open[i].fd](const Worker& w) { return w.fd == fd; });
-      if (n > 0) {
-        worker.received.append(buffer.data(), static_cast<std::size_t>(n));
-        ++i;
-      } else {
-        ::close(open[i].fd);
-        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
-      }
-    }
-  }
-  bool all_well = started;
-  for (const Worker& w : pool) {
-    if (w.pid < 0) continue;
-    int status = 0;
-    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    all_well = all_well && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  if (!all_well) return std::nullopt;
-  std::vector<std::optional<HoleReport>> reports(files.size());
-  for (const Worker& w : pool) {
-    std::string_view rest = w.received;
-    while (!rest.empty()) {
-      std::array<std::uint64_t, 2> head{};
-      if (rest.size() < sizeof head) return std::nullopt;
-      std::memcpy(head.data(), rest.data(), sizeof head);
-      rest.remove_prefix(sizeof head);
-      if (head[0] >= files.size() || head[1] > rest.size()) return std::nullopt;
-      reports[head[0]] = unpack(rest.substr(0, head[1]));
-      rest.remove_prefix(head[1]);
-    }
-  }
-  std::vector<HoleReport> all;
-  for (auto& r : reports) {
-    if (!r) return std::nullopt;
-    all.push_back(std::move(*r));
-  }
-  return all;
-}
+std::size_t thread_count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most_threads); }
 
 }  // namespace
 
@@ -554,12 +437,31 @@ std::vector<std::filesystem::path> hole_files_in(const std::filesystem::path& di
   return files;
 }
 
+// Each hole is checked on a machine of its own, on a few threads that take the files in turn;
+// the reports keep the files' order. An exception on a thread ends the run once all have stopped.
 std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files, Pictures pictures) {
-  const std::size_t workers = std::min(files.size(), worker_count());
-  if (workers > 1) {
-    if (auto reports = check_in_workers(files, pictures, workers)) return std::move(*reports);
+  std::vector<HoleReport> reports(files.size());
+  std::atomic<std::size_t> next_file{0};
+  std::mutex failure_lock;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    try {
+      for (std::size_t i = next_file++; i < files.size(); i = next_file++) {
+        reports[i] = check_one(files[i], pictures);
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> held(failure_lock);
+      if (!failure) failure = std::current_exception();
+      next_file = files.size();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t w = 1; w < std::min(files.size(), thread_count()); ++w) helpers.emplace_back(work);
+    work();
   }
-  return check_here(files, pictures);
+  if (failure) std::rethrow_exception(failure);
+  return reports;
 }
 
 }  // namespace tools::hole_check
