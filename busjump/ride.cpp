@@ -35,7 +35,6 @@ constexpr int top_steps = 2;
 constexpr int wheelie_throttle = 20;
 constexpr int plain_pose = 1;
 constexpr int wheelie_pose = 2;
-constexpr int idle_frequency = 40;
 constexpr int frequency_per_notch = 2;
 constexpr int silent_frequency = 32767;
 constexpr double engine_ticks = 0.5;

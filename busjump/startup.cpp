@@ -82,9 +82,8 @@ void play(Game& game) {
 }
 
 void start_up(Game& game) {
-  game.state.tone_frequency = 40;
+  game.state.tone_frequency = idle_frequency;
   services::set_screen_mode(game.m, 1);
-  services::hide_key_line(game.m);
   services::clear_screen(game.m);
 
   for (const TitleLine& line : title_lines) print_centred(game, line);

@@ -5,8 +5,11 @@
 
 namespace busjump {
 
+// The engine's pitch with the throttle closed, in Hz; each notch open raises it.
+inline constexpr int idle_frequency = 40;
+
 struct BusState {
-  int tone_frequency = 40;
+  int tone_frequency = idle_frequency;
   int throttle = 0;
   int bike_x = 0;
   int bike_y = 0;

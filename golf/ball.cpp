@@ -71,7 +71,7 @@ After roll_step(Game& game) {
   s.next_col = s.ball_col;
   s.next_row = s.ball_row;
   lift_ball(game, s.ball_col, s.ball_row);
-  s.draw_colour = 1;
+  s.draw_colour = cup_cell;
   draw_cell(game, s.cup_col, s.cup_row);
 
   if (moves_this_step(s.step_col, s.half_phase_col)) {

@@ -12,13 +12,11 @@
 namespace golf {
 
 void boss_screen(Game& game) {
-  services::set_screen_mode(game.m, 0, 1);
-  services::set_text_width(game.m, 80);
+  enter_text_screen(game);
   services::print_text(game.m, "READY => ", true);
   while (services::wait_keys(game.m, 1) != "r") {
   }
-  services::set_screen_mode(game.m, 1, 0);
-  select_course_colours(game);
+  enter_course_screen(game);
   draw_layout(game, game.state.layout_file_name);
   clear_message_area(game);
   services::print_text(game.m, "HOLE #");

@@ -179,6 +179,16 @@ void draw_d_cell(Game& game, float& col, float& row) {
 
 void select_course_colours(Game& game) { services::set_colors(game.m, course_background, course_palette); }
 
+void enter_course_screen(Game& game) {
+  services::set_screen_mode(game.m, 1, 0);
+  select_course_colours(game);
+}
+
+void enter_text_screen(Game& game) {
+  services::set_screen_mode(game.m, 0, 1);
+  services::set_text_width(game.m, 80);
+}
+
 void clear_message_area(Game& game) {
   for (int t = message_first_row; t <= message_last_row; ++t) {
     services::locate(game.m, t, 1);

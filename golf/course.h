@@ -14,6 +14,10 @@ void draw_v_wall(Game& game, float a, float b, float c);
 void draw_d_cell(Game& game, float& col, float& row);
 // The course's colours: background 9 (light blue) and palette 2, chosen on every return to it.
 void select_course_colours(Game& game);
+// Back to the course's screen: mode 1 in colour, with the course's colours.
+void enter_course_screen(Game& game);
+// Over to the 80-column colour text screen the score card, the hall of fame and the boss key use.
+void enter_text_screen(Game& game);
 void clear_message_area(Game& game);
 void clear_course_map(Game& game);
 

@@ -59,11 +59,6 @@ const std::string& current_name(Game& game) {
   return game.state.player_names.at(static_cast<std::size_t>(services::round_to_int(game.state.current_player)));
 }
 
-void enter_course(Game& game) {
-  services::set_screen_mode(game.m, 1, 0);
-  select_course_colours(game);
-}
-
 void computer_pick(Game& game) {
   for (int i = 1; i <= hole_files; ++i) {
     game.state.course_order[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i);
@@ -96,16 +91,14 @@ void new_game(Game& game) {
   ask_course(game);
   ask_players(game);
   services::clear_screen(game.m);
-  services::hide_key_line(game.m);
-  enter_course(game);
+  enter_course_screen(game);
   play_course(game);
 }
 
 void end_of_game(Game& game) {
   services::clear_screen(game.m);
   show_hall_of_fame(game);
-  services::set_screen_mode(game.m, 0, 1);
-  services::set_text_width(game.m, 80);
+  enter_text_screen(game);
   services::clear_screen(game.m);
   services::end_line(game.m);
 }
@@ -120,7 +113,7 @@ void run_program(Game& game) {
     switch (ask_play_again(game)) {
       case PlayAgain::end_program: services::clear_screen(game.m); services::end_program();
       case PlayAgain::same_game:
-        enter_course(game);
+        enter_course_screen(game);
         play_course(game);
         break;
       case PlayAgain::new_game: new_game(game); break;

@@ -199,8 +199,7 @@ void print_damaged_notice(Game& game, std::string_view kept_as) {
 }
 
 void show_board(Game& game, std::string_view kept_damaged) {
-  services::set_screen_mode(game.m, 0, 1);
-  services::set_text_width(game.m, 80);
+  enter_text_screen(game);
   services::end_line(game.m);
   services::end_line(game.m);
   services::tab_to(game.m, 25);
@@ -248,8 +247,7 @@ void save_board(Game& game) {
 }
 
 void back_to_play_screen(Game& game) {
-  services::set_screen_mode(game.m, 1, 0);
-  select_course_colours(game);
+  enter_course_screen(game);
   services::clear_screen(game.m);
 }
 

@@ -40,7 +40,7 @@ constexpr std::string_view bottom_front =
 constexpr std::string_view bottom_back =
     "\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD"
     "\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCD\xCF\xCD\xCD\xCD\xCD\xCF\xCD\xCD\xCD\xBE";
-constexpr std::string_view empty_cell = "\xB3  ";
+constexpr std::string_view blank_hole_cell = "\xB3  ";
 constexpr std::string_view par_standing = "\xB3  0\xB3";
 
 constexpr int name_width = 6;
@@ -67,7 +67,7 @@ void print_hole_cells(Game& game, std::string_view first_column, HoleValue hole_
   for (int hole = 1; hole <= holes_per_game; ++hole) {
     const float value = static_cast<float>(hole_value(hole));
     if (value == 0) {
-      row += empty_cell;
+      row += blank_hole_cell;
     } else {
       row += bar;
       row += in_width(value, hole_width);
@@ -103,8 +103,7 @@ void print_player_row(Game& game, int player) {
 }  // namespace
 
 void show_score_card(Game& game) {
-  services::set_screen_mode(game.m, 0, 1);
-  services::set_text_width(game.m, 80);
+  enter_text_screen(game);
   services::print_text(game.m, header_front);
   services::print_text(game.m, header_back, true);
   print_par_row(game);
@@ -117,8 +116,7 @@ void show_score_card(Game& game) {
   services::print_text(game.m, bottom_front);
   services::print_text(game.m, bottom_back, true);
   services::wait_keys(game.m, 1);
-  services::set_screen_mode(game.m, 1, 0);
-  select_course_colours(game);
+  enter_course_screen(game);
   services::clear_screen(game.m);
 }
 

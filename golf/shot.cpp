@@ -24,8 +24,7 @@ constexpr int cell_right = cell_width - 1;    // last pixel column of a cell, fr
 constexpr int cell_bottom = cell_height - 1;  // last pixel row of a cell, from its first
 
 [[noreturn]] void quit_game(Game& game) {
-  services::set_screen_mode(game.m, 0, 1);
-  services::set_text_width(game.m, 80);
+  enter_text_screen(game);
   services::clear_screen(game.m);
   services::end_program();
 }

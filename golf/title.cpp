@@ -102,7 +102,6 @@ void roll_until_key(Game& game) {
 }  // namespace
 
 void show_title(Game& game) {
-  services::hide_key_line(game.m);
   services::set_screen_mode(game.m, 2, 0);
   game.state.ball_sprite = title_ball_sprite();
   services::clear_screen(game.m);

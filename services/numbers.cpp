@@ -247,19 +247,9 @@ std::string chars_from(std::string_view s, int position, int count) {
   return std::string(count == -1 ? s.substr(start) : s.substr(start, static_cast<std::size_t>(count)));
 }
 
-std::string char_of(int code) {
-  if (code < 0 || code > 255) illegal_function_call("char_of");
-  return std::string(1, static_cast<char>(code));
-}
-
 int code_of(std::string_view s) {
   if (s.empty()) illegal_function_call("code_of");
   return static_cast<unsigned char>(s.front());
-}
-
-std::string repeat_char(int n, std::string_view s) {
-  if (n < 0 || s.empty()) illegal_function_call("repeat_char");
-  return std::string(static_cast<std::size_t>(n), s.front());
 }
 
 }  // namespace services

@@ -23,8 +23,6 @@ void pause_ms(Machine& m, int milliseconds);
 std::string first_chars(std::string_view s, int n);
 std::string last_chars(std::string_view s, int n);
 std::string chars_from(std::string_view s, int position, int count = -1);  // count -1: all
-std::string char_of(int code);
 int code_of(std::string_view s);
-std::string repeat_char(int n, std::string_view s);
 
 }  // namespace services

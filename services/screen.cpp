@@ -138,7 +138,8 @@ void clear_screen(Machine& m) {
 }
 
 void locate(Machine& m, int row, std::optional<int> column) {
-  const int last_row = m.screen.key_line ? scroll_bottom : platform::text_rows;
+  // The function-key legend is never shown, so row 25 is the program's too.
+  const int last_row = platform::text_rows;
   const int new_column = column.value_or(m.screen.cursor.column);
   if (row < 1 || row > last_row || new_column < 1 || new_column > width(m)) {
     illegal_function_call("locate");
@@ -168,11 +169,6 @@ void tab_to(Machine& m, int column) {
 void print_spaces(Machine& m, int count) {
   const int spaces = std::max(count, 0) % width(m);
   for (int i = 0; i < spaces; ++i) text::put_char(m, ' ');
-}
-
-void hide_key_line(Machine& m) {
-  if (m.screen.key_line) text::blank_row(m, platform::text_rows, m.screen.fill_attribute);
-  m.screen.key_line = false;
 }
 
 void end_line(Machine& m) { new_line(m); }

@@ -18,7 +18,6 @@ void print_text(Machine& m, std::string_view text, bool ends_line = false);
 void print_number(Machine& m, double value, bool ends_line = false);
 void tab_to(Machine& m, int column);
 void print_spaces(Machine& m, int count);
-void hide_key_line(Machine& m);
 // Ends the line as a print item with the ends-line flag and nothing else would.
 void end_line(Machine& m);
 

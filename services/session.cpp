@@ -26,7 +26,6 @@ void close_files_after_error(Machine& m) {
 int end_normally(Machine& m) {
   end_line(m);
   close_all_files(m);
-  hide_key_line(m);
   text::restore_start_mode(m);
   text::show_cursor_at_end(m);
   machine::silence(m);

@@ -27,7 +27,6 @@ struct ScreenState {
   std::uint8_t text_attribute = white_on_black;
   std::uint8_t fill_attribute = white_on_black;
   text::Cell cursor;
-  bool key_line = false;
   std::uint64_t scrolls = 0;
   bool mark_drawn = false;  // the line editor's graphics cursor is on the screen
   text::Cell mark_cell;

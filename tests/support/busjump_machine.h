@@ -114,7 +114,7 @@ class BusMachine : public ::testing::Test {
     game.state.bike_x = 1;
     game.state.bike_y = bottom_lane_y;
     game.state.throttle = throttle;
-    game.state.tone_frequency = 40 + 2 * throttle;
+    game.state.tone_frequency = busjump::idle_frequency + 2 * throttle;
     RideResult result;
     const int buses_before = game.state.buses_cleared;
     for (int step = 0; step < 1000; ++step) {

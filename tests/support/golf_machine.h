@@ -24,10 +24,7 @@ inline constexpr int course_width = 320;
 class GolfMachine : public ::testing::Test {
  protected:
   // The course as a turn sees it: mode 1, light blue with palette 2.
-  void enter_course() {
-    services::set_screen_mode(m, 1, 0);
-    golf::select_course_colours(game);
-  }
+  void enter_course() { golf::enter_course_screen(game); }
 
   // A hole file of the given lines, each ended with carriage return and line feed.
   void write_hole(const std::string& name, std::initializer_list<std::string_view> lines) {

@@ -235,22 +235,15 @@ TEST(TextOperations, CutAndBuild) {
   EXPECT_EQ(services::chars_from("HELLO", 4, 9), "LO");
   EXPECT_EQ(services::chars_from("HELLO", 6), "");
   EXPECT_EQ(services::chars_from("HELLO", 2, 0), "");
-  EXPECT_EQ(services::char_of(65), "A");
-  EXPECT_EQ(services::char_of(0), std::string(1, '\0'));
-  EXPECT_EQ(services::char_of(205), "\xCD");
   EXPECT_EQ(services::code_of("A"), 65);
   EXPECT_EQ(services::code_of("\xCD"), 205);
-  EXPECT_EQ(services::repeat_char(3, "=-"), "===");
-  EXPECT_EQ(services::repeat_char(0, "x"), "");
 }
 
 TEST(TextOperations, OutOfRangeArgumentsAreIllegal) {
   const std::vector<std::function<void()>> calls = {
       [] { services::first_chars("A", -1); }, [] { services::last_chars("A", -1); },
       [] { services::chars_from("A", 0); },   [] { services::chars_from("A", 1, -2); },
-      [] { services::char_of(256); },         [] { services::char_of(-1); },
-      [] { services::code_of(""); },          [] { services::repeat_char(-1, "x"); },
-      [] { services::repeat_char(2, ""); },
+      [] { services::code_of(""); },
   };
   for (std::size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(fatal_message(calls[i]), "Illegal function call") << "call " << i;

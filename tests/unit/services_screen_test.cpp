@@ -346,13 +346,12 @@ TEST_F(ScreenTest, ClearScreenBlanksEveryRowAndHomesTheCursor) {
                           [](std::uint8_t p) { return p == 0; }));
 }
 
-TEST_F(ScreenTest, HideKeyLineChangesNothingVisible) {
+// No function-key legend takes row 25: the program places and prints there like anywhere.
+TEST_F(ScreenTest, RowTwentyFiveIsTheProgramsOwn) {
   services::locate(m, 25, 1);
   services::print_text(m, "r25");
-  services::locate(m, 10, 4);
-  services::hide_key_line(m);
   EXPECT_EQ(row_trimmed(m, 25), "r25");
-  expect_cursor(10, 4);
+  EXPECT_EQ(fatal_message([&] { services::locate(m, 26, 1); }), "Illegal function call");
 }
 
 }  // namespace

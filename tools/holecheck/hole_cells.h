@@ -30,7 +30,7 @@ inline std::size_t cell_of(float col, float row) {
 inline void strike_from(golf::Game& game, const Map& walls, std::size_t cell, Shot shot) {
   auto& s = game.state;
   s.course_map = walls;
-  s.draw_colour = 1;
+  s.draw_colour = golf::cup_cell;
   golf::draw_cell(game, s.cup_col, s.cup_row);
   const auto col = static_cast<float>(cell % golf::grid_size);
   const auto row = static_cast<float>(cell / golf::grid_size);

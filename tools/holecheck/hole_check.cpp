@@ -287,7 +287,7 @@ platform::Frame hole_picture(golf::Game& game, CheckerHost& host, const HoleRepo
   if (loaded) {
     load_copy(game);
     if (placed) {
-      game.state.draw_colour = 1;
+      game.state.draw_colour = golf::cup_cell;
       golf::draw_cell(game, game.state.cup_col, game.state.cup_row);
       for (const TeeResult& t : report.tees) {
         golf::put_cell_sprite(game, static_cast<float>(t.col), game.state.tee_start_row, game.state.ball_sprite);
