@@ -24,7 +24,7 @@ void boss_screen(Game& game) {
   services::print_text(game.m, "    PAR ");
   services::print_number(game.m, game.state.current_par, true);
   services::end_line(game.m);
-  print_turn_line(game, game.state.player_names[static_cast<std::size_t>(game.state.current_player)]);
+  print_turn_line(game, game.state.player_names.at(player_index(game.state)));
 }
 
 }  // namespace golf

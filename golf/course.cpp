@@ -59,7 +59,7 @@ class OpenHoleFile {
   services::Machine& m_;
 };
 
-std::int16_t colour_now(Game& game) { return services::round_to_int(game.state.draw_colour); }
+std::int16_t colour_now(Game& game) { return static_cast<std::int16_t>(game.state.draw_colour); }
 
 // Paints a box of pixels, cut to the course area; nothing when it lies wholly outside.
 void fill_course_box(Game& game, int x1, int y1, int x2, int y2) {
@@ -102,7 +102,7 @@ HoleHeader read_layout(Game& game, const std::string& name, bool store_par) {
   game.state.tee_first_col = h.tee_first_col;
   game.state.tee_start_row = h.tee_start_row;
   if (store_par) {
-    const int position = services::round_to_int(game.state.current_hole);
+    const int position = game.state.current_hole;
     if (position >= 0 && position <= holes_per_game) {
       game.state.par_table[static_cast<std::size_t>(position)] = services::round_to_int(h.par);
     }

@@ -30,10 +30,6 @@ float random_whole(Game& game, float n) {
   return static_cast<float>(services::floor_value(product));
 }
 
-std::size_t player_index(Game& game) {
-  return static_cast<std::size_t>(services::round_to_int(game.state.current_player));
-}
-
 }  // namespace
 
 void check_cup(Game& game) {
@@ -60,8 +56,8 @@ void check_cup(Game& game) {
 
 void hole_ball(Game& game) {
   GolfState& s = game.state;
-  float& total = s.player_total.at(player_index(game));
-  total = total - s.current_par + s.stroke_count;
+  float& total = s.player_total.at(player_index(s));
+  total = total - s.current_par + static_cast<float>(s.stroke_count);
   s.ball_in_play = BallInPlay::holed;
   finish_hole(game);
 }
@@ -76,8 +72,8 @@ void finish_hole(Game& game) {
   }
   if (s.sound_on) services::play_tone(game.m, holing_top_hz, holing_ticks);
   clear_message_area(game);
-  s.strokes_table.at(player_index(game)).at(static_cast<std::size_t>(services::round_to_int(s.current_hole))) =
-      services::round_to_int(s.stroke_count);
+  s.strokes_table.at(player_index(s)).at(static_cast<std::size_t>(s.current_hole)) =
+      static_cast<std::int16_t>(s.stroke_count);
   if (s.stroke_count == 1) {
     services::end_line(game.m);
     services::print_text(game.m, "A HOLE IN ONE!!!", true);

@@ -55,9 +55,7 @@ std::string upper_case_letters(std::string name) {
   return name;
 }
 
-const std::string& current_name(Game& game) {
-  return game.state.player_names.at(static_cast<std::size_t>(services::round_to_int(game.state.current_player)));
-}
+const std::string& current_name(Game& game) { return game.state.player_names.at(player_index(game.state)); }
 
 void computer_pick(Game& game) {
   for (int i = 1; i <= hole_files; ++i) {
@@ -75,7 +73,7 @@ void computer_pick(Game& game) {
 }
 
 void reset_tables(Game& game) {
-  for (int p = 1; p <= services::round_to_int(game.state.player_count); ++p) {
+  for (int p = 1; p <= game.state.player_count; ++p) {
     game.state.player_total[static_cast<std::size_t>(p)] = 0;
   }
   for (auto& row : game.state.strokes_table) row.fill(0);
@@ -194,7 +192,7 @@ void ask_players(Game& game) {
   do {
     n = services::floor_value(services::text_to_number(services::input_line(game.m, "Number of players? ")));
   } while (n < 1 || n > max_players);
-  game.state.player_count = static_cast<float>(n);
+  game.state.player_count = static_cast<int>(n);  // n is whole, from 1 to 10
   services::clear_screen(game.m);
   for (int p = 1; p <= static_cast<int>(n); ++p) {
     services::print_text(game.m, "Player #" + digits_of(p));

@@ -93,7 +93,7 @@ void append_end_record(Game& game) {
 // the text after a whole record. Nothing when the text runs out within a record or before the
 // list ends, or a score cannot be a number: the board is damaged.
 std::optional<int> read_board(Game& game, bool text_end_ends_list) {
-  const int players = static_cast<int>(game.state.player_count);
+  const int players = game.state.player_count;
   const int last_free_slot = fame_slots - players;
   services::open_input(game.m, board_file, fame_file_name);
   int slot = 1;
@@ -122,7 +122,7 @@ std::optional<int> read_board(Game& game, bool text_end_ends_list) {
 
 // Enters every player from `slot` on; returns the slot after the last one entered.
 int enter_players(Game& game, int slot) {
-  const int players = static_cast<int>(game.state.player_count);
+  const int players = game.state.player_count;
   for (int p = 1; p <= players; ++p) {
     game.fame.names[slot] = game.state.player_names[p];
     game.fame.scores[slot] = game.state.player_total[p];
@@ -261,7 +261,7 @@ void reset_fame_table(Game& game) {
 }
 
 bool any_player_qualifies(Game& game) {
-  const int players = static_cast<int>(game.state.player_count);
+  const int players = game.state.player_count;
   for (int p = 1; p <= players; ++p) {
     if (game.state.player_total[p] < game.fame.scores[board_lines]) {
       return true;

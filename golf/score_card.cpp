@@ -107,7 +107,7 @@ void show_score_card(Game& game) {
   services::print_text(game.m, header_front);
   services::print_text(game.m, header_back, true);
   print_par_row(game);
-  const int players = static_cast<int>(game.state.player_count);
+  const int players = game.state.player_count;
   for (int player = 1; player <= players; ++player) {
     services::print_text(game.m, separator_front);
     services::print_text(game.m, separator_back, true);

@@ -89,7 +89,7 @@ class GolfHallOfFame : public ::testing::Test {
   void write_board(const std::string& text) const { test_support::write_file(board_path(), text + "\x1A"); }
 
   void set_players(const std::vector<Player>& players) {
-    game.state.player_count = static_cast<float>(players.size());
+    game.state.player_count = static_cast<int>(players.size());
     for (std::size_t i = 0; i < players.size(); ++i) {
       game.state.player_names[i + 1] = players[i].name;
       game.state.player_total[i + 1] = players[i].total;

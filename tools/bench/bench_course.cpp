@@ -62,8 +62,8 @@ int cell_of(float col, float row) { return static_cast<int>(row) * golf::grid_si
 
 Lie lie_of_game(const golf::GolfState& state) {
   Lie lie;
-  lie.hole = static_cast<int>(state.current_hole);
-  lie.player = static_cast<int>(state.current_player);
+  lie.hole = state.current_hole;
+  lie.player = state.current_player;
   lie.in_play = state.ball_in_play != golf::BallInPlay::holed;
   lie.ball = cell_of(state.ball_col, state.ball_row);
   lie.tee_col = state.tee_col;
@@ -71,8 +71,7 @@ Lie lie_of_game(const golf::GolfState& state) {
   lie.walls = state.course_map;
   lie.walls[static_cast<std::size_t>(lie.ball)] = 0;
   const int putter = cell_of(state.putter_col, state.putter_row);
-  if (putter >= 0 && putter < cells)
-    lie.walls[static_cast<std::size_t>(putter)] = static_cast<std::int16_t>(state.putter_saved_cell);
+  if (putter >= 0 && putter < cells) lie.walls[static_cast<std::size_t>(putter)] = state.putter_saved_cell;
   return lie;
 }
 

@@ -27,7 +27,7 @@ constexpr int first_seed = 1;
 constexpr float state_scale = 16777216.0f;  // the generator's 24-bit state over its draw
 constexpr std::uint32_t low_byte = 0xFF;
 // Any stroke count but 1 keeps the hole-in-one tune out of a holed stroke.
-constexpr float any_later_stroke = 2;
+constexpr int any_later_stroke = 2;
 // The expected strokes given to a place from which the cup cannot be reached, and the point at
 // which the estimate stops refining.
 constexpr double lost_strokes = 99;

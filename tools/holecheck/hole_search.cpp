@@ -132,7 +132,7 @@ std::vector<Shot> search(golf::Game& game, ShotTable& table, const std::vector<i
   std::vector<std::size_t> frontier{tee};
   seen[tee] = true;
   for (int strokes = 1; strokes <= max_strokes && !frontier.empty(); ++strokes) {
-    game.state.stroke_count = static_cast<float>(strokes);
+    game.state.stroke_count = strokes;
     std::vector<std::size_t> next;
     for (std::size_t place : frontier) {
       for (int key = 1; key <= keys; ++key) {
