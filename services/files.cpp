@@ -336,26 +336,7 @@ void close_file(Machine& m, int number) {
   }
 }
 
-void delete_file(Machine& m, std::string_view name) {
-  constexpr const char* operation = "delete_file";
-  const std::string host = dos::host_name(m, name, operation);
-  if (open_anywhere(m, host)) fatal("File already open", operation, std::string(name));
-  if (::unlink(host.c_str()) != 0) refused_now(operation, name, host);
-}
-
 bool file_exists(Machine& m, std::string_view name) { return dos::present(dos::host_name(m, name, "file_exists")); }
-
-void rename_file(Machine& m, std::string_view from, std::string_view to) {
-  constexpr const char* operation = "rename_file";
-  const std::string old_host = dos::host_name(m, from, operation);
-  const std::string new_host = dos::host_name(m, to, operation);
-  if (open_anywhere(m, old_host) || open_anywhere(m, new_host)) {
-    fatal("File already open", operation, std::string(from));
-  }
-  if (!disk::rename_over(old_host, new_host)) refused_now(operation, from, old_host);
-  disk::sync_directory(disk::folder_of(new_host));
-  if (!machine::host(m).make_files_durable()) fatal(disk_full, operation, std::string(to));
-}
 
 void close_all_files(Machine& m) {
   std::optional<FatalError> first_error;

@@ -45,11 +45,8 @@ void write_fields(Machine& m, int number, std::initializer_list<PrintItem> items
 bool at_end(Machine& m, int number);
 // Output and append files get their end mark and are flushed to the disk before closing.
 void close_file(Machine& m, int number);
-void delete_file(Machine& m, std::string_view name);
 // Whether a file of that name exists (DOS names are matched without regard to case).
 bool file_exists(Machine& m, std::string_view name);
-// Puts file `from` in the place of file `to` in one step, replacing it.
-void rename_file(Machine& m, std::string_view from, std::string_view to);
 // Closes every open file with its end mark, as a program end does.
 void close_all_files(Machine& m);
 

@@ -80,17 +80,6 @@ TEST_F(DurableFilesTest, AClosedFileIsStoredWholeBeforeCloseReturns) {
   EXPECT_EQ(host.stored.size(), 1u);
 }
 
-TEST_F(DurableFilesTest, ARenameIsStoredBeforeItReturns) {
-  services::open_output(m, 1, "ZARIZ18.TMP");
-  services::write_fields(m, 1, {"BOB"}, true);
-  services::close_file(m, 1);
-  services::rename_file(m, "ZARIZ18.TMP", "ZARIZ18.DAT");
-  ASSERT_EQ(host.stored.size(), 2u);
-  const auto& last = host.stored.back();
-  EXPECT_FALSE(last.contains("ZARIZ18.TMP"));
-  EXPECT_EQ(last.at("ZARIZ18.DAT"), "BOB\r\n" + end_mark);
-}
-
 TEST_F(DurableFilesTest, AReplacedFileIsStoredBeforeTheReplacementReturns) {
   services::open_output(m, 1, "ZARIZ18.DAT");
   services::write_fields(m, 1, {"OLD"}, true);
@@ -110,7 +99,6 @@ TEST_F(DurableFilesTest, AStoreThatRefusesIsADiskFull) {
   services::open_output(m, 1, "ZARIZ18.TMP");
   services::write_fields(m, 1, {"ANN"}, true);
   EXPECT_EQ(fatal_message([&] { services::close_file(m, 1); }), "Disk full");
-  EXPECT_EQ(fatal_message([&] { services::rename_file(m, "ZARIZ18.TMP", "ZARIZ18.DAT"); }), "Disk full");
 }
 
 }  // namespace

@@ -112,7 +112,6 @@ TEST_F(HostFilesTest, EveryRefusalNamesTheFile) {
          services::read_fields(m, 1, {&n});
        },
        "Overflow", "HUGE.DAT"},
-      {"delete missing", [&] { services::delete_file(m, "NONE.DAT"); }, "File not found", "NONE.DAT"},
   };
   for (const auto& c : cases) {
     const Failure f = failure_of(c.action);

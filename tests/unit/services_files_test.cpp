@@ -236,22 +236,6 @@ TEST_F(FilesTest, NamesAreMatchedWithoutRegardToCase) {
   EXPECT_EQ(got("hole1.dat"), end_mark);
 }
 
-TEST_F(FilesTest, RenamingReplacesTheTargetInOneStep) {
-  put("zariz18.dat", "OLD");
-  put("ZARIZ18.TMP", "NEW");
-  services::rename_file(m, "ZARIZ18.TMP", "ZARIZ18.DAT");
-  EXPECT_EQ(names(), (std::vector<std::string>{"zariz18.dat"}));
-  EXPECT_EQ(got("zariz18.dat"), "NEW");
-  EXPECT_EQ(fatal_message([&] { services::rename_file(m, "ZARIZ18.TMP", "X.DAT"); }), "File not found");
-}
-
-TEST_F(FilesTest, DeletingRemovesTheFile) {
-  put("ZARIZ18.DAT", "X");
-  services::delete_file(m, "zariz18.dat");
-  EXPECT_TRUE(names().empty());
-  EXPECT_EQ(fatal_message([&] { services::delete_file(m, "ZARIZ18.DAT"); }), "File not found");
-}
-
 TEST_F(FilesTest, ClosingAllWritesEveryEndMark) {
   services::open_output(m, 1, "A.DAT");
   services::open_append(m, 2, "B.DAT");
@@ -279,7 +263,6 @@ TEST_F(FilesTest, MisusesStopTheProgramWithTheirMessages) {
       {"number in use", [&] { services::open_input(m, 1, "IN.DAT"); }, "File already open"},
       {"name open for writing", [&] { services::open_input(m, 3, "OUT.DAT"); }, "File already open"},
       {"writing a name open for input", [&] { services::open_output(m, 3, "IN.DAT"); }, "File already open"},
-      {"deleting an open file", [&] { services::delete_file(m, "OUT.DAT"); }, "File already open"},
       {"reading an output file", [&] { services::read_fields(m, 2, {&n}); }, "Bad file mode"},
       {"end test of an output file", [&] { services::at_end(m, 2); }, "Bad file mode"},
       {"writing an input file", [&] { services::write_fields(m, 1, {"X"}, true); }, "Bad file mode"},
