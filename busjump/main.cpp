@@ -13,5 +13,5 @@ constexpr cli::ProgramText program_text{
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_game(argc, argv, {program_text, "Bus-Leaper", {}, busjump::busjump_main});
+  return cli::run_game(argc, argv, {program_text, "Bus-Leaper", {}, busjump::run_busjump});
 }

@@ -35,7 +35,6 @@ constexpr int top_steps = 2;
 constexpr int wheelie_throttle = 20;
 constexpr int plain_pose = 1;
 constexpr int wheelie_pose = 2;
-constexpr int idle_frequency = 40;
 constexpr int frequency_per_notch = 2;
 constexpr int silent_frequency = 32767;
 constexpr double engine_ticks = 0.5;
@@ -58,173 +57,178 @@ constexpr int flight_probe_dx = 20;
 constexpr int bus_outline_colour = 2;
 constexpr int bus_lights_colour = 3;
 
-const services::Sprite& riding_sprite() {
-  return state.bike_pose == wheelie_pose ? state.wheelie_sprite : state.bike_sprite;
+const services::Sprite& riding_sprite(Game& game) {
+  return game.state.bike_pose == wheelie_pose ? game.state.wheelie_sprite : game.state.bike_sprite;
 }
 
-void throttle_keys() {
-  const std::string key = services::poll_key();
+void throttle_keys(Game& game) {
+  const std::string key = services::poll_key(game.m);
   if (key != "4" && key != "6") return;
   const int notch = key == "6" ? 1 : -1;
-  state.throttle += notch;
-  state.tone_frequency += notch * frequency_per_notch;
-  if (state.throttle <= 0) state.throttle = 0;
-  if (state.tone_frequency <= idle_frequency) state.tone_frequency = idle_frequency;
+  game.state.throttle += notch;
+  game.state.tone_frequency += notch * frequency_per_notch;
+  if (game.state.throttle <= 0) game.state.throttle = 0;
+  if (game.state.tone_frequency <= idle_frequency) game.state.tone_frequency = idle_frequency;
 }
 
 // The second half of a ride step: pose, draw, throttle keys, erase. A good landing goes on
 // from here, without a move first.
-void show_and_steer() {
-  state.bike_pose = state.throttle >= wheelie_throttle ? wheelie_pose : plain_pose;
-  const services::Sprite& sprite = riding_sprite();
-  show_bike(sprite);
-  throttle_keys();
-  show_bike(sprite);
+void show_and_steer(Game& game) {
+  game.state.bike_pose = game.state.throttle >= wheelie_throttle ? wheelie_pose : plain_pose;
+  const services::Sprite& sprite = riding_sprite(game);
+  show_bike(game, sprite);
+  throttle_keys(game);
+  show_bike(game, sprite);
 }
 
-void flash_wheelie() {
-  show_bike(state.wheelie_sprite);
-  show_bike(state.wheelie_sprite);
+void flash_wheelie(Game& game) {
+  show_bike(game, game.state.wheelie_sprite);
+  show_bike(game, game.state.wheelie_sprite);
 }
 
 // Moves on in the air; false when the bike has flown past the right edge.
-bool fly_on() {
-  state.bike_x += state.throttle;
-  return state.bike_x < lane_end_x;
+bool fly_on(Game& game) {
+  game.state.bike_x += game.state.throttle;
+  return game.state.bike_x < lane_end_x;
 }
 
 // Whether either probe point under the bike shows a bus colour: the outline first, then the
 // lights and wheels.
-bool over_bus(int ahead_dx) {
-  const int y = state.bike_y + flight_probe_dy;
-  const int here = services::get_pixel(state.bike_x, y);
-  const int other = services::get_pixel(state.bike_x + ahead_dx, y);
+bool over_bus(Game& game, int ahead_dx) {
+  const int y = game.state.bike_y + flight_probe_dy;
+  const int here = services::get_pixel(game.m, game.state.bike_x, y);
+  const int other = services::get_pixel(game.m, game.state.bike_x + ahead_dx, y);
   if (here == bus_outline_colour || other == bus_outline_colour) return true;
   return here == bus_lights_colour || other == bus_lights_colour;
 }
 
-bool crashed() {
-  state.crash_flag = 1;
+bool crashed(Game& game) {
+  game.state.crash_flag = 1;
   return false;
 }
 
 }  // namespace
 
-void show_bike(const services::Sprite& sprite) {
-  services::put_block(services::round_to_int(state.bike_x), services::round_to_int(state.bike_y), sprite);
-  services::play_tone(services::round_to_int(state.tone_frequency), engine_ticks);
-  services::play_tone(silent_frequency, gap_ticks);
+void show_bike(Game& game, const services::Sprite& sprite) {
+  services::put_block(game.m, services::round_to_int(game.state.bike_x), services::round_to_int(game.state.bike_y),
+                      sprite);
+  services::play_tone(game.m, services::round_to_int(game.state.tone_frequency), engine_ticks);
+  services::play_tone(game.m, silent_frequency, gap_ticks);
 }
 
-void pause(Pause length) { services::pause_ms(length == Pause::long_wait ? long_pause_ms : short_pause_ms); }
-
-void start_run() {
-  draw_track();
-  bus_check();
+void pause(Game& game, Pause length) {
+  services::pause_ms(game.m, length == Pause::long_wait ? long_pause_ms : short_pause_ms);
 }
 
-void bus_check() {
-  place_bus(state.buses_cleared);
-  if (state.buses_cleared >= buses_to_win) win();
+void start_run(Game& game) {
+  draw_track(game);
+  bus_check(game);
 }
 
-std::optional<RunEnd> ride_step() {
-  state.bike_x += state.throttle;
-  if (state.bike_x >= lane_end_x) {
-    state.bike_x = lane_start_x;
-    state.bike_y += lane_spacing;
-  } else if (state.bike_x <= lane_start_x) {
-    state.bike_x = lane_end_x;
-    state.bike_y -= lane_spacing;
+void bus_check(Game& game) {
+  place_bus(game, game.state.buses_cleared);
+  if (game.state.buses_cleared >= buses_to_win) win(game);
+}
+
+std::optional<RunEnd> ride_step(Game& game) {
+  game.state.bike_x += game.state.throttle;
+  if (game.state.bike_x >= lane_end_x) {
+    game.state.bike_x = lane_start_x;
+    game.state.bike_y += lane_spacing;
+  } else if (game.state.bike_x <= lane_start_x) {
+    game.state.bike_x = lane_end_x;
+    game.state.bike_y -= lane_spacing;
   }
-  if (state.bike_y >= past_bottom_lane_y) return RunEnd::off_bottom_lane;
+  if (game.state.bike_y >= past_bottom_lane_y) return RunEnd::off_bottom_lane;
 
-  const int probe_y = state.bike_y + wheel_probe_dy;
-  if (services::get_pixel(state.bike_x + front_wheel_dx, probe_y) != 0 ||
-      services::get_pixel(state.bike_x + back_wheel_dx, probe_y) != 0) {
-    state.crash_flag = 1;
+  const int probe_y = game.state.bike_y + wheel_probe_dy;
+  if (services::get_pixel(game.m, game.state.bike_x + front_wheel_dx, probe_y) != 0 ||
+      services::get_pixel(game.m, game.state.bike_x + back_wheel_dx, probe_y) != 0) {
+    game.state.crash_flag = 1;
     return RunEnd::crash;
   }
 
-  if (state.bike_x >= take_off_from_x && state.bike_x < take_off_to_x && state.bike_y == bottom_lane_y) {
-    if (!jump()) return RunEnd::crash;
+  if (game.state.bike_x >= take_off_from_x && game.state.bike_x < take_off_to_x && game.state.bike_y == bottom_lane_y) {
+    if (!jump(game)) return RunEnd::crash;
   }
 
-  show_and_steer();
+  show_and_steer(game);
   return std::nullopt;
 }
 
-RunEnd ride_run() {
+RunEnd ride_run(Game& game) {
   for (;;) {
-    if (const std::optional<RunEnd> end = ride_step()) return *end;
+    if (const std::optional<RunEnd> end = ride_step(game)) return *end;
   }
 }
 
-bool jump() {
-  state.climb_step = -state.throttle;
-  for (state.bike_y = bottom_lane_y; state.bike_y >= flight_top_y; state.bike_y += state.climb_step) {
-    flash_wheelie();
-    if (!fly_on()) return crashed();
+bool jump(Game& game) {
+  game.state.climb_step = -game.state.throttle;
+  for (game.state.bike_y = bottom_lane_y; game.state.bike_y >= flight_top_y;
+       game.state.bike_y += game.state.climb_step) {
+    flash_wheelie(game);
+    if (!fly_on(game)) return crashed(game);
   }
 
   for (int i = 0; i < top_steps; ++i) {
-    if (!fly_on()) return crashed();
-    flash_wheelie();
+    if (!fly_on(game)) return crashed(game);
+    flash_wheelie(game);
   }
 
-  state.descent_step = state.throttle;
-  for (state.bike_y = flight_top_y; state.bike_y <= bottom_lane_y; state.bike_y += state.descent_step) {
-    if (!fly_on()) return crashed();
-    if (over_bus(-flight_probe_dx)) return crashed();
-    flash_wheelie();
-    if (over_bus(flight_probe_dx)) return crashed();
+  game.state.descent_step = game.state.throttle;
+  for (game.state.bike_y = flight_top_y; game.state.bike_y <= bottom_lane_y;
+       game.state.bike_y += game.state.descent_step) {
+    if (!fly_on(game)) return crashed(game);
+    if (over_bus(game, -flight_probe_dx)) return crashed(game);
+    flash_wheelie(game);
+    if (over_bus(game, flight_probe_dx)) return crashed(game);
   }
 
-  state.bike_y = bottom_lane_y;
-  state.buses_cleared += 1;
-  state.landing_limit = bus_width * state.buses_cleared + bus_width;
-  if (state.bike_x + 2 * state.throttle - landing_base_x >= state.landing_limit) {
-    state.crash_flag = 1;
-    state.buses_cleared -= 1;
+  game.state.bike_y = bottom_lane_y;
+  game.state.buses_cleared += 1;
+  game.state.landing_limit = bus_width * game.state.buses_cleared + bus_width;
+  if (game.state.bike_x + 2 * game.state.throttle - landing_base_x >= game.state.landing_limit) {
+    game.state.crash_flag = 1;
+    game.state.buses_cleared -= 1;
     return false;
   }
   return true;
 }
 
-void leave_bottom_lane() {
-  state.bike_x = start_x;
-  state.bike_y = start_y;
-  state.throttle = 0;
-  state.tone_frequency = idle_frequency;
-  pause(Pause::short_wait);
-  bus_check();
+void leave_bottom_lane(Game& game) {
+  game.state.bike_x = start_x;
+  game.state.bike_y = start_y;
+  game.state.throttle = 0;
+  game.state.tone_frequency = idle_frequency;
+  pause(game, Pause::short_wait);
+  bus_check(game);
 }
 
-void crash() {
-  services::locate(message_row, crash_column);
-  services::print_text("CRASH!!!!!!!!!!! ", true);
-  pause(Pause::short_wait);
-  services::clear_screen();
-  for (int k = 0; k < state.buses_cleared; ++k) place_bus(k);
-  state.throttle = 0;
-  state.crash_flag = 0;
-  state.tone_frequency = idle_frequency;
-  start_run();
+void crash(Game& game) {
+  services::locate(game.m, message_row, crash_column);
+  services::print_text(game.m, "CRASH!!!!!!!!!!! ", true);
+  pause(game, Pause::short_wait);
+  services::clear_screen(game.m);
+  for (int k = 0; k < game.state.buses_cleared; ++k) place_bus(game, k);
+  game.state.throttle = 0;
+  game.state.crash_flag = 0;
+  game.state.tone_frequency = idle_frequency;
+  start_run(game);
 }
 
-void win() {
-  services::locate(message_row, 1);
-  services::print_text("YOU WON!!!!!!! CONGRADULATIONS!! ", true);
-  pause(Pause::long_wait);
+void win(Game& game) {
+  services::locate(game.m, message_row, 1);
+  services::print_text(game.m, "YOU WON!!!!!!! CONGRADULATIONS!! ", true);
+  pause(game, Pause::long_wait);
   services::end_program();
 }
 
-void ride() {
-  start_run();
+void ride(Game& game) {
+  start_run(game);
   for (;;) {
-    switch (ride_run()) {
-      case RunEnd::off_bottom_lane: leave_bottom_lane(); break;
-      case RunEnd::crash: crash(); break;
+    switch (ride_run(game)) {
+      case RunEnd::off_bottom_lane: leave_bottom_lane(game); break;
+      case RunEnd::crash: crash(game); break;
     }
   }
 }

@@ -40,46 +40,64 @@ constexpr int title_prompt_row = 24;
 constexpr int instructions_prompt_row = 25;
 
 // Lines of odd length sit half a column right of centre: the half is rounded away from zero.
-void print_centred(const TitleLine& line) {
-  services::locate(line.row, services::round_to_int(20 - static_cast<double>(line.text.size()) * 0.5));
-  services::print_text(line.text, true);
+void print_centred(Game& game, const TitleLine& line) {
+  services::locate(game.m, line.row, services::round_to_int(20 - static_cast<double>(line.text.size()) * 0.5));
+  services::print_text(game.m, line.text, true);
 }
 
 // Any key ends the wait, extended keys included; the key itself is used for nothing.
-void wait_for_any_key() {
-  while (services::poll_key().empty()) {
+void wait_for_any_key(Game& game) {
+  while (services::poll_key(game.m).empty()) {
   }
 }
 
 }  // namespace
 
-int busjump_main(platform::Platform& host, const std::filesystem::path& folder) {
-  state = BusState{};
-  return services::run_program(host, folder, [] {
-    start_up();
-    build_sprites();
-    ride();
-  });
+namespace {
+
+int run_game(platform::Platform& host, const std::filesystem::path& folder, services::ProgramRunner* runner) {
+  return services::run_program(
+      host, folder,
+      [](services::Machine& m) {
+        Game game{m, {}};
+        play(game);
+      },
+      runner);
 }
 
-void start_up() {
-  state.tone_frequency = 40;
-  services::set_screen_mode(1);
-  services::hide_key_line();
-  services::clear_screen();
+}  // namespace
 
-  for (const TitleLine& line : title_lines) print_centred(line);
-  services::locate(title_prompt_row, 1);
-  services::print_text(press_any_key);
-  wait_for_any_key();
+int busjump_main(platform::Platform& host, const std::filesystem::path& folder) {
+  return run_game(host, folder, nullptr);
+}
 
-  services::clear_screen();
-  for (std::string_view line : instructions) services::print_text(line, true);
-  services::locate(instructions_prompt_row, 1);
-  services::print_text(press_any_key);
-  wait_for_any_key();
+int run_busjump(platform::Platform& host, const std::filesystem::path& folder, services::ProgramRunner& runner) {
+  return run_game(host, folder, &runner);
+}
 
-  services::clear_screen();
+void play(Game& game) {
+  start_up(game);
+  build_sprites(game);
+  ride(game);
+}
+
+void start_up(Game& game) {
+  game.state.tone_frequency = idle_frequency;
+  services::set_screen_mode(game.m, 1);
+  services::clear_screen(game.m);
+
+  for (const TitleLine& line : title_lines) print_centred(game, line);
+  services::locate(game.m, title_prompt_row, 1);
+  services::print_text(game.m, press_any_key);
+  wait_for_any_key(game);
+
+  services::clear_screen(game.m);
+  for (std::string_view line : instructions) services::print_text(game.m, line, true);
+  services::locate(game.m, instructions_prompt_row, 1);
+  services::print_text(game.m, press_any_key);
+  wait_for_any_key(game);
+
+  services::clear_screen(game.m);
 }
 
 }  // namespace busjump

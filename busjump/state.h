@@ -1,11 +1,15 @@
 #pragma once
-// The bus game's one global state.
+// The bus game's state, one for each game.
 #include "services/graphics.h"
+#include "services/machine.h"
 
 namespace busjump {
 
+// The engine's pitch with the throttle closed, in Hz; each notch open raises it.
+inline constexpr int idle_frequency = 40;
+
 struct BusState {
-  int tone_frequency = 40;
+  int tone_frequency = idle_frequency;
   int throttle = 0;
   int bike_x = 0;
   int bike_y = 0;
@@ -20,6 +24,10 @@ struct BusState {
   services::Sprite wheelie_sprite{968};
 };
 
-inline BusState state;
+// One game of Bus-Leaper: its state and the machine it runs on.
+struct Game {
+  services::Machine& m;
+  BusState state;
+};
 
 }  // namespace busjump

@@ -1,6 +1,7 @@
 #include "cli/game_main.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 
@@ -16,10 +17,16 @@ int run_game(int argc, char** argv, const Game& game) {
     if (auto status = answer_no_arguments(args, game.text, std::cout, std::cerr)) return *status;
   }
   const std::string name(game.text.name);
-  services::set_program_name(name);
+  services::ProgramRunner runner{name};
+  const auto body = [&](platform::Platform& host, const std::filesystem::path& folder) {
+    return game.body(host, folder, runner);
+  };
+  const auto move_folder = [&runner](const std::filesystem::path& folder) {
+    services::move_program_folder(runner, folder);
+  };
   try {
-    return platform::run_journalled({name, package_version, game.window_title, game.kept_files}, {}, resume, game.body,
-                                    services::move_session_folder);
+    return platform::run_journalled({name, package_version, game.window_title, game.kept_files}, {}, resume, body,
+                                    move_folder);
   } catch (const std::exception& e) {
     std::cerr << name << ": " << e.what() << '\n';
     return 1;

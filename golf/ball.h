@@ -4,6 +4,8 @@
 
 namespace golf {
 
+struct Game;
+
 // Length of the pause after each completed step of the rolling ball, in milliseconds.
 inline constexpr int step_pause_ms = 20;
 
@@ -22,17 +24,17 @@ struct Stroke {
 // Plays a stroke: the ball taken to its cell, the putter placed behind it, the strength of the
 // key given, the half-step phases and the wall-hit count cleared, and the roll. It draws only
 // what the roll draws: the ball is already shown on its cell (show_aim, place_ball).
-void strike(const Stroke& stroke);
+void strike(Game& game, const Stroke& stroke);
 // Ends the stroke with the ball back on its tee spot, not drawn: the next stroke draws it there.
-void send_to_tee();
+void send_to_tee(Game& game);
 // Puts the ball on cell (col, row): a ball cell in the map and the ball on the screen.
-void place_ball(float col, float row);
+void place_ball(Game& game, float col, float row);
 
-void place_putter();
-void roll_ball();
-void step_pause();
+void place_putter(Game& game);
+void roll_ball(Game& game);
+void step_pause(Game& game);
 
 // Copies an 8 x 4 sprite over cell (col, row); cells outside the grid are left alone.
-void put_cell_sprite(float col, float row, const services::Sprite& sprite);
+void put_cell_sprite(Game& game, float col, float row, const services::Sprite& sprite);
 
 }  // namespace golf

@@ -11,22 +11,20 @@
 
 namespace golf {
 
-void boss_screen() {
-  services::set_screen_mode(0, 1);
-  services::set_text_width(80);
-  services::print_text("READY => ", true);
-  while (services::wait_keys(1) != "r") {
+void boss_screen(Game& game) {
+  enter_text_screen(game);
+  services::print_text(game.m, "READY => ", true);
+  while (services::wait_keys(game.m, 1) != "r") {
   }
-  services::set_screen_mode(1, 0);
-  select_course_colours();
-  draw_layout(state.layout_file_name);
-  clear_message_area();
-  services::print_text("HOLE #");
-  services::print_number(state.reference_number);
-  services::print_text("    PAR ");
-  services::print_number(state.current_par, true);
-  services::end_line();
-  print_turn_line(state.player_names[static_cast<std::size_t>(state.current_player)]);
+  enter_course_screen(game);
+  draw_layout(game, game.state.layout_file_name);
+  clear_message_area(game);
+  services::print_text(game.m, "HOLE #");
+  services::print_number(game.m, game.state.reference_number);
+  services::print_text(game.m, "    PAR ");
+  services::print_number(game.m, game.state.current_par, true);
+  services::end_line(game.m);
+  print_turn_line(game, game.state.player_names.at(player_index(game.state)));
 }
 
 }  // namespace golf

@@ -3,6 +3,8 @@
 
 namespace golf {
 
-void boss_screen();
+struct Game;
+
+void boss_screen(Game& game);
 
 }  // namespace golf

@@ -4,15 +4,21 @@
 
 namespace golf {
 
-void load_hole(int n);
-void draw_layout(const std::string& name);
-void draw_cell(float col, float row);
-void draw_h_wall(float a, float b, float r);
-void draw_v_wall(float a, float b, float c);
-void draw_d_cell(float& col, float& row);
+struct Game;
+
+void load_hole(Game& game, int n);
+void draw_layout(Game& game, const std::string& name);
+void draw_cell(Game& game, float col, float row);
+void draw_h_wall(Game& game, float a, float b, float r);
+void draw_v_wall(Game& game, float a, float b, float c);
+void draw_d_cell(Game& game, float& col, float& row);
 // The course's colours: background 9 (light blue) and palette 2, chosen on every return to it.
-void select_course_colours();
-void clear_message_area();
-void clear_course_map();
+void select_course_colours(Game& game);
+// Back to the course's screen: mode 1 in colour, with the course's colours.
+void enter_course_screen(Game& game);
+// Over to the 80-column colour text screen the score card, the hall of fame and the boss key use.
+void enter_text_screen(Game& game);
+void clear_message_area(Game& game);
+void clear_course_map(Game& game);
 
 }  // namespace golf

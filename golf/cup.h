@@ -3,12 +3,14 @@
 
 namespace golf {
 
+struct Game;
+
 // Length of the hole pause, in milliseconds.
 inline constexpr int hole_pause_ms = 1500;
 
-void check_cup();
-void hole_ball();  // the holing sequence: score, ball holed, finish_hole
-void finish_hole();
-void hole_pause();
+void check_cup(Game& game);
+void hole_ball(Game& game);  // the holing sequence: score, ball holed, finish_hole
+void finish_hole(Game& game);
+void hole_pause(Game& game);
 
 }  // namespace golf

@@ -55,186 +55,198 @@ std::string upper_case_letters(std::string name) {
   return name;
 }
 
-const std::string& current_name() {
-  return state.player_names.at(static_cast<std::size_t>(services::round_to_int(state.current_player)));
-}
+const std::string& current_name(Game& game) { return game.state.player_names.at(player_index(game.state)); }
 
-void enter_course() {
-  services::set_screen_mode(1, 0);
-  select_course_colours();
-}
-
-void computer_pick() {
+void computer_pick(Game& game) {
   for (int i = 1; i <= hole_files; ++i) {
-    state.course_order[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i);
-    state.pick_keys[static_cast<std::size_t>(i)] = services::random_unit();
+    game.state.course_order[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i);
+    game.state.pick_keys[static_cast<std::size_t>(i)] = services::random_unit(game.m);
   }
   for (std::size_t i = 1; i < hole_files; ++i) {
     for (std::size_t j = i + 1; j <= hole_files; ++j) {
-      if (state.pick_keys[i] > state.pick_keys[j]) {
-        std::swap(state.course_order[i], state.course_order[j]);
-        std::swap(state.pick_keys[i], state.pick_keys[j]);
+      if (game.state.pick_keys[i] > game.state.pick_keys[j]) {
+        std::swap(game.state.course_order[i], game.state.course_order[j]);
+        std::swap(game.state.pick_keys[i], game.state.pick_keys[j]);
       }
     }
   }
 }
 
-void reset_tables() {
-  for (int p = 1; p <= services::round_to_int(state.player_count); ++p) {
-    state.player_total[static_cast<std::size_t>(p)] = 0;
+void reset_tables(Game& game) {
+  for (int p = 1; p <= game.state.player_count; ++p) {
+    game.state.player_total[static_cast<std::size_t>(p)] = 0;
   }
-  for (auto& row : state.strokes_table) row.fill(0);
-  state.par_table.fill(0);
+  for (auto& row : game.state.strokes_table) row.fill(0);
+  game.state.par_table.fill(0);
 }
 
 // From the sprites to the last hole of one game; the title, the instructions and the seeding
 // come only once per run.
-void new_game() {
-  load_sprites();
-  services::end_line();
-  ask_sound();
-  ask_course();
-  ask_players();
-  services::clear_screen();
-  services::hide_key_line();
-  enter_course();
-  play_course();
+void new_game(Game& game) {
+  load_sprites(game);
+  services::end_line(game.m);
+  ask_sound(game);
+  ask_course(game);
+  ask_players(game);
+  services::clear_screen(game.m);
+  enter_course_screen(game);
+  play_course(game);
 }
 
-void end_of_game() {
-  services::clear_screen();
-  show_hall_of_fame();
-  services::set_screen_mode(0, 1);
-  services::set_text_width(80);
-  services::clear_screen();
-  services::end_line();
+void end_of_game(Game& game) {
+  services::clear_screen(game.m);
+  show_hall_of_fame(game);
+  enter_text_screen(game);
+  services::clear_screen(game.m);
+  services::end_line(game.m);
 }
 
-void run_program() {
-  show_title();
-  show_instructions();
-  seed_from_clock();
-  new_game();
+void run_program(Game& game) {
+  show_title(game);
+  show_instructions(game);
+  seed_from_clock(game);
+  new_game(game);
   for (;;) {
-    end_of_game();
-    switch (ask_play_again()) {
-      case PlayAgain::end_program: services::clear_screen(); services::end_program();
+    end_of_game(game);
+    switch (ask_play_again(game)) {
+      case PlayAgain::end_program: services::clear_screen(game.m); services::end_program();
       case PlayAgain::same_game:
-        enter_course();
-        play_course();
+        enter_course_screen(game);
+        play_course(game);
         break;
-      case PlayAgain::new_game: new_game(); break;
+      case PlayAgain::new_game: new_game(game); break;
     }
   }
 }
 
 }  // namespace
 
+namespace {
+
+int run_game(platform::Platform& host, const std::filesystem::path& folder, services::ProgramRunner* runner) {
+  return services::run_program(
+      host, folder,
+      [](services::Machine& m) {
+        Game game(m);
+        play(game);
+      },
+      runner);
+}
+
+}  // namespace
+
+void play(Game& game) { run_program(game); }
+
 int minigolf_main(platform::Platform& host, const std::filesystem::path& folder) {
-  state = GolfState{};
-  return services::run_program(host, folder, [] { run_program(); });
+  return run_game(host, folder, nullptr);
 }
 
-void show_instructions() {
-  services::clear_screen();
-  services::set_screen_mode(0, 1);
-  services::clear_screen();
-  services::locate(1);
-  services::tab_to(instructions_column);
-  services::print_text("INSTRUCTIONS", true);
-  for (std::string_view line : instruction_lines) services::print_text(line, true);
+int run_minigolf(platform::Platform& host, const std::filesystem::path& folder, services::ProgramRunner& runner) {
+  return run_game(host, folder, &runner);
 }
 
-void seed_from_clock() {
-  const std::string time = services::clock_text();
+void show_instructions(Game& game) {
+  services::clear_screen(game.m);
+  services::set_screen_mode(game.m, 0, 1);
+  services::clear_screen(game.m);
+  services::locate(game.m, 1);
+  services::tab_to(game.m, instructions_column);
+  services::print_text(game.m, "INSTRUCTIONS", true);
+  for (std::string_view line : instruction_lines) services::print_text(game.m, line, true);
+}
+
+void seed_from_clock(Game& game) {
+  const std::string time = services::clock_text(game.m);
   const double minutes = services::text_to_number(services::chars_from(time, 4, 2));
   const double seconds = services::text_to_number(services::last_chars(time, 2));
-  services::seed_random(services::round_to_int(minutes * 100 + seconds));
+  services::seed_random(game.m, services::round_to_int(minutes * 100 + seconds));
 }
 
-void load_sprites() {
+void load_sprites(Game& game) {
   // One cell each: 16 bits (8 pixels of 2 bits) wide and 4 rows high.
-  state.ball_sprite = services::Sprite::from_words({16, 4, -1009, -193, -193, -1009});
-  state.blank_sprite = services::Sprite::from_words({16, 4, 0, 0, 0, 0});
+  game.state.ball_sprite = services::Sprite::from_words({16, 4, -1009, -193, -193, -1009});
+  game.state.blank_sprite = services::Sprite::from_words({16, 4, 0, 0, 0, 0});
 }
 
-void ask_sound() { state.sound_on = services::input_line("Do you want sound(Y/N)? ") == "Y"; }
+void ask_sound(Game& game) { game.state.sound_on = services::input_line(game.m, "Do you want sound(Y/N)? ") == "Y"; }
 
-void ask_course() {
+void ask_course(Game& game) {
   for (;;) {
-    const std::string answer = services::input_line("First or second course or computer pick(1,2,C)? ");
+    const std::string answer = services::input_line(game.m, "First or second course or computer pick(1,2,C)? ");
     if (answer == "1" || answer == "2") {
       const int offset = answer == "2" ? second_course_offset : 0;
       for (int i = 1; i <= holes_per_game; ++i) {
-        state.course_order[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i + offset);
+        game.state.course_order[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i + offset);
       }
       return;
     }
     if (answer == "C") {
-      computer_pick();
+      computer_pick(game);
       return;
     }
   }
 }
 
-void ask_players() {
+void ask_players(Game& game) {
   double n = 0;
   do {
-    n = services::floor_value(services::text_to_number(services::input_line("Number of players? ")));
+    n = services::floor_value(services::text_to_number(services::input_line(game.m, "Number of players? ")));
   } while (n < 1 || n > max_players);
-  state.player_count = static_cast<float>(n);
-  services::clear_screen();
+  game.state.player_count = static_cast<int>(n);  // n is whole, from 1 to 10
+  services::clear_screen(game.m);
   for (int p = 1; p <= static_cast<int>(n); ++p) {
-    services::print_text("Player #" + digits_of(p));
-    state.player_names[static_cast<std::size_t>(p)] = upper_case_letters(services::input_line("? "));
+    services::print_text(game.m, "Player #" + digits_of(p));
+    game.state.player_names[static_cast<std::size_t>(p)] = upper_case_letters(services::input_line(game.m, "? "));
   }
 }
 
-void play_course() {
-  for (state.current_hole = 1; state.current_hole <= holes_per_game; state.current_hole += 1) {
-    load_hole(state.course_order[static_cast<std::size_t>(state.current_hole)]);
-    for (state.current_player = 1; state.current_player <= state.player_count; state.current_player += 1) {
-      play_turn();
+void play_course(Game& game) {
+  for (game.state.current_hole = 1; game.state.current_hole <= holes_per_game; game.state.current_hole += 1) {
+    load_hole(game, game.state.course_order[static_cast<std::size_t>(game.state.current_hole)]);
+    for (game.state.current_player = 1; game.state.current_player <= game.state.player_count;
+         game.state.current_player += 1) {
+      play_turn(game);
     }
-    clear_course_map();
-    show_score_card();
+    clear_course_map(game);
+    show_score_card(game);
   }
 }
 
-void play_turn() {
-  clear_message_area();
-  services::print_text("HOLE #");
-  services::print_number(state.current_hole);
-  services::print_text("    PAR ");
-  services::print_number(state.current_par);
-  services::print_text("  REFERENCE #");
-  services::print_number(state.reference_number, true);
-  services::end_line();
-  print_turn_line(current_name());
-  state.stroke_count = 1;
-  state.ball_col = static_cast<float>(
-      services::floor_value(static_cast<double>(services::random_unit()) * state.tee_span) + state.tee_first_col);
-  state.ball_row = state.tee_start_row;
-  state.tee_col = state.ball_col;
-  state.tee_row = state.ball_row;
-  state.putter_direction = 1;
-  play_stroke();
-  while (state.ball_in_play != BallInPlay::holed) {
-    state.stroke_count = state.stroke_count + 1;
-    state.putter_direction = 1;
-    play_stroke();
+void play_turn(Game& game) {
+  clear_message_area(game);
+  services::print_text(game.m, "HOLE #");
+  services::print_number(game.m, game.state.current_hole);
+  services::print_text(game.m, "    PAR ");
+  services::print_number(game.m, game.state.current_par);
+  services::print_text(game.m, "  REFERENCE #");
+  services::print_number(game.m, game.state.reference_number, true);
+  services::end_line(game.m);
+  print_turn_line(game, current_name(game));
+  game.state.stroke_count = 1;
+  game.state.ball_col = static_cast<float>(
+      services::floor_value(static_cast<double>(services::random_unit(game.m)) * game.state.tee_span) +
+      game.state.tee_first_col);
+  game.state.ball_row = game.state.tee_start_row;
+  game.state.tee_col = game.state.ball_col;
+  game.state.tee_row = game.state.ball_row;
+  game.state.putter_direction = 1;
+  play_stroke(game);
+  while (game.state.ball_in_play != BallInPlay::holed) {
+    game.state.stroke_count = game.state.stroke_count + 1;
+    game.state.putter_direction = 1;
+    play_stroke(game);
   }
 }
 
-PlayAgain ask_play_again() {
+PlayAgain ask_play_again(Game& game) {
   for (;;) {
-    const std::string answer = services::input_line("Do You Want To Play Again? (Y/N) ");
+    const std::string answer = services::input_line(game.m, "Do You Want To Play Again? (Y/N) ");
     if (answer == "N") return PlayAgain::end_program;
     if (answer == "Y") break;
   }
-  reset_tables();
+  reset_tables(game);
   for (;;) {
-    const std::string answer = services::input_line("Same Game(Y/N)? ");
+    const std::string answer = services::input_line(game.m, "Same Game(Y/N)? ");
     if (answer == "Y") return PlayAgain::same_game;
     if (answer == "N") return PlayAgain::new_game;
   }

@@ -26,7 +26,6 @@
 namespace golf {
 namespace {
 
-constexpr int fame_slots = 25;
 constexpr int board_lines = 12;  // shown on the board; the 12th score is the bar to beat
 constexpr int saved_records = 13;
 constexpr int board_file = 1;
@@ -47,11 +46,8 @@ constexpr int message_column = 25;
 // The name of the end-of-list record; only an unquoted field of this text ends the list.
 constexpr std::string_view end_of_list_name = "ENDOFSCORE";
 
-std::array<std::string, fame_slots + 1> fame_names;
-std::array<float, fame_slots + 1> fame_scores{};
-
-void write_record(std::string_view name, float score) {
-  services::write_fields(board_file, {std::string_view(name), ",", score}, true);
+void write_record(Game& game, std::string_view name, float score) {
+  services::write_fields(game.m, board_file, {std::string_view(name), ",", score}, true);
 }
 
 bool is_end_of_list(const services::TextField& name) { return !name.quoted && name.text == end_of_list_name; }
@@ -85,10 +81,10 @@ std::string record_name_text(const std::string& entered) {
 
 // Adds the end-of-list record to the board file (making the file if there is none), so that
 // the reader below always finds one.
-void append_end_record() {
-  services::open_append(board_file, fame_file_name);
-  write_record(end_of_list_name, empty_score);
-  services::close_file(board_file);
+void append_end_record(Game& game) {
+  services::open_append(game.m, board_file, fame_file_name);
+  write_record(game, end_of_list_name, empty_score);
+  services::close_file(game.m, board_file);
 }
 
 // Reads the records before the first end-of-list record into slots 1, 2, ...; returns the slot
@@ -96,61 +92,61 @@ void append_end_record() {
 // players and the empty slot that follows them, and, if `text_end_ends_list`, at the end of
 // the text after a whole record. Nothing when the text runs out within a record or before the
 // list ends, or a score cannot be a number: the board is damaged.
-std::optional<int> read_board(bool text_end_ends_list) {
-  const int players = static_cast<int>(state.player_count);
+std::optional<int> read_board(Game& game, bool text_end_ends_list) {
+  const int players = game.state.player_count;
   const int last_free_slot = fame_slots - players;
-  services::open_input(board_file, fame_file_name);
+  services::open_input(game.m, board_file, fame_file_name);
   int slot = 1;
   try {
     while (slot < last_free_slot) {
-      if (text_end_ends_list && services::at_end(board_file)) {
+      if (text_end_ends_list && services::at_end(game.m, board_file)) {
         break;
       }
       services::TextField name;
       float score = 0;
-      services::read_fields(board_file, {&name, &score});
+      services::read_fields(game.m, board_file, {&name, &score});
       if (is_end_of_list(name)) {
         break;
       }
-      fame_names[slot] = name.text;
-      fame_scores[slot] = score;
+      game.fame.names[slot] = name.text;
+      game.fame.scores[slot] = score;
       ++slot;
     }
   } catch (const services::FatalError&) {
-    services::close_file(board_file);
+    services::close_file(game.m, board_file);
     return std::nullopt;
   }
-  services::close_file(board_file);
+  services::close_file(game.m, board_file);
   return slot;
 }
 
 // Enters every player from `slot` on; returns the slot after the last one entered.
-int enter_players(int slot) {
-  const int players = static_cast<int>(state.player_count);
+int enter_players(Game& game, int slot) {
+  const int players = game.state.player_count;
   for (int p = 1; p <= players; ++p) {
-    fame_names[slot] = state.player_names[p];
-    fame_scores[slot] = state.player_total[p];
+    game.fame.names[slot] = game.state.player_names[p];
+    game.fame.scores[slot] = game.state.player_total[p];
     ++slot;
   }
   return slot;
 }
 
 // Best first. Equal neighbours are exchanged too, which decides the order of tied games.
-void sort_slots(int last) {
+void sort_slots(Game& game, int last) {
   for (int pass = 1; pass <= last; ++pass) {
     for (int s = 1; s <= last - 1; ++s) {
-      if (fame_scores[s] >= fame_scores[s + 1]) {
-        std::swap(fame_names[s], fame_names[s + 1]);
-        std::swap(fame_scores[s], fame_scores[s + 1]);
+      if (game.fame.scores[s] >= game.fame.scores[s + 1]) {
+        std::swap(game.fame.names[s], game.fame.names[s + 1]);
+        std::swap(game.fame.scores[s], game.fame.scores[s + 1]);
       }
     }
   }
 }
 
 // Moves a damaged board out of the way, whole; returns the name it is kept under.
-std::string_view keep_damaged_board() {
+std::string_view keep_damaged_board(Game& game) {
   for (const std::string_view name : damaged_board_names) {
-    if (services::set_aside(fame_file_name, name)) return name;
+    if (services::set_aside(game.m, fame_file_name, name)) return name;
   }
   services::fatal("File already exists", "keep_damaged_board", std::string(damaged_board_names.back()));
 }
@@ -165,157 +161,155 @@ struct Merged {
 // its players in. A damaged board is first looked for as it is, so that it is kept byte for
 // byte, before the end-of-list record is added to it; one that only the added record makes
 // unreadable (its last line cut short) is kept with that record.
-Merged merge_players() {
+Merged merge_players(Game& game) {
   Merged merged;
-  reset_fame_table();
-  if (services::file_exists(fame_file_name) && !read_board(true)) {
-    merged.kept_damaged = keep_damaged_board();
+  reset_fame_table(game);
+  if (services::file_exists(game.m, fame_file_name) && !read_board(game, true)) {
+    merged.kept_damaged = keep_damaged_board(game);
   }
-  reset_fame_table();
-  append_end_record();
-  std::optional<int> slot = read_board(false);
+  reset_fame_table(game);
+  append_end_record(game);
+  std::optional<int> slot = read_board(game, false);
   if (!slot) {
-    merged.kept_damaged = keep_damaged_board();
-    reset_fame_table();
+    merged.kept_damaged = keep_damaged_board(game);
+    reset_fame_table(game);
     slot = 1;
   }
-  if (*slot > board_lines && !any_player_qualifies()) {
+  if (*slot > board_lines && !any_player_qualifies(game)) {
     return merged;
   }
   merged.enters = true;
-  sort_slots(enter_players(*slot));
-  zero_empty_slots();
+  sort_slots(game, enter_players(game, *slot));
+  zero_empty_slots(game);
   return merged;
 }
 
-services::FileLock lock_board(int notice_column) {
-  return services::lock_for_update(fame_file_name, {lock_notice_after, [notice_column] {
-                                                      services::tab_to(notice_column);
-                                                      services::print_text(lock_notice, true);
-                                                    }});
+services::FileLock lock_board(Game& game, int notice_column) {
+  return services::lock_for_update(game.m, fame_file_name, {lock_notice_after, [&game, notice_column] {
+                                                               services::tab_to(game.m, notice_column);
+                                                               services::print_text(game.m, lock_notice, true);
+                                                             }});
 }
 
 // The line that says where a damaged board was kept, in place of one empty line.
-void print_damaged_notice(std::string_view kept_as) {
-  services::tab_to(message_column);
-  services::print_text("DAMAGED SCORE BOARD KEPT AS ");
-  services::print_text(kept_as, true);
+void print_damaged_notice(Game& game, std::string_view kept_as) {
+  services::tab_to(game.m, message_column);
+  services::print_text(game.m, "DAMAGED SCORE BOARD KEPT AS ");
+  services::print_text(game.m, kept_as, true);
 }
 
-void show_board(std::string_view kept_damaged) {
-  services::set_screen_mode(0, 1);
-  services::set_text_width(80);
-  services::end_line();
-  services::end_line();
-  services::tab_to(25);
-  services::print_text("Luma Memorial Hall of Fame", true);
-  services::end_line();
+void show_board(Game& game, std::string_view kept_damaged) {
+  enter_text_screen(game);
+  services::end_line(game.m);
+  services::end_line(game.m);
+  services::tab_to(game.m, 25);
+  services::print_text(game.m, "Luma Memorial Hall of Fame", true);
+  services::end_line(game.m);
   for (int i = 1; i <= board_lines; ++i) {
-    services::tab_to(15);
-    services::print_number(i);
-    services::print_text(".  ");
-    services::print_text(fame_names[i]);
-    services::tab_to(55);
-    const float score = fame_scores[i];
+    services::tab_to(game.m, 15);
+    services::print_number(game.m, i);
+    services::print_text(game.m, ".  ");
+    services::print_text(game.m, game.fame.names[i]);
+    services::tab_to(game.m, 55);
+    const float score = game.fame.scores[i];
     if (score == 0) {
-      services::print_text("PAR", true);
+      services::print_text(game.m, "PAR", true);
     } else {
-      services::print_number(std::fabs(score));
-      services::print_text(score < 0 ? "UNDER PAR" : "OVER PAR", true);
+      services::print_number(game.m, std::fabs(score));
+      services::print_text(game.m, score < 0 ? "UNDER PAR" : "OVER PAR", true);
     }
   }
-  services::end_line();
+  services::end_line(game.m);
   if (kept_damaged.empty()) {
-    services::end_line();
+    services::end_line(game.m);
   } else {
-    print_damaged_notice(kept_damaged);
+    print_damaged_notice(game, kept_damaged);
   }
-  services::end_line();
-  services::tab_to(message_column);
-  services::print_text("PRESS ANY KEY TO CONTINUE", true);
+  services::end_line(game.m);
+  services::tab_to(game.m, message_column);
+  services::print_text(game.m, "PRESS ANY KEY TO CONTINUE", true);
 }
 
 // Writes slots 1-13 as the new board and puts it in the old one's place. A failure on the way
 // stops the program as any file error does, with the old board untouched and the half-written
 // new one dropped.
-void save_board() {
+void save_board(Game& game) {
   try {
-    services::open_replacement(board_file, fame_file_name);
+    services::open_replacement(game.m, board_file, fame_file_name);
     for (int i = 1; i <= saved_records; ++i) {
-      write_record(record_name_text(fame_names[i]), fame_scores[i]);
+      write_record(game, record_name_text(game.fame.names[i]), game.fame.scores[i]);
     }
-    services::commit_replacement(board_file);
+    services::commit_replacement(game.m, board_file);
   } catch (const services::FatalError&) {
-    services::close_file(board_file);
+    services::close_file(game.m, board_file);
     throw;
   }
 }
 
-void back_to_play_screen() {
-  services::set_screen_mode(1, 0);
-  select_course_colours();
-  services::clear_screen();
+void back_to_play_screen(Game& game) {
+  enter_course_screen(game);
+  services::clear_screen(game.m);
 }
 
 }  // namespace
 
-void reset_fame_table() {
+void reset_fame_table(Game& game) {
   for (int i = 1; i <= fame_slots; ++i) {
-    fame_names[i].assign(1, empty_name.front());
-    fame_scores[i] = empty_score;
+    game.fame.names[i].assign(1, empty_name.front());
+    game.fame.scores[i] = empty_score;
   }
 }
 
-bool any_player_qualifies() {
-  const int players = static_cast<int>(state.player_count);
+bool any_player_qualifies(Game& game) {
+  const int players = game.state.player_count;
   for (int p = 1; p <= players; ++p) {
-    if (state.player_total[p] < fame_scores[board_lines]) {
+    if (game.state.player_total[p] < game.fame.scores[board_lines]) {
       return true;
     }
   }
   return false;
 }
 
-void zero_empty_slots() {
+void zero_empty_slots(Game& game) {
   for (int i = 1; i <= fame_slots; ++i) {
-    if (fame_names[i] == empty_name) {
-      fame_scores[i] = 0;
+    if (game.fame.names[i] == empty_name) {
+      game.fame.scores[i] = 0;
     }
   }
 }
 
-void show_hall_of_fame() {
+void show_hall_of_fame(Game& game) {
   Merged shown;
   std::optional<std::string> shown_version;
   {
     // The play screen is cleared and has 40 columns: the notice starts the line.
-    const services::FileLock lock = lock_board(1);
-    shown = merge_players();
-    shown_version = services::file_version(fame_file_name);
+    const services::FileLock lock = lock_board(game, 1);
+    shown = merge_players(game);
+    shown_version = services::file_version(game.m, fame_file_name);
   }
   if (!shown.enters) {
-    back_to_play_screen();
+    back_to_play_screen(game);
     return;
   }
-  show_board(shown.kept_damaged);
-  services::wait_keys(1);
-  services::end_line();
-  services::tab_to(message_column);
-  services::print_text("SAVING SCORE BOARD, PLEASE WAIT...", true);
+  show_board(game, shown.kept_damaged);
+  services::wait_keys(game.m, 1);
+  services::end_line(game.m);
+  services::tab_to(game.m, message_column);
+  services::print_text(game.m, "SAVING SCORE BOARD, PLEASE WAIT...", true);
   {
-    const services::FileLock lock = lock_board(message_column);
+    const services::FileLock lock = lock_board(game, message_column);
     // Another game may have changed the board while this one's was shown: then it is read
     // and merged again, so that both games' players stay on it.
     bool enters = true;
-    if (services::file_version(fame_file_name) != shown_version) {
-      const Merged saved = merge_players();
-      if (!saved.kept_damaged.empty()) print_damaged_notice(saved.kept_damaged);
+    if (services::file_version(game.m, fame_file_name) != shown_version) {
+      const Merged saved = merge_players(game);
+      if (!saved.kept_damaged.empty()) print_damaged_notice(game, saved.kept_damaged);
       enters = saved.enters;
     }
-    if (enters) save_board();
+    if (enters) save_board(game);
   }
-  reset_fame_table();
-  back_to_play_screen();
+  reset_fame_table(game);
+  back_to_play_screen(game);
 }
 
 }  // namespace golf

@@ -3,10 +3,12 @@
 
 namespace golf {
 
-void show_hall_of_fame();
-void reset_fame_table();
-bool any_player_qualifies();
-void zero_empty_slots();
+struct Game;
+
+void show_hall_of_fame(Game& game);
+void reset_fame_table(Game& game);
+bool any_player_qualifies(Game& game);
+void zero_empty_slots(Game& game);
 
 // The hall-of-fame file.
 inline constexpr const char* fame_file_name = "ZARIZ18.DAT";

@@ -15,5 +15,5 @@ constexpr cli::ProgramText program_text{
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_game(argc, argv, {program_text, "Minigolf", {"ZARIZ18.DAT"}, golf::minigolf_main});
+  return cli::run_game(argc, argv, {program_text, "Minigolf", {"ZARIZ18.DAT"}, golf::run_minigolf});
 }

@@ -3,8 +3,10 @@
 
 namespace golf {
 
-void rebound_ball();
+struct Game;
+
+void rebound_ball(Game& game);
 // The click of a wall hit or a pop-out, when sound is on.
-void play_click();
+void play_click(Game& game);
 
 }  // namespace golf

@@ -40,7 +40,7 @@ constexpr std::string_view bottom_front =
 constexpr std::string_view bottom_back =
     "\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCF\xCD"
     "\xCD\xCF\xCD\xCD\xCF\xCD\xCD\xCD\xCF\xCD\xCD\xCD\xCD\xCF\xCD\xCD\xCD\xBE";
-constexpr std::string_view empty_cell = "\xB3  ";
+constexpr std::string_view blank_hole_cell = "\xB3  ";
 constexpr std::string_view par_standing = "\xB3  0\xB3";
 
 constexpr int name_width = 6;
@@ -60,14 +60,14 @@ std::string in_width(double value, int width) {
 // One row of hole values (the pars, or a player's strokes) with its sums; a value of 0 is a
 // hole not yet loaded or played and shows blank.
 template <typename HoleValue>
-void print_hole_cells(std::string_view first_column, HoleValue hole_value) {
+void print_hole_cells(Game& game, std::string_view first_column, HoleValue hole_value) {
   std::string row(first_column);
   float front_sum = 0;
   float back_sum = 0;
   for (int hole = 1; hole <= holes_per_game; ++hole) {
     const float value = static_cast<float>(hole_value(hole));
     if (value == 0) {
-      row += empty_cell;
+      row += blank_hole_cell;
     } else {
       row += bar;
       row += in_width(value, hole_width);
@@ -82,43 +82,42 @@ void print_hole_cells(std::string_view first_column, HoleValue hole_value) {
   row += in_width(back_sum, back_sum_width);
   row += bar;
   row += in_width(front_sum + back_sum, both_width);
-  services::print_text(row);
+  services::print_text(game.m, row);
 }
 
-void print_par_row() {
-  print_hole_cells("PAR   ", [](int hole) { return state.par_table[hole]; });
-  services::print_text(par_standing, true);
+void print_par_row(Game& game) {
+  print_hole_cells(game, "PAR   ", [&](int hole) { return game.state.par_table[hole]; });
+  services::print_text(game.m, par_standing, true);
 }
 
-void print_player_row(int player) {
-  const std::string name = services::first_chars(state.player_names[player] + std::string(name_width, ' '), name_width);
-  print_hole_cells(name, [player](int hole) { return state.strokes_table[player][hole]; });
+void print_player_row(Game& game, int player) {
+  const std::string name =
+      services::first_chars(game.state.player_names[player] + std::string(name_width, ' '), name_width);
+  print_hole_cells(game, name, [&, player](int hole) { return game.state.strokes_table[player][hole]; });
   std::string standing(bar);
-  standing += in_width(state.player_total[player], standing_width);
+  standing += in_width(game.state.player_total[player], standing_width);
   standing += bar;
-  services::print_text(standing, true);
+  services::print_text(game.m, standing, true);
 }
 
 }  // namespace
 
-void show_score_card() {
-  services::set_screen_mode(0, 1);
-  services::set_text_width(80);
-  services::print_text(header_front);
-  services::print_text(header_back, true);
-  print_par_row();
-  const int players = static_cast<int>(state.player_count);
+void show_score_card(Game& game) {
+  enter_text_screen(game);
+  services::print_text(game.m, header_front);
+  services::print_text(game.m, header_back, true);
+  print_par_row(game);
+  const int players = game.state.player_count;
   for (int player = 1; player <= players; ++player) {
-    services::print_text(separator_front);
-    services::print_text(separator_back, true);
-    print_player_row(player);
+    services::print_text(game.m, separator_front);
+    services::print_text(game.m, separator_back, true);
+    print_player_row(game, player);
   }
-  services::print_text(bottom_front);
-  services::print_text(bottom_back, true);
-  services::wait_keys(1);
-  services::set_screen_mode(1, 0);
-  select_course_colours();
-  services::clear_screen();
+  services::print_text(game.m, bottom_front);
+  services::print_text(game.m, bottom_back, true);
+  services::wait_keys(game.m, 1);
+  enter_course_screen(game);
+  services::clear_screen(game.m);
 }
 
 }  // namespace golf

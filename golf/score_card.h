@@ -3,6 +3,8 @@
 
 namespace golf {
 
-void show_score_card();
+struct Game;
+
+void show_score_card(Game& game);
 
 }  // namespace golf

@@ -18,14 +18,14 @@ int cell_index(float col, float row) {
 
 }  // namespace
 
-std::int16_t map_at(float col, float row) {
+std::int16_t map_at(Game& game, float col, float row) {
   const int index = cell_index(col, row);
-  return index < 0 ? std::int16_t{0} : state.course_map[static_cast<std::size_t>(index)];
+  return index < 0 ? std::int16_t{0} : game.state.course_map[static_cast<std::size_t>(index)];
 }
 
-void set_map(float col, float row, std::int16_t value) {
+void set_map(Game& game, float col, float row, std::int16_t value) {
   const int index = cell_index(col, row);
-  if (index >= 0) state.course_map[static_cast<std::size_t>(index)] = value;
+  if (index >= 0) game.state.course_map[static_cast<std::size_t>(index)] = value;
 }
 
 }  // namespace golf

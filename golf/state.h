@@ -1,13 +1,17 @@
 #pragma once
-// The golf program's one global game state, alive for the whole run. Tables are indexed as the
+// The golf game's state, one for each game. Tables are indexed as the
 // game counts: players 1-10, hole positions 1-18, hole files 1-36 (index 0 unused).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "services/graphics.h"
+#include "services/machine.h"
 
 namespace golf {
+
+struct Game;
 
 inline constexpr int max_players = 10;
 inline constexpr int holes_per_game = 18;
@@ -45,7 +49,7 @@ enum class BallInPlay { holed, at_rest, rolling };
 struct GolfState {
   // Options and players
   bool sound_on = false;
-  float player_count = 0;
+  int player_count = 0;
   std::array<std::string, max_players + 1> player_names{};
   std::array<float, max_players + 1> player_total{};
   std::array<std::array<std::int16_t, holes_per_game + 1>, max_players + 1> strokes_table{};
@@ -54,9 +58,9 @@ struct GolfState {
   std::array<float, hole_files + 1> pick_keys{};
 
   // Where play stands
-  float current_hole = 0;
-  float current_player = 0;
-  float stroke_count = 0;
+  int current_hole = 0;    // the hole position, 1-18
+  int current_player = 0;  // 1 to player_count
+  int stroke_count = 0;
   BallInPlay ball_in_play = BallInPlay::holed;
 
   // The loaded hole
@@ -77,12 +81,12 @@ struct GolfState {
   float putter_direction = 0;
   float putter_col = 0;
   float putter_row = 0;
-  float putter_saved_cell = 0;
+  std::int16_t putter_saved_cell = empty_cell;  // the map cell the putter covers
   float shot_power = 0;
 
   // The cell grid: cell (c, r) at r * 40 + c, each a MapCell.
   std::array<std::int16_t, grid_size * grid_size> course_map{};
-  float draw_colour = 0;
+  int draw_colour = 0;  // the colour, and map value, the next cell is drawn in
 
   // Motion state of the rolling ball
   float step_col = 0;
@@ -91,7 +95,7 @@ struct GolfState {
   float next_row = 0;
   float half_phase_col = 0;
   float half_phase_row = 0;
-  float bump_count = 0;
+  int bump_count = 0;
   bool dropped = false;  // the cup has taken the ball
 
   // The ball and an empty cell, 8 x 4 pixels each
@@ -99,12 +103,29 @@ struct GolfState {
   services::Sprite blank_sprite{12};
 };
 
-// The one instance.
-inline GolfState state;
+inline constexpr int fame_slots = 25;
+
+// The hall of fame as the game holds it between reading and saving the board: slots 1-25.
+struct FameTable {
+  std::array<std::string, fame_slots + 1> names;
+  std::array<float, fame_slots + 1> scores{};
+};
+
+// One game of minigolf: its state, its hall of fame and the machine it runs on.
+struct Game {
+  explicit Game(services::Machine& machine) : m(machine) {}
+
+  services::Machine& m;
+  GolfState state;
+  FameTable fame;
+};
+
+// The current player's place in the player tables.
+inline std::size_t player_index(const GolfState& s) { return static_cast<std::size_t>(s.current_player); }
 
 // Map value at cell (col, row); cells outside the 40 x 40 grid read as empty.
-std::int16_t map_at(float col, float row);
+std::int16_t map_at(Game& game, float col, float row);
 // Stores a map value; cells outside the grid are left alone.
-void set_map(float col, float row, std::int16_t value);
+void set_map(Game& game, float col, float row, std::int16_t value);
 
 }  // namespace golf

@@ -59,39 +59,39 @@ services::Sprite title_ball_sprite() {
                                        static_cast<std::int16_t>(0xFF3F), static_cast<std::int16_t>(0xFC0F)});
 }
 
-void print_title_texts() {
+void print_title_texts(Game& game) {
   for (const TitleLine& line : title_lines) {
-    services::locate(line.row);
-    services::tab_to(line.column);
-    services::print_text(line.text, true);
+    services::locate(game.m, line.row);
+    services::tab_to(game.m, line.column);
+    services::print_text(game.m, line.text, true);
   }
 }
 
-void draw_lane_and_flag() {
+void draw_lane_and_flag(Game& game) {
   for (const Segment& s : lane_lines) {
-    services::draw_line(s.x1, s.y1, s.x2, s.y2);
+    services::draw_line(game.m, s.x1, s.y1, s.x2, s.y2);
   }
-  services::put_block(300, 108, state.ball_sprite);
-  services::draw_line(300, 108, 300, 85);
-  services::fill_box(300, 85, 330, 90);
+  services::put_block(game.m, 300, 108, game.state.ball_sprite);
+  services::draw_line(game.m, 300, 108, 300, 85);
+  services::fill_box(game.m, 300, 85, 330, 90);
 }
 
-void roll_until_key() {
-  services::seed_random(0);
+void roll_until_key(Game& game) {
+  services::seed_random(game.m, 0);
   title::Ball ball;
-  ball.x = 4 * static_cast<int>(services::floor_value(100.0 * services::random_unit()));
+  ball.x = 4 * static_cast<int>(services::floor_value(100.0 * services::random_unit(game.m)));
   ball.y = title::lane_top;
   ball.direction = title::down_right;
   // The key is polled while the ball is drawn: an empty poll yields, and the picture handed over
   // then shows the ball. The ball is erased before any other wait, so no picture without it is
   // shown while it rolls, and none with it after the key.
   for (;;) {
-    services::put_block(ball.x, ball.y, state.ball_sprite);
-    const bool key_pressed = !services::poll_key().empty();
+    services::put_block(game.m, ball.x, ball.y, game.state.ball_sprite);
+    const bool key_pressed = !services::poll_key(game.m).empty();
     if (!key_pressed) {
-      services::pause_ms(step_show_ms);
+      services::pause_ms(game.m, step_show_ms);
     }
-    services::put_block(ball.x, ball.y, state.ball_sprite);
+    services::put_block(game.m, ball.x, ball.y, game.state.ball_sprite);
     if (key_pressed) {
       return;
     }
@@ -101,15 +101,14 @@ void roll_until_key() {
 
 }  // namespace
 
-void show_title() {
-  services::hide_key_line();
-  services::set_screen_mode(2, 0);
-  state.ball_sprite = title_ball_sprite();
-  services::clear_screen();
-  state.draw_colour = 3;
-  print_title_texts();
-  draw_lane_and_flag();
-  roll_until_key();
+void show_title(Game& game) {
+  services::set_screen_mode(game.m, 2, 0);
+  game.state.ball_sprite = title_ball_sprite();
+  services::clear_screen(game.m);
+  game.state.draw_colour = 3;
+  print_title_texts(game);
+  draw_lane_and_flag(game);
+  roll_until_key(game);
 }
 
 }  // namespace golf

@@ -3,6 +3,8 @@
 
 namespace golf {
 
-void show_title();
+struct Game;
+
+void show_title(Game& game);
 
 }  // namespace golf

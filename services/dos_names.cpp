@@ -42,9 +42,9 @@ bool present(const std::string& host) {
   return std::filesystem::exists(std::filesystem::symlink_status(host, ec));
 }
 
-std::string host_name(std::string_view name, const char* operation) {
+std::string host_name(Machine& m, std::string_view name, const char* operation) {
   if (!acceptable(name)) fatal("Bad file name", operation);
-  const std::filesystem::path& folder = current_folder();
+  const std::filesystem::path& folder = current_folder(m);
   const auto in_folder = [&folder](std::string file) { return folder.empty() ? file : (folder / file).string(); };
   std::string exact = in_folder(std::string(name));
   if (present(exact)) return exact;

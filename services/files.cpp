@@ -36,37 +36,20 @@ constexpr const char* too_large = "File too large";
 constexpr std::string_view private_extension = ".TMP";
 constexpr std::string_view lock_extension = ".LCK";
 
-enum class FileMode { input, output, append, replacement };
-
-struct OpenFile {
-  FileMode mode = FileMode::input;
-  std::string name;  // as the program gave it, for the error line
-  std::string host;
-  fields::TextCursor text;  // input
-  disk::Descriptor disk;    // output, append and replacement
-  std::string pending;      // written but not yet handed to the system
-  std::string temporary;    // replacement: the new text's private file
-  std::string target;       // replacement: the file it replaces
-  std::uint64_t written_size = 0;
-  std::uint32_t written_crc = 0;  // of the bytes handed to the system so far
-};
-
-std::map<int, OpenFile> open_files;
-
 bool writing(const OpenFile& file) { return file.mode != FileMode::input; }
 
-OpenFile& file_numbered(int number, const char* operation) {
-  const auto it = open_files.find(number);
-  if (it == open_files.end()) fatal("Bad file number", operation);
+OpenFile& file_numbered(Machine& m, int number, const char* operation) {
+  const auto it = m.open_files.find(number);
+  if (it == m.open_files.end()) fatal("Bad file number", operation);
   return it->second;
 }
 
 // Opening checks shared by the modes; returns the host name of the file.
-std::string check_opening(int number, std::string_view name, FileMode mode, const char* operation) {
+std::string check_opening(Machine& m, int number, std::string_view name, FileMode mode, const char* operation) {
   if (number < lowest_file_number || number > highest_file_number) fatal("Bad file number", operation);
-  if (open_files.contains(number)) fatal("File already open", operation, std::string(name));
-  std::string host = dos::host_name(name, operation);
-  for (const auto& [other, file] : open_files) {
+  if (m.open_files.contains(number)) fatal("File already open", operation, std::string(name));
+  std::string host = dos::host_name(m, name, operation);
+  for (const auto& [other, file] : m.open_files) {
     if (file.host == host && (writing(file) || mode != FileMode::input)) {
       fatal("File already open", operation, std::string(name));
     }
@@ -110,7 +93,7 @@ void hand_over(OpenFile& file, const char* operation) {
   file.pending.clear();
 }
 
-void open_for_writing(int number, std::string_view name, std::string host, FileMode mode, bool truncate,
+void open_for_writing(Machine& m, int number, std::string_view name, std::string host, FileMode mode, bool truncate,
                       const char* operation) {
   OpenFile file;
   file.mode = mode;
@@ -120,17 +103,17 @@ void open_for_writing(int number, std::string_view name, std::string host, FileM
   if (!truncate && !disk::position_for_append(file.disk)) refused_now(operation, name, host);
   file.name = std::string(name);
   file.host = std::move(host);
-  open_files.emplace(number, std::move(file));
+  m.open_files.emplace(number, std::move(file));
 }
 
 // Ends a file taken out of the table: the end mark and the rest of the text go to the disk.
-void finish(OpenFile& file) {
+void finish(Machine& m, OpenFile& file) {
   if (!writing(file)) return;
   constexpr const char* operation = "close_file";
   file.pending += end_mark;
   hand_over(file, operation);
   if (!disk::sync(file.disk) || !file.disk.close()) fatal(disk_full, operation, file.name);
-  if (!machine::host().make_files_durable()) fatal(disk_full, operation, file.name);
+  if (!machine::host(m).make_files_durable()) fatal(disk_full, operation, file.name);
 }
 
 // A replacement closed before its commit: its private file goes, the old file stays.
@@ -139,8 +122,8 @@ void drop(OpenFile& file) {
   ::unlink(file.temporary.c_str());
 }
 
-bool open_anywhere(const std::string& host) {
-  for (const auto& [number, file] : open_files) {
+bool open_anywhere(Machine& m, const std::string& host) {
+  for (const auto& [number, file] : m.open_files) {
     if (file.host == host) return true;
   }
   return false;
@@ -168,9 +151,9 @@ void read_into(OpenFile& file, std::initializer_list<FieldTarget> targets, const
 
 namespace machine {
 
-void reset_files() {
+void reset_files(Machine& m) {
   try {
-    close_all_files();
+    close_all_files(m);
   } catch (const FatalError&) {
     // A file left open by an earlier machine has nobody left to hear about it.
   }
@@ -178,10 +161,10 @@ void reset_files() {
 
 }  // namespace machine
 
-void open_input(int number, std::string_view name) {
+void open_input(Machine& m, int number, std::string_view name) {
   constexpr const char* operation = "open_input";
-  std::string host = check_opening(number, name, FileMode::input, operation);
-  auto answer = machine::host().ask_file(platform::SharedQuery::text, std::string(name), [&] {
+  std::string host = check_opening(m, number, name, FileMode::input, operation);
+  auto answer = machine::host(m).ask_file(platform::SharedQuery::text, std::string(name), [&] {
     const auto opened = disk::open_for_reading(host);
     if (!opened.file.is_open()) return platform::SharedAnswer{static_cast<std::uint8_t>(opened.refusal), {}};
     auto text = disk::read_text(opened.file);
@@ -194,24 +177,24 @@ void open_input(int number, std::string_view name) {
   file.name = std::string(name);
   file.host = std::move(host);
   file.text = fields::TextCursor(std::move(answer.data));
-  open_files.emplace(number, std::move(file));
+  m.open_files.emplace(number, std::move(file));
 }
 
-void open_output(int number, std::string_view name) {
+void open_output(Machine& m, int number, std::string_view name) {
   constexpr const char* operation = "open_output";
-  std::string host = check_opening(number, name, FileMode::output, operation);
-  open_for_writing(number, name, std::move(host), FileMode::output, true, operation);
+  std::string host = check_opening(m, number, name, FileMode::output, operation);
+  open_for_writing(m, number, name, std::move(host), FileMode::output, true, operation);
 }
 
-void open_append(int number, std::string_view name) {
+void open_append(Machine& m, int number, std::string_view name) {
   constexpr const char* operation = "open_append";
-  std::string host = check_opening(number, name, FileMode::append, operation);
-  open_for_writing(number, name, std::move(host), FileMode::append, false, operation);
+  std::string host = check_opening(m, number, name, FileMode::append, operation);
+  open_for_writing(m, number, name, std::move(host), FileMode::append, false, operation);
 }
 
-void open_replacement(int number, std::string_view name) {
+void open_replacement(Machine& m, int number, std::string_view name) {
   constexpr const char* operation = "open_replacement";
-  std::string host = check_opening(number, name, FileMode::replacement, operation);
+  std::string host = check_opening(m, number, name, FileMode::replacement, operation);
   std::string target = target_of(operation, name, host);
   if (const auto refusal = disk::replaceable(target); refusal != disk::Refusal::none) {
     refused(refusal, operation, name, host);
@@ -226,22 +209,22 @@ void open_replacement(int number, std::string_view name) {
   file.disk = std::move(made->file);
   file.temporary = std::move(made->path);
   file.target = std::move(target);
-  open_files.emplace(number, std::move(file));
+  m.open_files.emplace(number, std::move(file));
 }
 
-void commit_replacement(int number) {
+void commit_replacement(Machine& m, int number) {
   constexpr const char* operation = "commit_replacement";
-  auto& numbered = file_numbered(number, operation);
+  auto& numbered = file_numbered(m, number, operation);
   if (numbered.mode != FileMode::replacement) fatal("Bad file mode", operation, numbered.name);
   OpenFile file = std::move(numbered);
-  open_files.erase(number);
+  m.open_files.erase(number);
   try {
-    finish(file);
+    finish(m, file);
   } catch (const FatalError&) {
     drop(file);
     throw;
   }
-  machine::host().replacing(file.name, file.written_size, file.written_crc);
+  machine::host(m).replacing(file.name, file.written_size, file.written_crc);
   if (!disk::rename_over(file.temporary, file.target)) {
     const int error = errno;
     ::unlink(file.temporary.c_str());
@@ -249,20 +232,20 @@ void commit_replacement(int number) {
     refused_now(operation, file.name, file.host);
   }
   disk::sync_directory(disk::folder_of(file.target));
-  if (!machine::host().make_files_durable()) fatal(disk_full, operation, file.name);
+  if (!machine::host(m).make_files_durable()) fatal(disk_full, operation, file.name);
 }
 
-bool set_aside(std::string_view name, std::string_view new_name) {
+bool set_aside(Machine& m, std::string_view name, std::string_view new_name) {
   constexpr const char* operation = "set_aside";
-  const std::string host = dos::host_name(name, operation);
-  dos::host_name(new_name, operation);  // the same rules for the new name
-  if (open_anywhere(host)) fatal("File already open", operation, std::string(name));
+  const std::string host = dos::host_name(m, name, operation);
+  dos::host_name(m, new_name, operation);  // the same rules for the new name
+  if (open_anywhere(m, host)) fatal("File already open", operation, std::string(name));
   const std::string target = target_of(operation, name, host);
   const std::string folder = disk::folder_of(target);
   const std::string aside = (std::filesystem::path(folder) / new_name).string();
   // Whether the name was free is something the folder tells, as a file's text is.
   constexpr std::uint8_t moved = 1;
-  const auto answer = machine::host().ask_file(platform::SharedQuery::set_aside, std::string(name), [&] {
+  const auto answer = machine::host(m).ask_file(platform::SharedQuery::set_aside, std::string(name), [&] {
     if (!disk::rename_new(target, aside)) {
       if (errno == EEXIST) return platform::SharedAnswer{0, {}};
       return platform::SharedAnswer{static_cast<std::uint8_t>(moved + 1 + static_cast<int>(disk::refusal_from_errno())),
@@ -274,14 +257,14 @@ bool set_aside(std::string_view name, std::string_view new_name) {
   if (answer.status != moved) refused(static_cast<disk::Refusal>(answer.status - moved - 1), operation, name, host);
   if (!disk::create_empty(target, aside)) refused_now(operation, name, host);
   disk::sync_directory(folder);
-  if (!machine::host().make_files_durable()) fatal(disk_full, operation, std::string(name));
+  if (!machine::host(m).make_files_durable()) fatal(disk_full, operation, std::string(name));
   return true;
 }
 
-std::optional<std::string> file_version(std::string_view name) {
+std::optional<std::string> file_version(Machine& m, std::string_view name) {
   constexpr const char* operation = "file_version";
-  const std::string host = dos::host_name(name, operation);
-  const auto answer = machine::host().ask_file(platform::SharedQuery::version, std::string(name), [&] {
+  const std::string host = dos::host_name(m, name, operation);
+  const auto answer = machine::host(m).ask_file(platform::SharedQuery::version, std::string(name), [&] {
     const auto target = disk::final_target(host);
     if (!target) return platform::SharedAnswer{};
     const auto version = disk::version_of(*target);
@@ -298,24 +281,28 @@ std::optional<std::string> file_version(std::string_view name) {
 void FileLock::release() {
   const disk::Descriptor held(std::exchange(fd_, -1));
   if (!std::exchange(held_, false) || std::uncaught_exceptions() > 0) return;
-  machine::host().update_ended(name_);
+  machine::host(*machine_).update_ended(name_);
 }
 
 FileLock::~FileLock() noexcept(false) { release(); }
 
 FileLock::FileLock(FileLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)), held_(std::exchange(other.held_, false)) {}
+    : machine_(other.machine_),
+      fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      held_(std::exchange(other.held_, false)) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept(false) {
   if (this == &other) return *this;
   release();
+  machine_ = other.machine_;
   fd_ = std::exchange(other.fd_, -1);
   name_ = std::move(other.name_);
   held_ = std::exchange(other.held_, false);
   return *this;
 }
 
-FileLock lock_for_update(std::string_view name, const LockWait& wait) {
+FileLock lock_for_update(Machine& m, std::string_view name, const LockWait& wait) {
   constexpr const char* operation = "lock_file";
   const std::string program_name(name);
   // Looked up at the first try: a resumed game may go on in the player's folder only here.
@@ -326,7 +313,7 @@ FileLock lock_for_update(std::string_view name, const LockWait& wait) {
   const auto try_take = [&] {
     if (!tried) {
       tried = true;
-      const std::filesystem::path target = target_of(operation, name, dos::host_name(name, operation));
+      const std::filesystem::path target = target_of(operation, name, dos::host_name(m, name, operation));
       lock_path = (target.parent_path() / (target.stem().string() + std::string(lock_extension))).string();
       opened = disk::open_lock_file(lock_path);
     }
@@ -342,25 +329,25 @@ FileLock lock_for_update(std::string_view name, const LockWait& wait) {
     refusal = disk::refusal_from_errno();
     return platform::HoldTry::failed;
   };
-  const auto shown_notice = [&wait] {
+  const auto shown_notice = [&wait, &m] {
     if (!wait.notice) return;
     wait.notice();
-    machine::host().present(machine::adapter());
+    machine::host(m).present(machine::adapter(m));
   };
   const auto notice_after = platform::counts_from_ms(wait.notice_after.count());
-  if (!machine::host().hold_for_update(program_name, try_take, notice_after, shown_notice)) {
+  if (!machine::host(m).hold_for_update(program_name, try_take, notice_after, shown_notice)) {
     // The message names the lock file, which is what the player has to put right.
     const std::string lock_name = std::filesystem::path(lock_path).filename().string();
     refused(refusal, operation, lock_name, lock_path);
   }
   // The lock lasts as long as its descriptor is open: the FileLock owns it from here. A replay
   // holds no lock file: the journal answered for the hold.
-  return FileLock(opened.file.is_open() ? opened.file.release() : -1, program_name);
+  return FileLock(m, opened.file.is_open() ? opened.file.release() : -1, program_name);
 }
 
-void read_fields(int number, std::initializer_list<FieldTarget> targets) {
+void read_fields(Machine& m, int number, std::initializer_list<FieldTarget> targets) {
   constexpr const char* operation = "read_fields";
-  auto& file = file_numbered(number, operation);
+  auto& file = file_numbered(m, number, operation);
   if (writing(file)) fatal("Bad file mode", operation, file.name);
   try {
     read_into(file, targets, operation);
@@ -371,9 +358,9 @@ void read_fields(int number, std::initializer_list<FieldTarget> targets) {
   }
 }
 
-void write_fields(int number, std::initializer_list<PrintItem> items, bool ends_line) {
+void write_fields(Machine& m, int number, std::initializer_list<PrintItem> items, bool ends_line) {
   constexpr const char* operation = "write_fields";
-  auto& file = file_numbered(number, operation);
+  auto& file = file_numbered(m, number, operation);
   if (!writing(file)) fatal("Bad file mode", operation, file.name);
   for (const auto& item : items) {
     if (const auto* text = std::get_if<std::string_view>(&item.value())) {
@@ -387,35 +374,28 @@ void write_fields(int number, std::initializer_list<PrintItem> items, bool ends_
   if (file.pending.size() >= write_piece) hand_over(file, operation);
 }
 
-bool at_end(int number) {
+bool at_end(Machine& m, int number) {
   constexpr const char* operation = "at_end";
-  auto& file = file_numbered(number, operation);
+  auto& file = file_numbered(m, number, operation);
   if (writing(file)) fatal("Bad file mode", operation, file.name);
   return file.text.at_end();
 }
 
-void close_file(int number) {
-  const auto it = open_files.find(number);
-  if (it == open_files.end()) return;
+void close_file(Machine& m, int number) {
+  const auto it = m.open_files.find(number);
+  if (it == m.open_files.end()) return;
   OpenFile file = std::move(it->second);
-  open_files.erase(it);
+  m.open_files.erase(it);
   if (file.mode == FileMode::replacement) {
     drop(file);
   } else {
-    finish(file);
+    finish(m, file);
   }
 }
 
-void delete_file(std::string_view name) {
-  constexpr const char* operation = "delete_file";
-  const std::string host = dos::host_name(name, operation);
-  if (open_anywhere(host)) fatal("File already open", operation, std::string(name));
-  if (::unlink(host.c_str()) != 0) refused_now(operation, name, host);
-}
-
-bool file_exists(std::string_view name) {
-  const std::string host = dos::host_name(name, "file_exists");
-  return machine::host()
+bool file_exists(Machine& m, std::string_view name) {
+  const std::string host = dos::host_name(m, name, "file_exists");
+  return machine::host(m)
              .ask_file(platform::SharedQuery::exists, std::string(name),
                        [&] {
                          return platform::SharedAnswer{static_cast<std::uint8_t>(dos::present(host) ? 1 : 0), {}};
@@ -423,23 +403,11 @@ bool file_exists(std::string_view name) {
              .status == 1;
 }
 
-void rename_file(std::string_view from, std::string_view to) {
-  constexpr const char* operation = "rename_file";
-  const std::string old_host = dos::host_name(from, operation);
-  const std::string new_host = dos::host_name(to, operation);
-  if (open_anywhere(old_host) || open_anywhere(new_host)) {
-    fatal("File already open", operation, std::string(from));
-  }
-  if (!disk::rename_over(old_host, new_host)) refused_now(operation, from, old_host);
-  disk::sync_directory(disk::folder_of(new_host));
-  if (!machine::host().make_files_durable()) fatal(disk_full, operation, std::string(to));
-}
-
-void close_all_files() {
+void close_all_files(Machine& m) {
   std::optional<FatalError> first_error;
-  while (!open_files.empty()) {
+  while (!m.open_files.empty()) {
     try {
-      close_file(open_files.begin()->first);
+      close_file(m, m.open_files.begin()->first);
     } catch (const FatalError& error) {
       if (!first_error) first_error = error;
     }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include "services/machine.h"
+
 namespace services {
 
 // A text field together with whether it was written in double quotes, for readers that tell a
@@ -35,38 +37,35 @@ class PrintItem {
   std::variant<std::string_view, double> value_;
 };
 
-void open_input(int number, std::string_view name);
-void open_output(int number, std::string_view name);
-void open_append(int number, std::string_view name);
-void read_fields(int number, std::initializer_list<FieldTarget> targets);
-void write_fields(int number, std::initializer_list<PrintItem> items, bool ends_line);
-bool at_end(int number);
+void open_input(Machine& m, int number, std::string_view name);
+void open_output(Machine& m, int number, std::string_view name);
+void open_append(Machine& m, int number, std::string_view name);
+void read_fields(Machine& m, int number, std::initializer_list<FieldTarget> targets);
+void write_fields(Machine& m, int number, std::initializer_list<PrintItem> items, bool ends_line);
+bool at_end(Machine& m, int number);
 // Output and append files get their end mark and are flushed to the disk before closing.
-void close_file(int number);
-void delete_file(std::string_view name);
+void close_file(Machine& m, int number);
 // Whether a file of that name exists (DOS names are matched without regard to case).
-bool file_exists(std::string_view name);
-// Puts file `from` in the place of file `to` in one step, replacing it.
-void rename_file(std::string_view from, std::string_view to);
+bool file_exists(Machine& m, std::string_view name);
 // Closes every open file with its end mark, as a program end does.
-void close_all_files();
+void close_all_files(Machine& m);
 
 // A new text that takes the place of file `name` only once it is whole. The text is written,
 // like an output file, to a new file of a private name in the folder where `name` leads (the
 // target's folder when `name` is a symbolic link), and `commit_replacement` puts it in the
 // target's place in one step, the link staying a link. Closed any other way (close_file, a
 // program end, a failure) the new text is dropped and the old file stays as it was.
-void open_replacement(int number, std::string_view name);
-void commit_replacement(int number);
+void open_replacement(Machine& m, int number, std::string_view name);
+void commit_replacement(Machine& m, int number);
 
 // Moves file `name` (through a link, its target) to `new_name` in the same folder, never
 // replacing a file of that name, and leaves an empty file in its place; false when `new_name`
 // is taken.
-bool set_aside(std::string_view name, std::string_view new_name);
+bool set_aside(Machine& m, std::string_view name, std::string_view new_name);
 
 // Tells whether file `name` (through a link, its target) is still the version seen earlier:
 // the text is unchanged when the token is; nothing when there is no such file.
-std::optional<std::string> file_version(std::string_view name);
+std::optional<std::string> file_version(Machine& m, std::string_view name);
 
 // An exclusive hold on updating a file, released when the object goes. Every program that
 // updates the file through lock_for_update takes turns with the others. Let go normally, it
@@ -74,7 +73,7 @@ std::optional<std::string> file_version(std::string_view name);
 class FileLock {
  public:
   FileLock() = default;
-  FileLock(int fd, std::string name) : fd_(fd), name_(std::move(name)), held_(true) {}
+  FileLock(Machine& m, int fd, std::string name) : machine_(&m), fd_(fd), name_(std::move(name)), held_(true) {}
   ~FileLock() noexcept(false);
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept(false);
@@ -84,6 +83,7 @@ class FileLock {
  private:
   void release();
 
+  Machine* machine_ = nullptr;
   int fd_ = -1;
   std::string name_;
   bool held_ = false;
@@ -101,6 +101,6 @@ struct LockWait {
 // target of a link), of the same stem with the extension ".LCK". The lock file stays. A lock
 // file that cannot be opened or locked (not a plain file, a folder that takes no new file) is
 // a fatal error that names the lock file.
-[[nodiscard]] FileLock lock_for_update(std::string_view name, const LockWait& wait);
+[[nodiscard]] FileLock lock_for_update(Machine& m, std::string_view name, const LockWait& wait);
 
 }  // namespace services

@@ -14,26 +14,18 @@ namespace {
 constexpr std::size_t header_bytes = 4;
 constexpr int max_colour_argument = 255;
 
-// The CGA colours that pixel values 1-3 show as in mode 1: [palette][bright][value - 1].
+// The CGA m.colours that pixel values 1-3 show as in mode 1: [palette][bright][value - 1].
 constexpr std::array<std::array<std::array<std::uint8_t, 3>, 2>, 2> mode1_palettes{{
     {{{2, 4, 6}, {10, 12, 14}}},  // green, red, brown / light green, light red, yellow
     {{{3, 5, 7}, {11, 13, 15}}},  // cyan, magenta, light grey / light cyan, light magenta, white
 }};
 constexpr std::array<std::uint8_t, 4> mode2_colours{0, 15, 0, 15};
 
-struct Colours {
-  int background = 0;
-  int palette = 1;
-  bool bright = true;
-};
-
-Colours colours;
-
-platform::Frame& memory() { return machine::adapter(); }
+platform::Frame& memory(Machine& m) { return machine::adapter(m); }
 
 // Every pixel operation needs a graphics mode.
-platform::Frame& graphics_memory(const char* operation) {
-  auto& f = memory();
+platform::Frame& graphics_memory(Machine& m, const char* operation) {
+  auto& f = memory(m);
   if (f.mode != 1 && f.mode != 2) illegal_function_call(operation);
   return f;
 }
@@ -64,11 +56,11 @@ Point clamped(const platform::Frame& f, int x, int y) {
   return {std::clamp(x, 0, width_of(f) - 1), std::clamp(y, 0, platform::frame_height - 1)};
 }
 
-void apply_colours() {
-  auto& f = memory();
-  const auto& forms = mode1_palettes[static_cast<std::size_t>(colours.palette)];
-  const auto& form = forms[colours.bright ? 1 : 0];
-  f.palette = {static_cast<std::uint8_t>(colours.background), form[0], form[1], form[2]};
+void apply_colours(Machine& m) {
+  auto& f = memory(m);
+  const auto& forms = mode1_palettes[static_cast<std::size_t>(m.colours.palette)];
+  const auto& form = forms[m.colours.bright ? 1 : 0];
+  f.palette = {static_cast<std::uint8_t>(m.colours.background), form[0], form[1], form[2]};
   machine::picture_changed(f);
 }
 
@@ -78,36 +70,36 @@ int row_bytes(int width_bits) { return (width_bits + 7) / 8; }
 
 namespace machine {
 
-void reset_graphics() {
-  colours = Colours{};
-  default_palette();
+void reset_graphics(Machine& m) {
+  m.colours = Colours{};
+  default_palette(m);
 }
 
-void default_palette() {
-  if (adapter().mode == 2) {
-    adapter().palette = mode2_colours;
-    machine::picture_changed(adapter());
+void default_palette(Machine& m) {
+  if (adapter(m).mode == 2) {
+    adapter(m).palette = mode2_colours;
+    machine::picture_changed(adapter(m));
     return;
   }
-  colours = Colours{};
-  apply_colours();
+  m.colours = Colours{};
+  apply_colours(m);
 }
 
-void set_graphics_colours(int background, int palette) {
-  if (adapter().mode != 1) illegal_function_call("set_colors");
+void set_graphics_colours(Machine& m, int background, int palette) {
+  if (adapter(m).mode != 1) illegal_function_call("set_colors");
   if (background < 0 || background > max_colour_argument || palette < 0 || palette > max_colour_argument) {
     illegal_function_call("set_colors");
   }
-  colours.background = background & 15;
-  colours.bright = background >= 8;
-  colours.palette = palette & 1;
-  apply_colours();
+  m.colours.background = background & 15;
+  m.colours.bright = background >= 8;
+  m.colours.palette = palette & 1;
+  apply_colours(m);
 }
 
 }  // namespace machine
 
-void draw_line(int x1, int y1, int x2, int y2, int colour) {
-  auto& f = graphics_memory("draw_line");
+void draw_line(Machine& m, int x1, int y1, int x2, int y2, int colour) {
+  auto& f = graphics_memory(m, "draw_line");
   const Point from = clamped(f, x1, y1);
   const Point to = clamped(f, x2, y2);
   const int dx = std::abs(to.x - from.x);
@@ -141,8 +133,8 @@ void draw_line(int x1, int y1, int x2, int y2, int colour) {
   machine::picture_changed(f);
 }
 
-void fill_box(int x1, int y1, int x2, int y2, int colour) {
-  auto& f = graphics_memory("fill_box");
+void fill_box(Machine& m, int x1, int y1, int x2, int y2, int colour) {
+  auto& f = graphics_memory(m, "fill_box");
   const Point a = clamped(f, x1, y1);
   const Point b = clamped(f, x2, y2);
   const std::uint8_t value = pixel_value(f, colour);
@@ -152,23 +144,25 @@ void fill_box(int x1, int y1, int x2, int y2, int colour) {
   machine::picture_changed(f);
 }
 
-void fill_box_offset(int x, int y, int dx, int dy, int colour) { fill_box(x, y, x + dx, y + dy, colour); }
+void fill_box_offset(Machine& m, int x, int y, int dx, int dy, int colour) {
+  fill_box(m, x, y, x + dx, y + dy, colour);
+}
 
-void set_pixel(int x, int y, int colour) {
-  auto& f = graphics_memory("set_pixel");
+void set_pixel(Machine& m, int x, int y, int colour) {
+  auto& f = graphics_memory(m, "set_pixel");
   if (!on_screen(f, x, y)) return;
   pixel_at(f, x, y) = pixel_value(f, colour);
   machine::picture_changed(f);
 }
 
-int get_pixel(int x, int y) {
-  auto& f = graphics_memory("get_pixel");
+int get_pixel(Machine& m, int x, int y) {
+  auto& f = graphics_memory(m, "get_pixel");
   if (!on_screen(f, x, y)) return -1;
   return pixel_at(f, x, y);
 }
 
-void capture_block(int x1, int y1, int x2, int y2, Sprite& sprite) {
-  auto& f = graphics_memory("capture_block");
+void capture_block(Machine& m, int x1, int y1, int x2, int y2, Sprite& sprite) {
+  auto& f = graphics_memory(m, "capture_block");
   const Point a = clamped(f, x1, y1);
   const Point b = clamped(f, x2, y2);
   const int bpp = bits_per_pixel(f);
@@ -198,8 +192,8 @@ void capture_block(int x1, int y1, int x2, int y2, Sprite& sprite) {
   }
 }
 
-void put_block(int x, int y, const Sprite& sprite, PutAction action) {
-  auto& f = graphics_memory("put_block");
+void put_block(Machine& m, int x, int y, const Sprite& sprite, PutAction action) {
+  auto& f = graphics_memory(m, "put_block");
   if (sprite.capacity() < header_bytes) illegal_function_call("put_block");
   const int bpp = bits_per_pixel(f);
   const int width_bits = sprite.width_bits();

@@ -12,11 +12,6 @@ namespace {
 
 using platform::KeyEvent;
 
-// The BIOS buffer holds 15 keys; a key typed while it is full is lost. The break request
-// bypasses it.
-std::deque<KeyEvent> type_ahead;
-bool break_pending = false;
-
 std::string key_text(const KeyEvent& key) {
   switch (key.kind) {
     case KeyEvent::Kind::break_request: return std::string(1, '\x03');
@@ -27,10 +22,10 @@ std::string key_text(const KeyEvent& key) {
 }
 
 // Waits for a key if none has arrived yet.
-KeyEvent next_key() {
+KeyEvent next_key(Machine& m) {
   for (;;) {
-    if (const auto key = keys::take()) return *key;
-    machine::wait_for_key();
+    if (const auto key = keys::take(m)) return *key;
+    machine::wait_for_key(m);
   }
 }
 
@@ -38,58 +33,58 @@ KeyEvent next_key() {
 
 namespace machine {
 
-void take_arrived_keys() {
-  auto& back_end = host();
+void take_arrived_keys(Machine& m) {
+  auto& back_end = host(m);
   while (const auto key = back_end.take_key()) {
     if (key->kind == KeyEvent::Kind::break_request) {
-      break_pending = true;
-    } else if (type_ahead.size() < static_cast<std::size_t>(type_ahead_size)) {
-      type_ahead.push_back(*key);
+      m.break_pending = true;
+    } else if (m.type_ahead.size() < static_cast<std::size_t>(type_ahead_size)) {
+      m.type_ahead.push_back(*key);
     }
   }
 }
 
-void reset_keyboard() {
-  type_ahead.clear();
-  break_pending = false;
+void reset_keyboard(Machine& m) {
+  m.type_ahead.clear();
+  m.break_pending = false;
 }
 
 }  // namespace machine
 
 namespace keys {
 
-std::optional<KeyEvent> take() {
-  machine::take_arrived_keys();
-  if (break_pending) {
-    break_pending = false;
+std::optional<KeyEvent> take(Machine& m) {
+  machine::take_arrived_keys(m);
+  if (m.break_pending) {
+    m.break_pending = false;
     return KeyEvent::break_key();
   }
-  if (type_ahead.empty()) return std::nullopt;
-  const KeyEvent key = type_ahead.front();
-  type_ahead.pop_front();
+  if (m.type_ahead.empty()) return std::nullopt;
+  const KeyEvent key = m.type_ahead.front();
+  m.type_ahead.pop_front();
   return key;
 }
 
 }  // namespace keys
 
-std::string poll_key() {
-  if (const auto key = keys::take()) return key_text(*key);
-  machine::idle();
+std::string poll_key(Machine& m) {
+  if (const auto key = keys::take(m)) return key_text(*key);
+  machine::idle(m);
   return "";
 }
 
-std::string wait_keys(int count) {
+std::string wait_keys(Machine& m, int count) {
   std::string keys_read;
   for (int i = 0; i < count; ++i) {
-    const KeyEvent key = next_key();
+    const KeyEvent key = next_key(m);
     keys_read += key.kind == KeyEvent::Kind::extended ? '\0' : key_text(key).front();
   }
   return keys_read;
 }
 
-void flush_keyboard() {
-  machine::take_arrived_keys();
-  type_ahead.clear();
+void flush_keyboard(Machine& m) {
+  machine::take_arrived_keys(m);
+  m.type_ahead.clear();
 }
 
 }  // namespace services

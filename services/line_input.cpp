@@ -78,18 +78,21 @@ Edit edit_for(const KeyEvent& key) {
   }
 }
 
-void warning_beep() {
-  play_tone(1000, 1);
-  play_tone(500, 1);
+void warning_beep(Machine& m) {
+  play_tone(m, 1000, 1);
+  play_tone(m, 500, 1);
 }
 
 // The cursor is on the screen only while the editor waits for the player.
 class CursorShown {
  public:
-  explicit CursorShown(bool insert) { text::show_cursor(insert); }
-  ~CursorShown() { text::hide_cursor(); }
+  CursorShown(Machine& m, bool insert) : m_(m) { text::show_cursor(m_, insert); }
+  ~CursorShown() { text::hide_cursor(m_); }
   CursorShown(const CursorShown&) = delete;
   CursorShown& operator=(const CursorShown&) = delete;
+
+ private:
+  Machine& m_;
 };
 
 // The line and the screen cells it occupies. Cells are taken through the character step the
@@ -97,7 +100,7 @@ class CursorShown {
 // afterwards, following the scrolls, so redrawing a line never scrolls it a second time.
 class LineEditor {
  public:
-  LineEditor() : cells_{text::cursor()}, scrolls_(text::scroll_count()) {}
+  explicit LineEditor(Machine& machine) : m(machine), cells_{text::cursor(m)}, scrolls_(text::scroll_count(m)) {}
 
   std::string run() {
     for (;;) {
@@ -109,9 +112,9 @@ class LineEditor {
  private:
   KeyEvent next_key() const {
     for (;;) {
-      if (const auto key = keys::take()) return *key;
-      const CursorShown cursor(insert_);
-      machine::wait_for_key();
+      if (const auto key = keys::take(m)) return *key;
+      const CursorShown cursor(m, insert_);
+      machine::wait_for_key(m);
     }
   }
 
@@ -159,16 +162,16 @@ class LineEditor {
       case Edit::tab: tab(); break;
       case Edit::stop:
         finish_line();
-        print_text("*Break*", true);
+        print_text(m, "*Break*", true);
         throw machine::BreakEnd{};
-      case Edit::warn: warning_beep(); break;
+      case Edit::warn: warning_beep(m); break;
     }
     return false;
   }
 
   void store(std::uint8_t c) {
     if (line_.size() >= static_cast<std::size_t>(line_limit)) {
-      warning_beep();
+      warning_beep(m);
       return;
     }
     const std::size_t old_length = line_.size();
@@ -189,7 +192,7 @@ class LineEditor {
     const auto spaces = static_cast<std::size_t>(tab_stop - column % tab_stop);
     const std::size_t length = insert_ ? line_.size() + spaces : std::max(line_.size(), cursor_ + spaces);
     if (length >= static_cast<std::size_t>(line_limit)) {
-      warning_beep();
+      warning_beep(m);
       return;
     }
     for (std::size_t i = 0; i < spaces; ++i) store(' ');
@@ -204,8 +207,8 @@ class LineEditor {
 
   // The line is ended behind its last character, wherever the editing cursor stood.
   void finish_line() {
-    text::move_cursor(cell(line_.size()));
-    end_line();
+    text::move_cursor(m, cell(line_.size()));
+    end_line(m);
   }
 
   // Draws line_[first..] into its cells and blanks the cells that held characters up to
@@ -217,10 +220,10 @@ class LineEditor {
         draw(k, c);
         continue;
       }
-      text::move_cursor(cells_[k]);
-      text::put_glyph(c);
+      text::move_cursor(m, cells_[k]);
+      text::put_glyph(m, c);
       follow_scrolls();
-      cells_.push_back(text::cursor());
+      cells_.push_back(text::cursor(m));
     }
     blank(line_.size(), old_length);
   }
@@ -230,12 +233,12 @@ class LineEditor {
   }
 
   void draw(std::size_t k, std::uint8_t c) {
-    if (cells_[k].row >= 1) text::draw_at(cells_[k], c);
+    if (cells_[k].row >= 1) text::draw_at(m, cells_[k], c);
   }
 
   // A scroll moves every cell of rows 1-24 up one row; cells pushed off the top stay unseen.
   void follow_scrolls() {
-    const auto now = text::scroll_count();
+    const auto now = text::scroll_count(m);
     const auto shift = static_cast<int>(now - scrolls_);
     scrolls_ = now;
     for (Cell& c : cells_) {
@@ -247,9 +250,10 @@ class LineEditor {
 
   void move_to(std::size_t k) {
     cursor_ = k;
-    text::move_cursor(cell(k));
+    text::move_cursor(m, cell(k));
   }
 
+  Machine& m;
   std::string line_;
   std::size_t cursor_ = 0;
   bool insert_ = false;
@@ -259,9 +263,9 @@ class LineEditor {
 
 }  // namespace
 
-std::string input_line(std::string_view prompt) {
-  for (const char c : prompt) text::put_char(static_cast<std::uint8_t>(c));
-  return LineEditor().run();
+std::string input_line(Machine& m, std::string_view prompt) {
+  for (const char c : prompt) text::put_char(m, static_cast<std::uint8_t>(c));
+  return LineEditor(m).run();
 }
 
 }  // namespace services

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "services/error.h"
+#include "services/internal/machine.h"
 #include "services/internal/music.h"
 #include "services/internal/tone_timeline.h"
 #include "services/music.h"
@@ -13,18 +14,6 @@
 
 namespace services {
 namespace {
-
-enum class Articulation { legato, normal, staccato };
-
-struct MusicState {
-  int octave = 4;
-  int length = 4;
-  int tempo = 120;
-  Articulation articulation = Articulation::normal;
-  timeline::Mode mode = timeline::Mode::foreground;
-};
-
-MusicState music;
 
 constexpr int top_octave = 6;
 constexpr int semitones = 12;
@@ -109,24 +98,24 @@ class MusicText {
   std::size_t pos_ = 0;
 };
 
-int time_of(int length, int dots) {
+int time_of(Machine& m, int length, int dots) {
   // The PC formed this product in a 16-bit register; within the allowed ranges it always fits.
-  const auto product = static_cast<std::uint16_t>(music.tempo * length);
+  const auto product = static_cast<std::uint16_t>(m.music.tempo * length);
   long time = whole_note_time / product;
   for (int i = 0; i < dots; ++i) time = std::min(time * 3 / 2, long{longest_time});
   return static_cast<int>(time);
 }
 
-void play_rest(int time) {
-  if (time > 0) timeline::queue_tone(0, time, music.mode);
+void play_rest(Machine& m, int time) {
+  if (time > 0) timeline::queue_tone(m, 0, time, m.music.mode);
 }
 
 // A note keeps its whole time on the timeline: the sounding part, the articulation's rest, and
 // whatever the two roundings down leave over, which is silent too.
-void play_note(int frequency, int time) {
+void play_note(Machine& m, int frequency, int time) {
   int sounding = time;
   int rest = 0;
-  switch (music.articulation) {
+  switch (m.music.articulation) {
     case Articulation::legato: break;
     case Articulation::normal:
       sounding = std::max(7 * time / 8, 1);
@@ -137,12 +126,12 @@ void play_note(int frequency, int time) {
       rest = time / 4;
       break;
   }
-  timeline::queue_tone(frequency, sounding, music.mode);
-  play_rest(rest);
-  if (time > sounding + rest) timeline::leave_gap(time - sounding - rest);
+  timeline::queue_tone(m, frequency, sounding, m.music.mode);
+  play_rest(m, rest);
+  if (time > sounding + rest) timeline::leave_gap(m, time - sounding - rest);
 }
 
-void letter_note(MusicText& text, char letter) {
+void letter_note(Machine& m, MusicText& text, char letter) {
   int semitone = natural_semitone[static_cast<std::size_t>(letter - 'A')];
   if (text.take_if('#') || text.take_if('+')) {
     if (letter == 'E' || letter == 'B') bad_music();
@@ -151,38 +140,38 @@ void letter_note(MusicText& text, char letter) {
     if (letter == 'C' || letter == 'F') bad_music();
     --semitone;
   }
-  int length = music.length;
+  int length = m.music.length;
   if (const auto n = text.number()) {
     if (*n < min_length || *n > max_length) bad_music();
     length = *n;
   }
   const int dots = text.dots();
-  play_note(frequency_of(music.octave, semitone), time_of(length, dots));
+  play_note(m, frequency_of(m.music.octave, semitone), time_of(m, length, dots));
 }
 
-void numbered_note(MusicText& text) {
+void numbered_note(Machine& m, MusicText& text) {
   const int n = text.number_in(0, max_note_number);
-  const int time = time_of(music.length, text.dots());
+  const int time = time_of(m, m.music.length, text.dots());
   if (n == 0) {
-    play_rest(time);
+    play_rest(m, time);
     return;
   }
-  play_note(frequency_of((n - 1) / semitones, (n - 1) % semitones), time);
+  play_note(m, frequency_of((n - 1) / semitones, (n - 1) % semitones), time);
 }
 
-void pause(MusicText& text) {
+void pause(Machine& m, MusicText& text) {
   const int n = text.number_in(0, max_pause);
   const int dots = text.dots();
-  if (n > 0) play_rest(time_of(n, dots));
+  if (n > 0) play_rest(m, time_of(m, n, dots));
 }
 
-void modes(MusicText& text) {
+void modes(Machine& m, MusicText& text) {
   switch (text.take().value_or('\0')) {
-    case 'L': music.articulation = Articulation::legato; break;
-    case 'N': music.articulation = Articulation::normal; break;
-    case 'S': music.articulation = Articulation::staccato; break;
-    case 'F': music.mode = timeline::Mode::foreground; break;
-    case 'B': music.mode = timeline::Mode::background; break;
+    case 'L': m.music.articulation = Articulation::legato; break;
+    case 'N': m.music.articulation = Articulation::normal; break;
+    case 'S': m.music.articulation = Articulation::staccato; break;
+    case 'F': m.music.mode = timeline::Mode::foreground; break;
+    case 'B': m.music.mode = timeline::Mode::background; break;
     default: bad_music();
   }
 }
@@ -190,24 +179,24 @@ void modes(MusicText& text) {
 }  // namespace
 
 namespace machine {
-void reset_music() { music = MusicState{}; }
+void reset_music(Machine& m) { m.music = MusicState{}; }
 }  // namespace machine
 
-void play_music(std::string_view text) {
+void play_music(Machine& m, std::string_view text) {
   MusicText reader(text);
   while (const auto command = reader.take()) {
     const char c = *command;
     if (c >= 'A' && c <= 'G') {
-      letter_note(reader, c);
+      letter_note(m, reader, c);
       continue;
     }
     switch (c) {
-      case 'O': music.octave = reader.number_in(0, top_octave); break;
-      case 'L': music.length = reader.number_in(min_length, max_length); break;
-      case 'T': music.tempo = reader.number_in(min_tempo, max_tempo); break;
-      case 'P': pause(reader); break;
-      case 'N': numbered_note(reader); break;
-      case 'M': modes(reader); break;
+      case 'O': m.music.octave = reader.number_in(0, top_octave); break;
+      case 'L': m.music.length = reader.number_in(min_length, max_length); break;
+      case 'T': m.music.tempo = reader.number_in(min_tempo, max_tempo); break;
+      case 'P': pause(m, reader); break;
+      case 'N': numbered_note(m, reader); break;
+      case 'M': modes(m, reader); break;
       default: bad_music();
     }
   }

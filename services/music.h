@@ -3,8 +3,10 @@
 // and background modes.
 #include <string_view>
 
+#include "services/machine.h"
+
 namespace services {
 
-void play_music(std::string_view text);
+void play_music(Machine& m, std::string_view text);
 
 }  // namespace services

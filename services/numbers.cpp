@@ -19,13 +19,10 @@ constexpr int shown_digits = 7;
 constexpr double half = 0.5;
 
 // The random generator: a 24-bit linear congruential sequence.
-constexpr std::uint32_t random_start = 5;
 constexpr std::uint64_t random_multiplier = 214013;
 constexpr std::uint64_t random_increment = 1744579;
 constexpr std::uint32_t random_mask = (1U << 24) - 1;
 constexpr float random_scale = 1.0F / static_cast<float>(1U << 24);
-
-std::uint32_t random_state = random_start;
 
 // Beyond these decimal exponents a typed number cannot be held as a number; within them, one
 // above the largest single-precision value cannot be held either.
@@ -98,7 +95,7 @@ void check_length(int n, const char* operation) {
 }  // namespace
 
 namespace machine {
-void reset_numbers() { random_state = random_start; }
+void reset_numbers(Machine& m) { m.random_state = random_start; }
 }  // namespace machine
 
 std::int16_t round_to_int(double x) {
@@ -199,19 +196,19 @@ double text_to_number(std::string_view s) {
   return negative ? -value : value;
 }
 
-float random_unit() {
-  random_state = static_cast<std::uint32_t>((random_state * random_multiplier + random_increment) & random_mask);
-  return static_cast<float>(random_state) * random_scale;
+float random_unit(Machine& m) {
+  m.random_state = static_cast<std::uint32_t>((m.random_state * random_multiplier + random_increment) & random_mask);
+  return static_cast<float>(m.random_state) * random_scale;
 }
 
-void seed_random(int n) {
+void seed_random(Machine& m, int n) {
   const auto high = static_cast<std::uint16_t>(n);  // n mod 65536, as the machine's word
-  random_state = static_cast<std::uint32_t>(high) << 8 | (random_state & 0xFFU);
+  m.random_state = static_cast<std::uint32_t>(high) << 8 | (m.random_state & 0xFFU);
 }
 
-std::string clock_text() {
+std::string clock_text(Machine& m) {
   constexpr int half_second = 50;
-  const platform::TimeOfDay t = machine::host().time_of_day();
+  const platform::TimeOfDay t = machine::host(m).time_of_day();
   int hours = t.hours;
   int minutes = t.minutes;
   int seconds = t.seconds;
@@ -227,8 +224,8 @@ std::string clock_text() {
   return text.data();
 }
 
-void pause_ms(int milliseconds) {
-  machine::sleep_until(machine::now() + platform::counts_from_ms(std::max(milliseconds, 0)));
+void pause_ms(Machine& m, int milliseconds) {
+  machine::sleep_until(m, machine::now(m) + platform::counts_from_ms(std::max(milliseconds, 0)));
 }
 
 std::string first_chars(std::string_view s, int n) {
@@ -249,19 +246,9 @@ std::string chars_from(std::string_view s, int position, int count) {
   return std::string(count == -1 ? s.substr(start) : s.substr(start, static_cast<std::size_t>(count)));
 }
 
-std::string char_of(int code) {
-  if (code < 0 || code > 255) illegal_function_call("char_of");
-  return std::string(1, static_cast<char>(code));
-}
-
 int code_of(std::string_view s) {
   if (s.empty()) illegal_function_call("code_of");
   return static_cast<unsigned char>(s.front());
-}
-
-std::string repeat_char(int n, std::string_view s) {
-  if (n < 0 || s.empty()) illegal_function_call("repeat_char");
-  return std::string(static_cast<std::size_t>(n), s.front());
 }
 
 }  // namespace services

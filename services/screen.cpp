@@ -15,7 +15,6 @@ namespace services {
 namespace {
 
 constexpr int scroll_bottom = 24;
-constexpr std::uint8_t white_on_black = 7;
 constexpr int tab_stop = 8;
 
 // What the adapter is programmed to: a change of any of these clears the screen.
@@ -28,75 +27,61 @@ struct HardwareMode {
 
 constexpr HardwareMode start_mode{0, 80, true};
 
-struct ScreenState {
-  int colour_switch = 0;  // as last given to set_screen_mode
-  std::uint8_t text_attribute = white_on_black;
-  std::uint8_t fill_attribute = white_on_black;
-  text::Cell cursor;
-  bool key_line = false;
-  std::uint64_t scrolls = 0;
-  bool mark_drawn = false;  // the line editor's graphics cursor is on the screen
-  text::Cell mark_cell;
-  bool mark_insert = false;
-};
+platform::Frame& memory(Machine& m) { return machine::adapter(m); }
+int width(Machine& m) { return memory(m).text_width; }
 
-ScreenState state;
-
-platform::Frame& memory() { return machine::adapter(); }
-int width() { return memory().text_width; }
-
-HardwareMode hardware() {
-  const auto& f = memory();
+HardwareMode hardware(Machine& m) {
+  const auto& f = memory(m);
   return {f.mode, f.text_width, f.colour};
 }
 
-void program_adapter(HardwareMode m) {
-  auto& f = memory();
-  f.mode = m.mode;
-  f.text_width = m.width;
-  f.colour = m.colour;
+void program_adapter(Machine& m, HardwareMode wanted) {
+  auto& f = memory(m);
+  f.mode = wanted.mode;
+  f.text_width = wanted.width;
+  f.colour = wanted.colour;
   f.cursor = {};
   for (std::size_t i = 0; i < f.text.size(); i += 2) {
     f.text[i] = ' ';
     f.text[i + 1] = white_on_black;
   }
   f.pixels.fill(0);
-  state.mark_drawn = false;
-  state.text_attribute = white_on_black;
-  state.fill_attribute = m.mode == 0 ? white_on_black : std::uint8_t{0};
-  text::blank_all(state.fill_attribute);
-  state.cursor = {};
-  if (m.mode != 0) machine::default_palette();
+  m.screen.mark_drawn = false;
+  m.screen.text_attribute = white_on_black;
+  m.screen.fill_attribute = wanted.mode == 0 ? white_on_black : std::uint8_t{0};
+  text::blank_all(m, m.screen.fill_attribute);
+  m.screen.cursor = {};
+  if (wanted.mode != 0) machine::default_palette(m);
   // The function-key legend is never drawn, so a shown key line has nothing to redraw.
 }
 
-void new_line() {
-  state.cursor.column = 1;
-  if (state.cursor.row < scroll_bottom) {
-    ++state.cursor.row;
+void new_line(Machine& m) {
+  m.screen.cursor.column = 1;
+  if (m.screen.cursor.row < scroll_bottom) {
+    ++m.screen.cursor.row;
     return;
   }
-  text::scroll_up(state.fill_attribute);
-  ++state.scrolls;
-  state.cursor.row = scroll_bottom;
+  text::scroll_up(m, m.screen.fill_attribute);
+  ++m.screen.scrolls;
+  m.screen.cursor.row = scroll_bottom;
 }
 
 // An item that does not fit in the cells left on the line starts on the next one, unless it
 // could not fit on any line anyway (the cursor already stands at the start).
-void fit(std::size_t length) {
-  const auto room = static_cast<std::size_t>(width() - state.cursor.column + 1);
-  if (length > room && state.cursor.column != 1) new_line();
+void fit(Machine& m, std::size_t length) {
+  const auto room = static_cast<std::size_t>(width(m) - m.screen.cursor.column + 1);
+  if (length > room && m.screen.cursor.column != 1) new_line(m);
 }
 
-void print_chars(std::string_view chars) {
+void print_chars(Machine& m, std::string_view chars) {
   for (const char ch : chars) {
     const auto c = static_cast<std::uint8_t>(ch);
     if (c == '\t') {
       do {
-        text::put_char(' ');
-      } while ((state.cursor.column - 1) % tab_stop != 0);
+        text::put_char(m, ' ');
+      } while ((m.screen.cursor.column - 1) % tab_stop != 0);
     } else {
-      text::put_char(c);
+      text::put_char(m, c);
     }
   }
 }
@@ -105,156 +90,152 @@ void print_chars(std::string_view chars) {
 
 namespace machine {
 
-void reset_screen() {
-  auto& f = adapter();
+void reset_screen(Machine& m) {
+  auto& f = adapter(m);
   const auto version = f.version;
   f = platform::Frame{};
   f.version = version;
-  state = ScreenState{};
-  program_adapter(start_mode);
+  m.screen = ScreenState{};
+  program_adapter(m, start_mode);
 }
 
 }  // namespace machine
 
-void set_screen_mode(int mode, std::optional<int> colour_switch) {
+void set_screen_mode(Machine& m, int mode, std::optional<int> colour_switch) {
   if (mode < 0 || mode > 2) illegal_function_call("set_screen_mode");
-  if (colour_switch) state.colour_switch = *colour_switch != 0 ? 1 : 0;
+  if (colour_switch) m.screen.colour_switch = *colour_switch != 0 ? 1 : 0;
   HardwareMode wanted;
   switch (mode) {
-    case 0: wanted = {0, width(), state.colour_switch == 1}; break;
-    case 1: wanted = {1, 40, state.colour_switch == 0}; break;
+    case 0: wanted = {0, width(m), m.screen.colour_switch == 1}; break;
+    case 1: wanted = {1, 40, m.screen.colour_switch == 0}; break;
     default: wanted = {2, 80, true}; break;
   }
-  if (wanted != hardware()) program_adapter(wanted);
+  if (wanted != hardware(m)) program_adapter(m, wanted);
 }
 
-void set_text_width(int new_width) {
+void set_text_width(Machine& m, int new_width) {
   if (new_width != 40 && new_width != 80) illegal_function_call("set_text_width");
-  if (new_width == width()) return;
-  const auto& f = memory();
-  program_adapter({0, new_width, f.mode == 0 ? f.colour : true});
+  if (new_width == width(m)) return;
+  const auto& f = memory(m);
+  program_adapter(m, {0, new_width, f.mode == 0 ? f.colour : true});
 }
 
-void set_colors(int first, int second) {
-  if (memory().mode != 0) {
-    machine::set_graphics_colours(first, second);
+void set_colors(Machine& m, int first, int second) {
+  if (memory(m).mode != 0) {
+    machine::set_graphics_colours(m, first, second);
     return;
   }
   if (first < 0 || first > 31 || second < 0 || second > 15) illegal_function_call("set_colors");
   const int attribute = (first & 15) + 16 * (second & 7) + (first >= 16 ? 128 : 0);
-  state.text_attribute = static_cast<std::uint8_t>(attribute);
-  state.fill_attribute = state.text_attribute;
+  m.screen.text_attribute = static_cast<std::uint8_t>(attribute);
+  m.screen.fill_attribute = m.screen.text_attribute;
 }
 
-void clear_screen() {
-  text::blank_all(state.fill_attribute);
-  state.mark_drawn = false;
-  state.cursor = {};
+void clear_screen(Machine& m) {
+  text::blank_all(m, m.screen.fill_attribute);
+  m.screen.mark_drawn = false;
+  m.screen.cursor = {};
 }
 
-void locate(int row, std::optional<int> column) {
-  const int last_row = state.key_line ? scroll_bottom : platform::text_rows;
-  const int new_column = column.value_or(state.cursor.column);
-  if (row < 1 || row > last_row || new_column < 1 || new_column > width()) {
+void locate(Machine& m, int row, std::optional<int> column) {
+  // The function-key legend is never shown, so row 25 is the program's too.
+  const int last_row = platform::text_rows;
+  const int new_column = column.value_or(m.screen.cursor.column);
+  if (row < 1 || row > last_row || new_column < 1 || new_column > width(m)) {
     illegal_function_call("locate");
   }
-  state.cursor = {row, new_column};
+  m.screen.cursor = {row, new_column};
 }
 
-void print_text(std::string_view text, bool ends_line) {
-  fit(text.size());
-  print_chars(text);
-  if (ends_line) new_line();
+void print_text(Machine& m, std::string_view text, bool ends_line) {
+  fit(m, text.size());
+  print_chars(m, text);
+  if (ends_line) new_line(m);
 }
 
-void print_number(double value, bool ends_line) {
+void print_number(Machine& m, double value, bool ends_line) {
   const std::string item = number_to_text(value) + ' ';
-  fit(item.size());
-  print_chars(item);
-  if (ends_line) new_line();
+  fit(m, item.size());
+  print_chars(m, item);
+  if (ends_line) new_line(m);
 }
 
-void tab_to(int column) {
-  const int target = (std::max(column, 1) - 1) % width() + 1;
-  if (state.cursor.column > target) new_line();
-  while (state.cursor.column < target) text::put_char(' ');
+void tab_to(Machine& m, int column) {
+  const int target = (std::max(column, 1) - 1) % width(m) + 1;
+  if (m.screen.cursor.column > target) new_line(m);
+  while (m.screen.cursor.column < target) text::put_char(m, ' ');
 }
 
-void print_spaces(int count) {
-  const int spaces = std::max(count, 0) % width();
-  for (int i = 0; i < spaces; ++i) text::put_char(' ');
+void print_spaces(Machine& m, int count) {
+  const int spaces = std::max(count, 0) % width(m);
+  for (int i = 0; i < spaces; ++i) text::put_char(m, ' ');
 }
 
-void hide_key_line() {
-  if (state.key_line) text::blank_row(platform::text_rows, state.fill_attribute);
-  state.key_line = false;
-}
+void end_line(Machine& m) { new_line(m); }
 
-void end_line() { new_line(); }
-
-int screen_mode() { return memory().mode; }
-int text_width() { return width(); }
-int cursor_row() { return state.cursor.row; }
-int cursor_column() { return state.cursor.column; }
-const platform::Frame& frame() { return memory(); }
+int screen_mode(Machine& m) { return memory(m).mode; }
+int text_width(Machine& m) { return width(m); }
+int cursor_row(Machine& m) { return m.screen.cursor.row; }
+int cursor_column(Machine& m) { return m.screen.cursor.column; }
+const platform::Frame& frame(Machine& m) { return memory(m); }
 
 namespace text {
 
-void put_char(std::uint8_t c) {
+void put_char(Machine& m, std::uint8_t c) {
   switch (c) {
     case '\r':
-    case '\n': new_line(); return;
-    case '\f': clear_screen(); return;
-    case '\a': beep(); return;
-    case 28: state.cursor.column = std::min(state.cursor.column + 1, width()); return;
-    case 29: state.cursor.column = std::max(state.cursor.column - 1, 1); return;
-    default: put_glyph(c);
+    case '\n': new_line(m); return;
+    case '\f': clear_screen(m); return;
+    case '\a': beep(m); return;
+    case 28: m.screen.cursor.column = std::min(m.screen.cursor.column + 1, width(m)); return;
+    case 29: m.screen.cursor.column = std::max(m.screen.cursor.column - 1, 1); return;
+    default: put_glyph(m, c);
   }
 }
 
-void put_glyph(std::uint8_t c) {
-  draw_glyph(state.cursor, c, state.text_attribute);
-  if (++state.cursor.column > width()) new_line();
+void put_glyph(Machine& m, std::uint8_t c) {
+  draw_glyph(m, m.screen.cursor, c, m.screen.text_attribute);
+  if (++m.screen.cursor.column > width(m)) new_line(m);
 }
 
-void draw_at(Cell cell, std::uint8_t c) { draw_glyph(cell, c, state.text_attribute); }
+void draw_at(Machine& m, Cell cell, std::uint8_t c) { draw_glyph(m, cell, c, m.screen.text_attribute); }
 
-Cell cursor() { return state.cursor; }
-void move_cursor(Cell cell) { state.cursor = cell; }
-std::uint64_t scroll_count() { return state.scrolls; }
+Cell cursor(Machine& m) { return m.screen.cursor; }
+void move_cursor(Machine& m, Cell cell) { m.screen.cursor = cell; }
+std::uint64_t scroll_count(Machine& m) { return m.screen.scrolls; }
 
-void show_cursor(bool insert) {
-  auto& f = memory();
+void show_cursor(Machine& m, bool insert) {
+  auto& f = memory(m);
   if (f.mode == 0) {
-    f.cursor = {true, state.cursor.row, state.cursor.column, insert};
+    f.cursor = {true, m.screen.cursor.row, m.screen.cursor.column, insert};
     machine::picture_changed(f);
     return;
   }
-  toggle_block_mark(state.cursor, insert);
-  state.mark_drawn = true;
-  state.mark_cell = state.cursor;
-  state.mark_insert = insert;
+  toggle_block_mark(m, m.screen.cursor, insert);
+  m.screen.mark_drawn = true;
+  m.screen.mark_cell = m.screen.cursor;
+  m.screen.mark_insert = insert;
 }
 
-void hide_cursor() {
-  auto& f = memory();
+void hide_cursor(Machine& m) {
+  auto& f = memory(m);
   if (f.cursor.shown) {
     f.cursor.shown = false;
     machine::picture_changed(f);
   }
-  if (state.mark_drawn) {
-    toggle_block_mark(state.mark_cell, state.mark_insert);
-    state.mark_drawn = false;
+  if (m.screen.mark_drawn) {
+    toggle_block_mark(m, m.screen.mark_cell, m.screen.mark_insert);
+    m.screen.mark_drawn = false;
   }
 }
 
-void restore_start_mode() {
-  if (hardware() != start_mode) program_adapter(start_mode);
+void restore_start_mode(Machine& m) {
+  if (hardware(m) != start_mode) program_adapter(m, start_mode);
 }
 
-void show_cursor_at_end() {
-  auto& f = memory();
-  f.cursor = {true, state.cursor.row, state.cursor.column, false};
+void show_cursor_at_end(Machine& m) {
+  auto& f = memory(m);
+  f.cursor = {true, m.screen.cursor.row, m.screen.cursor.column, false};
   machine::picture_changed(f);
 }
 

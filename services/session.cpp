@@ -1,6 +1,7 @@
 #include "services/session.h"
 
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -14,152 +15,153 @@
 namespace services {
 namespace {
 
-platform::Platform* bound_host = nullptr;
-std::filesystem::path session_folder;
-platform::Frame the_adapter;
-std::string program_name;
-
-void close_files_after_error() {
+void close_files_after_error(Machine& m) {
   try {
-    close_all_files();
+    close_all_files(m);
   } catch (const FatalError&) {
     // The error being reported is the first one; a file that will not close adds nothing.
   }
 }
 
-int end_normally(platform::Platform& host) {
-  end_line();
-  close_all_files();
-  hide_key_line();
-  text::restore_start_mode();
-  text::show_cursor_at_end();
-  machine::silence();
-  host.present(the_adapter);
+int end_normally(Machine& m) {
+  end_line(m);
+  close_all_files(m);
+  text::restore_start_mode(m);
+  text::show_cursor_at_end(m);
+  machine::silence(m);
+  m.host->present(m.adapter);
   return 0;
 }
 
 // The screen mode is left as it is so that the message stays readable. Standard error also
 // names the file, which the machine's own message never does.
-int end_after_error(platform::Platform& host, const std::string& message, bool print_message,
+int end_after_error(Machine& m, const std::string& program_name, const std::string& message, bool print_message,
                     const std::string& file = "") {
   constexpr int error_status = 1;
   try {
     if (print_message) {
-      end_line();
-      print_text(message, true);
+      end_line(m);
+      print_text(m, message, true);
     }
-    close_files_after_error();
-    machine::silence();
-    host.present(the_adapter);
+    close_files_after_error(m);
+    machine::silence(m);
+    m.host->present(m.adapter);
     if (!program_name.empty()) std::cerr << program_name << ": ";
     std::cerr << message;
     if (!file.empty()) std::cerr << ": " << file;
     std::cerr << '\n';
-    host.hold_after_error();
+    m.host->hold_after_error();
   } catch (const platform::Stop&) {
     // The window was closed while it held the message.
   }
   return error_status;
 }
 
-int end_after_stop(platform::Platform& host, const platform::Stop& stop) {
-  close_files_after_error();
-  machine::silence();
+int end_after_stop(Machine& m, const platform::Stop& stop) {
+  close_files_after_error(m);
+  machine::silence(m);
   try {
-    host.present(the_adapter);
+    m.host->present(m.adapter);
   } catch (const platform::Stop&) {
     // The back end is already gone (a closed window): there is nobody left to show it to.
   }
   return stop.status;
 }
 
+// The runner sees the machine only while the program runs on it.
+class RunnerWatch {
+ public:
+  RunnerWatch(ProgramRunner* runner, Machine& m) : runner_(runner) {
+    if (runner_ != nullptr) runner_->machine = &m;
+  }
+  ~RunnerWatch() {
+    if (runner_ != nullptr) runner_->machine = nullptr;
+  }
+  RunnerWatch(const RunnerWatch&) = delete;
+  RunnerWatch& operator=(const RunnerWatch&) = delete;
+
+ private:
+  ProgramRunner* runner_;
+};
+
 }  // namespace
 
 namespace machine {
 
-platform::Platform& host() {
-  if (bound_host == nullptr) throw std::logic_error("the machine is used outside a Session");
-  return *bound_host;
-}
+platform::Platform& host(Machine& m) { return *m.host; }
 
-platform::Frame& adapter() { return the_adapter; }
+platform::Frame& adapter(Machine& m) { return m.adapter; }
 
-platform::Counts now() { return host().now(); }
+platform::Counts now(Machine& m) { return host(m).now(); }
 
-void sleep_until(platform::Counts deadline) {
-  auto& back_end = host();
-  back_end.present(the_adapter);
+void sleep_until(Machine& m, platform::Counts deadline) {
+  auto& back_end = host(m);
+  back_end.present(m.adapter);
   back_end.sleep_until(deadline);
-  take_arrived_keys();
+  take_arrived_keys(m);
 }
 
-void wait_for_key() {
-  auto& back_end = host();
-  back_end.present(the_adapter);
+void wait_for_key(Machine& m) {
+  auto& back_end = host(m);
+  back_end.present(m.adapter);
   back_end.wait_for_key();
-  take_arrived_keys();
+  take_arrived_keys(m);
 }
 
-void idle() {
-  auto& back_end = host();
-  back_end.present(the_adapter);
+void idle(Machine& m) {
+  auto& back_end = host(m);
+  back_end.present(m.adapter);
   back_end.idle();
-  take_arrived_keys();
+  take_arrived_keys(m);
 }
 
 }  // namespace machine
 
-void set_program_name(std::string name) { program_name = std::move(name); }
-
-Session::Session(platform::Platform& host, std::filesystem::path folder) {
-  if (bound_host != nullptr) throw std::logic_error("a machine Session is already open");
-  bound_host = &host;
-  session_folder = std::move(folder);
-  try {
-    machine::reset_screen();
-    machine::reset_keyboard();
-    machine::reset_graphics();
-    machine::reset_sound();
-    machine::reset_numbers();
-    machine::reset_files();
-  } catch (...) {
-    bound_host = nullptr;
-    session_folder.clear();
-    throw;
-  }
+Session::Session(platform::Platform& host, std::filesystem::path folder)
+    : machine_(std::make_unique<Machine>(host, std::move(folder))) {
+  auto& m = *machine_;
+  machine::reset_screen(m);
+  machine::reset_keyboard(m);
+  machine::reset_graphics(m);
+  machine::reset_sound(m);
+  machine::reset_numbers(m);
+  machine::reset_files(m);
 }
 
-Session::~Session() {
-  bound_host = nullptr;
-  session_folder.clear();
+Session::~Session() = default;
+
+const std::filesystem::path& current_folder(const Machine& m) { return m.folder; }
+
+void move_session_folder(Machine& m, std::filesystem::path folder) { m.folder = std::move(folder); }
+
+void move_program_folder(const ProgramRunner& runner, std::filesystem::path folder) {
+  if (runner.machine == nullptr) throw std::logic_error("the folder of a program that is not running");
+  move_session_folder(*runner.machine, std::move(folder));
 }
 
-const std::filesystem::path& current_folder() { return session_folder; }
+int run_program(platform::Platform& host, const ProgramBody& body) { return run_program(host, {}, body); }
 
-void move_session_folder(std::filesystem::path folder) {
-  if (bound_host == nullptr) throw std::logic_error("the machine is used outside a Session");
-  session_folder = std::move(folder);
-}
-
-int run_program(platform::Platform& host, const std::function<void()>& body) { return run_program(host, {}, body); }
-
-int run_program(platform::Platform& host, const std::filesystem::path& folder, const std::function<void()>& body) {
-  const Session session(host, folder);
+int run_program(platform::Platform& host, const std::filesystem::path& folder, const ProgramBody& body,
+                ProgramRunner* runner) {
+  Session session(host, folder);
+  auto& m = session.machine();
+  const RunnerWatch watch(runner, m);
+  const std::string program_name = runner != nullptr ? runner->program_name : std::string();
   try {
     try {
-      body();
+      body(m);
     } catch (const ProgramEnd&) {
       // The games' end operation: the same as running off the end of the program.
     }
-    return end_normally(host);
+    return end_normally(m);
   } catch (const FatalError& error) {
     std::string message = error.message;
     if (!error.location.empty()) message += " in " + error.location;
-    return end_after_error(host, message, true, error.file);
+    return end_after_error(m, program_name, message, true, error.file);
   } catch (const machine::BreakEnd&) {
-    return end_after_error(host, "*Break*", false);
+    return end_after_error(m, program_name, "*Break*", false);
   } catch (const platform::Stop& stop) {
-    return end_after_stop(host, stop);
+    return end_after_stop(m, stop);
   }
 }
 

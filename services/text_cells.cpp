@@ -25,8 +25,8 @@ std::uint8_t glyph_colour(const platform::Frame& f) { return f.mode == 1 ? 3 : 1
 
 }  // namespace
 
-void draw_glyph(Cell cell, std::uint8_t c, std::uint8_t attribute) {
-  auto& f = machine::adapter();
+void draw_glyph(Machine& m, Cell cell, std::uint8_t c, std::uint8_t attribute) {
+  auto& f = machine::adapter(m);
   if (f.mode == 0) {
     const std::size_t i = text_index(cell);
     f.text[i] = c;
@@ -47,8 +47,8 @@ void draw_glyph(Cell cell, std::uint8_t c, std::uint8_t attribute) {
   machine::picture_changed(f);
 }
 
-void blank_row(int row, std::uint8_t fill) {
-  auto& f = machine::adapter();
+void blank_row(Machine& m, int row, std::uint8_t fill) {
+  auto& f = machine::adapter(m);
   if (f.mode == 0) {
     for (int column = 1; column <= 80; ++column) {
       const std::size_t i = text_index({row, column});
@@ -62,12 +62,12 @@ void blank_row(int row, std::uint8_t fill) {
   machine::picture_changed(f);
 }
 
-void blank_all(std::uint8_t fill) {
-  for (int row = 1; row <= platform::text_rows; ++row) blank_row(row, fill);
+void blank_all(Machine& m, std::uint8_t fill) {
+  for (int row = 1; row <= platform::text_rows; ++row) blank_row(m, row, fill);
 }
 
-void scroll_up(std::uint8_t fill) {
-  auto& f = machine::adapter();
+void scroll_up(Machine& m, std::uint8_t fill) {
+  auto& f = machine::adapter(m);
   if (f.mode == 0) {
     const auto first = f.text.begin();
     std::copy(first + row_bytes, first + row_bytes * scroll_rows, first);
@@ -76,11 +76,11 @@ void scroll_up(std::uint8_t fill) {
     const auto band = static_cast<std::ptrdiff_t>(pixel_index(f, 0, cell_size));
     std::copy(first + band, first + band * scroll_rows, first);
   }
-  blank_row(scroll_rows, fill);
+  blank_row(m, scroll_rows, fill);
 }
 
-void toggle_block_mark(Cell cell, bool lower_half) {
-  auto& f = machine::adapter();
+void toggle_block_mark(Machine& m, Cell cell, bool lower_half) {
+  auto& f = machine::adapter(m);
   const int x0 = (cell.column - 1) * cell_size;
   const int y0 = (cell.row - 1) * cell_size;
   const std::uint8_t mark = glyph_colour(f);

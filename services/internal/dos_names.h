@@ -3,6 +3,7 @@
 // (the program's current directory) on the host.
 #include <string>
 #include <string_view>
+#include "services/machine.h"
 
 namespace services::dos {
 
@@ -10,7 +11,7 @@ namespace services::dos {
 // name differs only in the case of letters, else `name` as given (for a file yet to be made).
 // The host name lies in the session's folder. A name that could reach outside it is a fatal
 // "Bad file name".
-std::string host_name(std::string_view name, const char* operation);
+std::string host_name(Machine& m, std::string_view name, const char* operation);
 
 // Whether anything of that host name is in the directory (a dangling link counts).
 bool present(const std::string& host);

@@ -15,14 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::empty_scratch_folder();
   fuzz::put_file("HOLE1.DAT", std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz::Machine machine;
-  golf::state = golf::GolfState{};
-  golf::state.current_hole = 1;
+  services::Machine& m = machine.m;
+  golf::Game game(m);
+  game.state.current_hole = 1;
   try {
-    services::set_screen_mode(1, 0);
-    golf::select_course_colours();
-    golf::load_hole(1);
+    services::set_screen_mode(m, 1, 0);
+    golf::select_course_colours(game);
+    golf::load_hole(game, 1);
   } catch (const services::FatalError&) {
   }
-  services::close_all_files();
+  services::close_all_files(m);
   return 0;
 }

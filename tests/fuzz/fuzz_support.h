@@ -22,6 +22,7 @@ void put_file(const char* name, std::string_view bytes);
 struct Machine {
   platform::HeadlessPlatform host;
   services::Session session{host, scratch_folder()};
+  services::Machine& m = session.machine();
 };
 
 }  // namespace fuzz

@@ -30,9 +30,32 @@ inline constexpr platform::Counts far_future = platform::counts_from_ms(3000 * 1
 using Pixels = std::vector<std::uint8_t>;
 
 // The 320x200 picture of the screen now.
-inline Pixels screen_pixels(const platform::Frame& frame = services::frame()) {
+inline Pixels screen_pixels(const platform::Frame& frame) {
   const std::size_t size = static_cast<std::size_t>(screen_width * screen_height);
   return Pixels(frame.pixels.begin(), frame.pixels.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+// The program busjump_main runs, with the game in view: `seen` (if given) points at the game
+// while it runs, and `last` (if given) receives its state as it ends, however it ends.
+inline int run_busjump_seen(platform::Platform& host, const std::filesystem::path& folder, const busjump::Game** seen,
+                            busjump::BusState* last, services::ProgramRunner* runner = nullptr) {
+  return services::run_program(
+      host, folder,
+      [&](services::Machine& m) {
+        busjump::Game game{m, {}};
+        struct Leaving {
+          const busjump::Game& game;
+          const busjump::Game** seen;
+          busjump::BusState* last;
+          ~Leaving() {
+            if (seen != nullptr) *seen = nullptr;
+            if (last != nullptr) *last = game.state;
+          }
+        } leaving{game, seen, last};
+        if (seen != nullptr) *seen = &game;
+        busjump::play(game);
+      },
+      runner);
 }
 
 // A back end that passes everything on to another and shows the caller every picture handed
@@ -84,41 +107,38 @@ struct RideResult {
 
 class BusMachine : public ::testing::Test {
  protected:
-  BusMachine() {
-    busjump::state = busjump::BusState{};
-    host.set_script({}, far_future);
-  }
+  BusMachine() { host.set_script({}, far_future); }
 
   // The scene as the ride shows it with `buses` jumps made: sprites built on a blank screen,
   // the track drawn and buses 0 to `buses` standing.
   void set_up_scene(int buses) {
-    services::set_screen_mode(1);
-    services::clear_screen();
-    busjump::build_sprites();
-    busjump::draw_track();
-    for (int k = 0; k <= buses; ++k) busjump::place_bus(k);
-    busjump::state.buses_cleared = buses;
+    services::set_screen_mode(m, 1);
+    services::clear_screen(m);
+    busjump::build_sprites(game);
+    busjump::draw_track(game);
+    for (int k = 0; k <= buses; ++k) busjump::place_bus(game, k);
+    game.state.buses_cleared = buses;
   }
 
   // Puts the bike at the left end of the bottom lane with `throttle` notches open and rides
   // until the run ends.
   RideResult ride_bottom_lane(int throttle) {
-    busjump::state.bike_x = 1;
-    busjump::state.bike_y = bottom_lane_y;
-    busjump::state.throttle = throttle;
-    busjump::state.tone_frequency = 40 + 2 * throttle;
+    game.state.bike_x = 1;
+    game.state.bike_y = bottom_lane_y;
+    game.state.throttle = throttle;
+    game.state.tone_frequency = busjump::idle_frequency + 2 * throttle;
     RideResult result;
-    const int buses_before = busjump::state.buses_cleared;
+    const int buses_before = game.state.buses_cleared;
     for (int step = 0; step < 1000; ++step) {
-      const std::optional<busjump::RunEnd> end = busjump::ride_step();
-      if (!result.landed_at_x && busjump::state.buses_cleared != buses_before) {
-        result.landed_at_x = busjump::state.bike_x;
+      const std::optional<busjump::RunEnd> end = busjump::ride_step(game);
+      if (!result.landed_at_x && game.state.buses_cleared != buses_before) {
+        result.landed_at_x = game.state.bike_x;
       }
       if (end) {
         result.end = *end;
-        result.bike_x = busjump::state.bike_x;
-        result.bike_y = busjump::state.bike_y;
-        result.buses_cleared = busjump::state.buses_cleared;
+        result.bike_x = game.state.bike_x;
+        result.bike_y = game.state.bike_y;
+        result.buses_cleared = game.state.buses_cleared;
         return result;
       }
     }
@@ -142,6 +162,8 @@ class BusMachine : public ::testing::Test {
   platform::HeadlessPlatform host;
   Watcher watcher{host, nullptr};
   services::Session session{watcher};
+  services::Machine& m = session.machine();
+  busjump::Game game{m, {}};
 };
 
 }  // namespace busjump_test

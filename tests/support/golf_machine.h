@@ -23,13 +23,8 @@ inline constexpr int course_width = 320;
 
 class GolfMachine : public ::testing::Test {
  protected:
-  GolfMachine() { golf::state = golf::GolfState{}; }
-
   // The course as a turn sees it: mode 1, light blue with palette 2.
-  void enter_course() {
-    services::set_screen_mode(1, 0);
-    golf::select_course_colours();
-  }
+  void enter_course() { golf::enter_course_screen(game); }
 
   // A hole file of the given lines, each ended with carriage return and line feed.
   void write_hole(const std::string& name, std::initializer_list<std::string_view> lines) {
@@ -65,8 +60,8 @@ class GolfMachine : public ::testing::Test {
   static platform::KeyEvent ch(char c) { return platform::KeyEvent::character(static_cast<std::uint8_t>(c)); }
 
   // The colour of every pixel of cell (col, row), or -1 when the cell is not of one colour.
-  static int cell_colour(int col, int row) {
-    const auto& pixels = services::frame().pixels;
+  int cell_colour(int col, int row) {
+    const auto& pixels = services::frame(m).pixels;
     const int first = pixels[static_cast<std::size_t>(4 * row * course_width + 8 * col)];
     for (int y = 4 * row; y < 4 * row + 4; ++y) {
       for (int x = 8 * col; x < 8 * col + 8; ++x) {
@@ -75,13 +70,15 @@ class GolfMachine : public ::testing::Test {
     }
     return first;
   }
-  static std::int16_t map_value(int col, int row) {
-    return golf::state.course_map[static_cast<std::size_t>(row * golf::grid_size + col)];
+  std::int16_t map_value(int col, int row) {
+    return game.state.course_map[static_cast<std::size_t>(row * golf::grid_size + col)];
   }
 
   test_support::ScratchDir scratch_;
   platform::HeadlessPlatform host_;
   services::Session session_{host_, scratch_.path()};
+  services::Machine& m = session_.machine();
+  golf::Game game{m};
 };
 
 }  // namespace golf_test

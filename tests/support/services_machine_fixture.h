@@ -19,6 +19,7 @@ class MachineTest : public ::testing::Test {
  protected:
   platform::HeadlessPlatform host;
   services::Session session{host};
+  services::Machine& m = session.machine();
 };
 
 // A machine whose program sees a scratch folder as its current directory.
@@ -27,11 +28,11 @@ class FolderMachineTest : public ::testing::Test {
   test_support::ScratchDir scratch_;
   platform::HeadlessPlatform host;
   services::Session session{host, scratch_.path()};
+  services::Machine& m = session.machine();
 };
 
 // The characters of one text row, as far as the screen is wide.
-inline std::string row_text(int row) {
-  const auto& f = services::frame();
+inline std::string row_text(const platform::Frame& f, int row) {
   std::string text;
   for (int column = 1; column <= f.text_width; ++column) {
     text += static_cast<char>(f.text[static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2)]);
@@ -39,19 +40,22 @@ inline std::string row_text(int row) {
   return text;
 }
 
+inline std::string row_text(services::Machine& m, int row) { return row_text(services::frame(m), row); }
+
 // A row without its trailing blanks.
-inline std::string row_trimmed(int row) {
-  std::string text = row_text(row);
+inline std::string row_trimmed(const platform::Frame& f, int row) {
+  std::string text = row_text(f, row);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
+inline std::string row_trimmed(services::Machine& m, int row) { return row_trimmed(services::frame(m), row); }
 
-inline std::uint8_t attribute_at(int row, int column) {
-  return services::frame().text[static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2 + 1)];
+inline std::uint8_t attribute_at(services::Machine& m, int row, int column) {
+  return services::frame(m).text[static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2 + 1)];
 }
 
-inline int pixel_at(int x, int y) {
-  const auto& f = services::frame();
+inline int pixel_at(services::Machine& m, int x, int y) {
+  const auto& f = services::frame(m);
   return f.pixels[static_cast<std::size_t>(y * f.pixel_width() + x)];
 }
 

@@ -20,12 +20,14 @@ namespace {
 // The last graphics picture the game showed, which the program's end replaces with the text
 // screen.
 std::optional<platform::Frame> last_graphics;
+// The game's state as it ended.
+busjump::BusState last_state;
 
 int watched_busjump(platform::Platform& host, const std::filesystem::path& folder) {
   Watcher watcher(host, [](const platform::Frame& frame) {
     if (frame.mode == 1) last_graphics = frame;
   });
-  return busjump::busjump_main(watcher, folder);
+  return run_busjump_seen(watcher, folder, nullptr, &last_state);
 }
 
 // The 25 rows of the screens.txt block headed "--- <label> ...".
@@ -49,7 +51,7 @@ TEST(BusjumpReplay, NineGoodLandingsWinTheGame) {
 
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.reason, "");  // the program ended itself, not the script running out
-  EXPECT_EQ(busjump::state.buses_cleared, 9);
+  EXPECT_EQ(last_state.buses_cleared, 9);
   // The win comes with the last run typed for: one more run would take another 30 s.
   EXPECT_LT(result.game_seconds, 270);
 

@@ -18,7 +18,6 @@ namespace busjump_test {
 namespace {
 
 using busjump::RunEnd;
-using busjump::state;
 using platform::Counts;
 
 constexpr Counts subtick = platform::counts_per_subtick;
@@ -46,18 +45,18 @@ class RideTest : public BusMachine {
   }
 
   // Row 25 as it looks with only `text` printed there from `column`.
-  static Pixels row_25_with(std::string_view text, int column) {
-    services::clear_screen();
-    services::locate(25, column);
-    services::print_text(text);
-    return band(screen_pixels(), row_25_top, screen_height);
+  Pixels row_25_with(std::string_view text, int column) {
+    services::clear_screen(m);
+    services::locate(m, 25, column);
+    services::print_text(m, text);
+    return band(screen_pixels(services::frame(m)), row_25_top, screen_height);
   }
 
-  static Pixels fresh_scene(int buses_standing) {
-    services::clear_screen();
-    busjump::draw_track();
-    for (int k = 0; k < buses_standing; ++k) busjump::place_bus(k);
-    return screen_pixels();
+  Pixels fresh_scene(int buses_standing) {
+    services::clear_screen(m);
+    busjump::draw_track(game);
+    for (int k = 0; k < buses_standing; ++k) busjump::place_bus(game, k);
+    return screen_pixels(services::frame(m));
   }
 };
 
@@ -72,7 +71,7 @@ TEST_P(JumpTest, RideFromTheBottomLaneEnds) {
   EXPECT_EQ(result.bike_y, c.end_y);
   EXPECT_EQ(result.buses_cleared, c.buses_after);
   EXPECT_EQ(result.landed_at_x, c.landed_at_x);
-  EXPECT_EQ(state.crash_flag, c.end == RunEnd::crash ? 1 : 0);
+  EXPECT_EQ(game.state.crash_flag, c.end == RunEnd::crash ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rides, JumpTest,
@@ -115,10 +114,10 @@ TEST_P(ThrottleKeyTest, KeysMoveTheThrottleOneNotchAStep) {
   host.queue_keys(keys);
   // One poll a step, so every key is read after as many steps as there are keys.
   for (std::size_t step = 0; step < c.keys.size() + 2; ++step) {
-    ASSERT_FALSE(busjump::ride_step().has_value());
+    ASSERT_FALSE(busjump::ride_step(game).has_value());
   }
-  EXPECT_EQ(state.throttle, c.throttle);
-  EXPECT_EQ(state.tone_frequency, c.tone_frequency);
+  EXPECT_EQ(game.state.throttle, c.throttle);
+  EXPECT_EQ(game.state.tone_frequency, c.tone_frequency);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ThrottleKeyTest,
@@ -158,20 +157,20 @@ std::vector<std::string> padded(std::span<const std::string_view> picture) {
 TEST_P(PoseTest, TheBikeShownOnTheRoadRidesOnItsBackWheelFromThrottle20) {
   const PoseCase& c = GetParam();
   set_up_scene(0);
-  state.throttle = c.throttle;
-  state.tone_frequency = 40 + 2 * c.throttle;
-  const int x = state.bike_x + c.throttle;
+  game.state.throttle = c.throttle;
+  game.state.tone_frequency = 40 + 2 * c.throttle;
+  const int x = game.state.bike_x + c.throttle;
   std::vector<std::vector<std::string>> shown;
   watcher.set_hook([&](const platform::Frame& f) {
-    std::vector<std::string> rows = area_rows(f, x, state.bike_y);
+    std::vector<std::string> rows = area_rows(f, x, game.state.bike_y);
     if (rows != padded({})) shown.push_back(std::move(rows));
   });
-  ASSERT_FALSE(busjump::ride_step().has_value());
+  ASSERT_FALSE(busjump::ride_step(game).has_value());
   watcher.set_hook(nullptr);
   ASSERT_FALSE(shown.empty());
   for (const auto& rows : shown) EXPECT_EQ(rows, padded(c.picture));
   // Erased again at the end of the step.
-  EXPECT_EQ(area_rows(services::frame(), x, state.bike_y)[0], std::string(20, '.'));
+  EXPECT_EQ(area_rows(services::frame(m), x, game.state.bike_y)[0], std::string(20, '.'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Poses, PoseTest,
@@ -182,26 +181,26 @@ INSTANTIATE_TEST_SUITE_P(Poses, PoseTest,
 
 TEST_F(RideTest, ClosedThrottleAtALaneStartSwapsBetweenTheLaneEnds) {
   set_up_scene(0);
-  state.bike_x = 1;
-  state.bike_y = 90;
-  ASSERT_FALSE(busjump::ride_step().has_value());
-  EXPECT_EQ(state.bike_x, 300);
-  EXPECT_EQ(state.bike_y, 10);
-  ASSERT_FALSE(busjump::ride_step().has_value());
-  EXPECT_EQ(state.bike_x, 1);
-  EXPECT_EQ(state.bike_y, 90);
+  game.state.bike_x = 1;
+  game.state.bike_y = 90;
+  ASSERT_FALSE(busjump::ride_step(game).has_value());
+  EXPECT_EQ(game.state.bike_x, 300);
+  EXPECT_EQ(game.state.bike_y, 10);
+  ASSERT_FALSE(busjump::ride_step(game).has_value());
+  EXPECT_EQ(game.state.bike_x, 1);
+  EXPECT_EQ(game.state.bike_y, 90);
 }
 
 TEST_F(RideTest, AKeyIsReadOncePerStep) {
   set_up_scene(0);
   host.queue_keys(std::vector<platform::KeyEvent>(3, platform::KeyEvent::character('6')));
   int steps = 0;
-  while (state.throttle < 3 && steps < 10) {
-    ASSERT_FALSE(busjump::ride_step().has_value());
+  while (game.state.throttle < 3 && steps < 10) {
+    ASSERT_FALSE(busjump::ride_step(game).has_value());
     ++steps;
-    EXPECT_LE(state.throttle, steps);
+    EXPECT_LE(game.state.throttle, steps);
   }
-  EXPECT_EQ(state.throttle, 3);
+  EXPECT_EQ(game.state.throttle, 3);
 }
 
 TEST_F(RideTest, EveryDrawAndEraseIsPacedByTheEngineToneAndItsGap) {
@@ -229,9 +228,9 @@ TEST_F(RideTest, EveryDrawAndEraseIsPacedByTheEngineToneAndItsGap) {
 TEST_F(RideTest, CrashShowsItsMessageBelowThePictureScrolledUpOneRow) {
   set_up_scene(0);
   ASSERT_EQ(ride_bottom_lane(8).end, RunEnd::crash);
-  const Pixels before = screen_pixels();
+  const Pixels before = screen_pixels(services::frame(m));
   const Counts start = host.now();
-  const std::optional<platform::Frame> shown = frame_while([] { busjump::crash(); });
+  const std::optional<platform::Frame> shown = frame_while([&] { busjump::crash(game); });
   const Counts took = host.now() - start;
   ASSERT_TRUE(shown.has_value());
 
@@ -249,14 +248,14 @@ TEST_F(RideTest, CrashSetsUpTheSceneAgainWithTheBusesCleared) {
     SCOPED_TRACE(buses);
     set_up_scene(buses);
     ASSERT_EQ(ride_bottom_lane(8).end, RunEnd::crash);
-    busjump::crash();
-    EXPECT_EQ(state.crash_flag, 0);
-    EXPECT_EQ(state.throttle, 0);
-    EXPECT_EQ(state.tone_frequency, 40);
-    EXPECT_EQ(state.bike_x, 10);
-    EXPECT_EQ(state.bike_y, 10);
-    EXPECT_EQ(state.buses_cleared, buses);
-    const Pixels after = screen_pixels();
+    busjump::crash(game);
+    EXPECT_EQ(game.state.crash_flag, 0);
+    EXPECT_EQ(game.state.throttle, 0);
+    EXPECT_EQ(game.state.tone_frequency, 40);
+    EXPECT_EQ(game.state.bike_x, 10);
+    EXPECT_EQ(game.state.bike_y, 10);
+    EXPECT_EQ(game.state.buses_cleared, buses);
+    const Pixels after = screen_pixels(services::frame(m));
     EXPECT_EQ(after, fresh_scene(buses + 1));
   }
 }
@@ -265,39 +264,39 @@ TEST_F(RideTest, RunningOffTheBottomLaneShowsTheBusJustCleared) {
   set_up_scene(0);
   ASSERT_EQ(ride_bottom_lane(10).end, RunEnd::off_bottom_lane);
   const Counts start = host.now();
-  busjump::leave_bottom_lane();
+  busjump::leave_bottom_lane(game);
   const Counts took = host.now() - start;
-  EXPECT_EQ(state.bike_x, 10);
-  EXPECT_EQ(state.bike_y, 10);
-  EXPECT_EQ(state.throttle, 0);
-  EXPECT_EQ(state.tone_frequency, 40);
-  EXPECT_EQ(services::get_pixel(126, 174), 2);  // bus 1's outline
+  EXPECT_EQ(game.state.bike_x, 10);
+  EXPECT_EQ(game.state.bike_y, 10);
+  EXPECT_EQ(game.state.throttle, 0);
+  EXPECT_EQ(game.state.tone_frequency, 40);
+  EXPECT_EQ(services::get_pixel(m, 126, 174), 2);  // bus 1's outline
   EXPECT_GE(took, platform::counts_from_ms(busjump::short_pause_ms));
   EXPECT_LT(took, platform::counts_from_ms(busjump::short_pause_ms + 20));
 }
 
 TEST_F(RideTest, SteppingOverTheTakeOffZoneTogglesTheStandingBus) {
   set_up_scene(0);
-  ASSERT_EQ(services::get_pixel(106, 174), 2);
+  ASSERT_EQ(services::get_pixel(m, 106, 174), 2);
 
   ASSERT_EQ(ride_bottom_lane(50).end, RunEnd::off_bottom_lane);
-  busjump::leave_bottom_lane();
-  EXPECT_EQ(state.buses_cleared, 0);
-  EXPECT_EQ(services::get_pixel(106, 174), 0);
+  busjump::leave_bottom_lane(game);
+  EXPECT_EQ(game.state.buses_cleared, 0);
+  EXPECT_EQ(services::get_pixel(m, 106, 174), 0);
 
   // Down all three lanes from the start of the track, past the zone again.
-  state.throttle = 50;
-  ASSERT_EQ(busjump::ride_run(), RunEnd::off_bottom_lane);
-  busjump::leave_bottom_lane();
-  EXPECT_EQ(services::get_pixel(106, 174), 2);
+  game.state.throttle = 50;
+  ASSERT_EQ(busjump::ride_run(game), RunEnd::off_bottom_lane);
+  busjump::leave_bottom_lane(game);
+  EXPECT_EQ(services::get_pixel(m, 106, 174), 2);
 }
 
 TEST_F(RideTest, NinthBusCheckWinsWithTenBusesStanding) {
   set_up_scene(8);
-  state.buses_cleared = 9;
+  game.state.buses_cleared = 9;
   const Counts start = host.now();
   const std::optional<platform::Frame> shown =
-      frame_while([] { EXPECT_THROW(busjump::bus_check(), services::ProgramEnd); });
+      frame_while([&] { EXPECT_THROW(busjump::bus_check(game), services::ProgramEnd); });
   const Counts took = host.now() - start;
   ASSERT_TRUE(shown.has_value());
 
@@ -311,10 +310,10 @@ TEST_F(RideTest, NinthBusCheckWinsWithTenBusesStanding) {
 
 TEST_F(RideTest, BusCheckBeforeTheNinthJumpOnlyPlacesTheBus) {
   set_up_scene(7);
-  state.buses_cleared = 8;
-  busjump::bus_check();
-  EXPECT_EQ(services::get_pixel(266, 174), 2);  // bus 8
-  EXPECT_EQ(screen_pixels(), fresh_scene(9));
+  game.state.buses_cleared = 8;
+  busjump::bus_check(game);
+  EXPECT_EQ(services::get_pixel(m, 266, 174), 2);  // bus 8
+  EXPECT_EQ(screen_pixels(services::frame(m)), fresh_scene(9));
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 
 namespace {
 
-using golf::state;
 using platform::KeyEvent;
 
 struct Wait {
@@ -36,23 +35,23 @@ std::string text_row(const platform::Frame& f, int row) {
 
 TEST_F(GolfBoss, HidesTheGameUntilLowerCaseRAndBringsTheHoleBack) {
   enter_course();
-  golf::load_sprites();
+  golf::load_sprites(game);
   write_hole("HOLE7.DAT", {"12,3,5,30,1,20,35", "H,10,30,3", "V,5,20,35", "D,2,6,1,10,1"});
-  state.current_hole = 4;
-  golf::load_hole(7);
-  state.player_names[1] = "ANN";
-  state.player_count = 1;
-  state.current_player = 1;
-  state.ball_col = 25;  // away from the tee: the ball comes back where it lay
-  state.ball_row = 20;
-  state.putter_direction = 1;
+  game.state.current_hole = 4;
+  golf::load_hole(game, 7);
+  game.state.player_names[1] = "ANN";
+  game.state.player_count = 1;
+  game.state.current_player = 1;
+  game.state.ball_col = 25;  // away from the tee: the ball comes back where it lay
+  game.state.ball_row = 20;
+  game.state.putter_direction = 1;
 
   std::vector<Wait> waits;
   host_.set_block_sink([&](const std::string&, platform::Counts, const platform::Frame& f) {
-    waits.push_back({f, services::cursor_row()});
+    waits.push_back({f, services::cursor_row(m)});
   });
   type_keys({ch(','), ch(' '), ch('R'), ch(' '), KeyEvent::character(13), ch('q'), ch('x'), ch('r'), ch('1')});
-  golf::play_stroke();
+  golf::play_stroke(game);
   ASSERT_EQ(waits.size(), 9u);
 
   // Waits 3 to 8: the text screen, the same whatever is pressed.
@@ -79,18 +78,18 @@ TEST_F(GolfBoss, HidesTheGameUntilLowerCaseRAndBringsTheHoleBack) {
   EXPECT_EQ(map_value(6, 15), 3);
 
   // The status lines: the hole's reference number after "HOLE #", no reference part.
-  golf::clear_message_area();
-  services::print_text("HOLE # 12     PAR  3 ", true);
-  services::end_line();
-  services::print_text("ANN'S TURN", true);
-  const auto& expected = services::frame().pixels;
+  golf::clear_message_area(game);
+  services::print_text(m, "HOLE # 12     PAR  3 ", true);
+  services::end_line(m);
+  services::print_text(m, "ANN'S TURN", true);
+  const auto& expected = services::frame(m).pixels;
   EXPECT_TRUE(
       std::equal(after.pixels.begin() + 160 * 320, after.pixels.begin() + 200 * 320, expected.begin() + 160 * 320));
 
   // The strike after the return goes in direction 16: up, half a column right.
-  EXPECT_EQ(state.putter_direction, 16);
-  EXPECT_EQ(state.ball_col, 32);
-  EXPECT_EQ(state.ball_row, 6);
+  EXPECT_EQ(game.state.putter_direction, 16);
+  EXPECT_EQ(game.state.ball_col, 32);
+  EXPECT_EQ(game.state.ball_row, 6);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 
 namespace {
 
-using golf::state;
 using Cell = std::pair<int, int>;  // column, row
 
 constexpr const char* header = "7,3,20,5,1,20,35";
@@ -37,7 +36,7 @@ class GolfCourse : public golf_test::GolfMachine {
         EXPECT_EQ(cell_colour(col, row), want) << "screen at " << col << "," << row;
       }
     }
-    const auto& pixels = services::frame().pixels;
+    const auto& pixels = services::frame(m).pixels;
     for (int y = 160; y < 200; ++y) {
       for (int x = 0; x < golf_test::course_width; ++x) {
         ASSERT_EQ(pixels[static_cast<std::size_t>(y * golf_test::course_width + x)], 0)
@@ -48,7 +47,7 @@ class GolfCourse : public golf_test::GolfMachine {
 
   std::optional<services::FatalError> load_error(int n) {
     try {
-      golf::load_hole(n);
+      golf::load_hole(game, n);
     } catch (const services::FatalError& e) {
       return e;
     }
@@ -69,8 +68,8 @@ TEST_P(GolfWalls, DrawsAndRecordsExactlyTheCells) {
   std::string text = std::string(header) + "\r\n";
   for (std::string_view r : c.records) text += std::string(r) + "\r\n";
   test_support::write_file(scratch_.path() / "HOLE1.DAT", text);
-  state.current_hole = 1;
-  golf::load_hole(1);
+  game.state.current_hole = 1;
+  golf::load_hole(game, 1);
   expect_only(c.cells, 3);
 }
 
@@ -100,36 +99,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GolfCourse, LoadHoleTakesTheHeaderAndStoresTheParAtItsPosition) {
   write_hole("HOLE7.DAT", {"12,3,20,5,3,18,35", "H,5,2,10"});
-  state.current_hole = 4;
-  golf::load_hole(7);
-  EXPECT_EQ(state.layout_file_name, "HOLE7.DAT");
-  EXPECT_EQ(state.par_table[4], 3);
-  for (int n : {1, 2, 3, 5, 18}) EXPECT_EQ(state.par_table[static_cast<std::size_t>(n)], 0);
-  EXPECT_EQ(state.current_par, 3);
-  EXPECT_EQ(state.reference_number, 12);
-  EXPECT_EQ(state.cup_col, 20);
-  EXPECT_EQ(state.cup_row, 5);
-  EXPECT_EQ(state.tee_span, 3);
-  EXPECT_EQ(state.tee_first_col, 18);
-  EXPECT_EQ(state.tee_start_row, 35);
-  EXPECT_EQ(state.draw_colour, 3);
+  game.state.current_hole = 4;
+  golf::load_hole(game, 7);
+  EXPECT_EQ(game.state.layout_file_name, "HOLE7.DAT");
+  EXPECT_EQ(game.state.par_table[4], 3);
+  for (int n : {1, 2, 3, 5, 18}) EXPECT_EQ(game.state.par_table[static_cast<std::size_t>(n)], 0);
+  EXPECT_EQ(game.state.current_par, 3);
+  EXPECT_EQ(game.state.reference_number, 12);
+  EXPECT_EQ(game.state.cup_col, 20);
+  EXPECT_EQ(game.state.cup_row, 5);
+  EXPECT_EQ(game.state.tee_span, 3);
+  EXPECT_EQ(game.state.tee_first_col, 18);
+  EXPECT_EQ(game.state.tee_start_row, 35);
+  EXPECT_EQ(game.state.draw_colour, 3);
   // The cup appears only with the first aim.
   EXPECT_EQ(map_value(20, 5), 0);
   EXPECT_EQ(cell_colour(20, 5), 0);
 
   // The boss key's redraw leaves the score tables alone.
-  state.par_table[4] = 0;
-  golf::draw_layout("HOLE7.DAT");
-  EXPECT_EQ(state.par_table[4], 0);
+  game.state.par_table[4] = 0;
+  golf::draw_layout(game, "HOLE7.DAT");
+  EXPECT_EQ(game.state.par_table[4], 0);
   EXPECT_EQ(map_value(3, 10), 3);
 }
 
 TEST_F(GolfCourse, FileNamesHaveNoBlankAndNoLeadingZero) {
   write_hole("HOLE23.DAT", {"23,4,1,1,1,1,1"});
-  state.current_hole = 1;
-  golf::load_hole(23);
-  EXPECT_EQ(state.layout_file_name, "HOLE23.DAT");
-  EXPECT_EQ(state.reference_number, 23);
+  game.state.current_hole = 1;
+  golf::load_hole(game, 23);
+  EXPECT_EQ(game.state.layout_file_name, "HOLE23.DAT");
+  EXPECT_EQ(game.state.reference_number, 23);
 }
 
 TEST_F(GolfCourse, BrokenFilesStopTheProgramNamingTheFile) {
@@ -143,14 +142,14 @@ TEST_F(GolfCourse, BrokenFilesStopTheProgramNamingTheFile) {
   };
   for (const auto& [record, message] : cases) {
     write_hole("HOLE3.DAT", {header, record});
-    state.current_hole = 1;
+    game.state.current_hole = 1;
     const auto error = load_error(3);
     ASSERT_TRUE(error.has_value()) << record;
     EXPECT_EQ(error->message, message) << record;
   }
   // The file was given back each time: a good hole loads after the broken ones.
   write_hole("HOLE3.DAT", {header, "H,1,1,1"});
-  golf::load_hole(3);
+  golf::load_hole(game, 3);
   EXPECT_EQ(map_value(1, 1), 3);
 
   const auto missing = load_error(9);
@@ -164,8 +163,8 @@ TEST_F(GolfCourse, BrokenFilesStopTheProgramNamingTheFile) {
 
 TEST_F(GolfCourse, ClearingTheMapKeepsRowAndColumnZeroAndTheScreen) {
   write_hole("HOLE1.DAT", {header, "H,0,39,0", "V,0,39,0", "H,1,39,39", "V,1,39,39"});
-  golf::load_hole(1);
-  golf::clear_course_map();
+  golf::load_hole(game, 1);
+  golf::clear_course_map(game);
   for (int i = 0; i < golf::grid_size; ++i) {
     EXPECT_EQ(map_value(i, 0), 3);
     EXPECT_EQ(map_value(0, i), 3);
@@ -178,47 +177,47 @@ TEST_F(GolfCourse, ClearingTheMapKeepsRowAndColumnZeroAndTheScreen) {
 }
 
 TEST_F(GolfCourse, DrawCellFloorsAndRecordsTheColourOnlyOnTheGrid) {
-  state.draw_colour = 2;
-  golf::draw_cell(4.7f, 9.2f);
+  game.state.draw_colour = 2;
+  golf::draw_cell(game, 4.7f, 9.2f);
   EXPECT_EQ(map_value(4, 9), 2);
   EXPECT_EQ(cell_colour(4, 9), 2);
 
   float col = 6.9f, row = -0.5f;
-  golf::draw_d_cell(col, row);
+  golf::draw_d_cell(game, col, row);
   EXPECT_EQ(col, 6);
   EXPECT_EQ(row, -1);
 
-  const auto before = services::frame().pixels;
-  const auto map_before = state.course_map;
+  const auto before = services::frame(m).pixels;
+  const auto map_before = game.state.course_map;
   for (const auto& [c, r] : std::vector<Cell>{{-1, 5}, {40, 5}, {5, 40}, {41, 41}, {-2, -2}}) {
-    golf::draw_cell(static_cast<float>(c), static_cast<float>(r));
+    golf::draw_cell(game, static_cast<float>(c), static_cast<float>(r));
   }
-  EXPECT_EQ(services::frame().pixels, before);
-  EXPECT_EQ(state.course_map, map_before);
+  EXPECT_EQ(services::frame(m).pixels, before);
+  EXPECT_EQ(game.state.course_map, map_before);
 }
 
 TEST_F(GolfCourse, MapCellsOffTheGridReadEmptyAndAreNeverWritten) {
   // Cell (0, 6) is where the flat index of (40, 5) would land; (0, 1) where (40, 0) would.
-  golf::set_map(0, 1, 3);
-  EXPECT_EQ(golf::map_at(0, 1), 3);
-  EXPECT_EQ(golf::map_at(40, 0), 0);
-  EXPECT_EQ(golf::map_at(-1, 1), 0);
-  golf::set_map(0, 1, 0);
+  golf::set_map(game, 0, 1, 3);
+  EXPECT_EQ(golf::map_at(game, 0, 1), 3);
+  EXPECT_EQ(golf::map_at(game, 40, 0), 0);
+  EXPECT_EQ(golf::map_at(game, -1, 1), 0);
+  golf::set_map(game, 0, 1, 0);
   for (const auto& [c, r] : std::vector<Cell>{{40, 5}, {-1, 6}, {5, 40}, {0, -1}, {42, 39}}) {
-    golf::set_map(static_cast<float>(c), static_cast<float>(r), 3);
+    golf::set_map(game, static_cast<float>(c), static_cast<float>(r), 3);
   }
-  for (auto v : state.course_map) ASSERT_EQ(v, 0);
-  golf::set_map(39.4f, 38.6f, 2);  // rounded to the nearest cell
+  for (auto v : game.state.course_map) ASSERT_EQ(v, 0);
+  golf::set_map(game, 39.4f, 38.6f, 2);  // rounded to the nearest cell
   EXPECT_EQ(map_value(39, 39), 2);
-  EXPECT_EQ(golf::map_at(38.5f, 39), 2);
+  EXPECT_EQ(golf::map_at(game, 38.5f, 39), 2);
 }
 
 TEST_F(GolfCourse, MessageAreaIsBlankedUpToColumn39) {
-  services::fill_box(0, 160, 319, 199, 2);
-  golf::clear_message_area();
-  EXPECT_EQ(services::cursor_row(), 21);
-  EXPECT_EQ(services::cursor_column(), 1);
-  const auto& pixels = services::frame().pixels;
+  services::fill_box(m, 0, 160, 319, 199, 2);
+  golf::clear_message_area(game);
+  EXPECT_EQ(services::cursor_row(m), 21);
+  EXPECT_EQ(services::cursor_column(m), 1);
+  const auto& pixels = services::frame(m).pixels;
   auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * 320 + x)]; };
   for (int y = 160; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {

@@ -18,7 +18,6 @@
 namespace {
 
 using golf::BallInPlay;
-using golf::state;
 
 // The machine's generator as documented: a 24-bit state, 5 when the machine starts, and a seed
 // that replaces its upper 16 bits.
@@ -46,7 +45,7 @@ class GolfCup : public golf_test::GolfMachine {
  protected:
   GolfCup() {
     enter_course();
-    golf::load_sprites();
+    golf::load_sprites(game);
   }
   // The first seed (from 1 on) whose draws please `wanted`, for the machine's generator as
   // `mirror` follows it; `mirror` is left seeded with it.
@@ -70,60 +69,60 @@ class GolfCup : public golf_test::GolfMachine {
     });
   }
   // The ball struck from (col, row) towards the cup at (20, 10) with `power`, as after a strike.
-  static void roll_from(float col, float row, float direction, float power) {
-    state.cup_col = 20;
-    state.cup_row = 10;
-    state.ball_col = state.tee_col = col;
-    state.ball_row = state.tee_row = row;
-    golf::set_map(col, row, 3);
-    state.putter_direction = direction;
-    golf::place_putter();
-    state.shot_power = power;
-    state.half_phase_col = 0;
-    state.half_phase_row = 0;
-    state.current_player = 1;
-    state.current_hole = 1;
-    state.stroke_count = 1;
-    golf::roll_ball();
+  void roll_from(float col, float row, float direction, float power) {
+    game.state.cup_col = 20;
+    game.state.cup_row = 10;
+    game.state.ball_col = game.state.tee_col = col;
+    game.state.ball_row = game.state.tee_row = row;
+    golf::set_map(game, col, row, 3);
+    game.state.putter_direction = direction;
+    golf::place_putter(game);
+    game.state.shot_power = power;
+    game.state.half_phase_col = 0;
+    game.state.half_phase_row = 0;
+    game.state.current_player = 1;
+    game.state.current_hole = 1;
+    game.state.stroke_count = 1;
+    golf::roll_ball(game);
   }
-  static std::vector<std::string> rows() { return tools::screen_rows(services::frame()); }
+  std::vector<std::string> rows() { return tools::screen_rows(services::frame(m)); }
 };
 
 TEST_F(GolfCup, BelowTwentyTwoTheBallDropsWithoutADraw) {
   Generator g;  // follows the machine's generator
   for (float power : {0.0f, 13.0f, 21.0f}) {
-    services::seed_random(3);
+    services::seed_random(m, 3);
     g.seed(3);
-    state.shot_power = power;
-    state.dropped = 0;
-    golf::check_cup();
-    EXPECT_NE(state.dropped, 0) << power;
-    EXPECT_EQ(state.shot_power, power);
-    EXPECT_EQ(services::random_unit(), g.next()) << "a drop draws nothing";
+    game.state.shot_power = power;
+    game.state.dropped = 0;
+    golf::check_cup(game);
+    EXPECT_NE(game.state.dropped, 0) << power;
+    EXPECT_EQ(game.state.shot_power, power);
+    EXPECT_EQ(services::random_unit(m), g.next()) << "a drop draws nothing";
   }
 }
 
 TEST_F(GolfCup, APopOutDrawsTheStrengthThenTheColumnThenTheRow) {
-  state.sound_on = 1;
+  game.state.sound_on = 1;
   Generator mirror;
   // Direction draws 0 and 4 give a whole column step (-1, +1): five row choices follow.
   // Draws 1-3 give -1/2, 0, +1/2: the row step is then -1 or +1.
   for (auto [lo, hi] : {std::pair{0, 1}, std::pair{4, 5}, std::pair{1, 4}}) {
     const PopOut p = find_seed(lo, hi, mirror);
-    services::seed_random(p.seed);
+    services::seed_random(m, p.seed);
     for (int i = 0; i < 3; ++i) mirror.next();
-    state.shot_power = 22;
-    state.step_col = 9;
-    state.step_row = 9;
+    game.state.shot_power = 22;
+    game.state.step_col = 9;
+    game.state.step_row = 9;
     const std::size_t tones_before = host_.tones().size();
-    golf::check_cup();
-    EXPECT_EQ(state.dropped, 0) << "seed " << p.seed;
-    EXPECT_EQ(state.shot_power, 22 - whole_draw(p.r1, 21)) << "seed " << p.seed;
+    golf::check_cup(game);
+    EXPECT_EQ(game.state.dropped, 0) << "seed " << p.seed;
+    EXPECT_EQ(game.state.shot_power, 22 - whole_draw(p.r1, 21)) << "seed " << p.seed;
     const float col = whole_draw(p.r2, 6) * 0.5f - 1;
-    EXPECT_EQ(state.step_col, col) << "seed " << p.seed;
+    EXPECT_EQ(game.state.step_col, col) << "seed " << p.seed;
     const float row = std::fabs(col) > 0.51f ? whole_draw(p.r3, 5) * 0.5f - 1 : whole_draw(p.r3, 2) * 2 - 1;
-    EXPECT_EQ(state.step_row, row) << "seed " << p.seed;
-    EXPECT_GE(state.shot_power, 2);
+    EXPECT_EQ(game.state.step_row, row) << "seed " << p.seed;
+    EXPECT_GE(game.state.shot_power, 2);
     // The click of a pop-out.
     ASSERT_EQ(host_.tones().size(), tones_before + 2);
     EXPECT_EQ(host_.tones()[tones_before].frequency, 700);
@@ -132,17 +131,17 @@ TEST_F(GolfCup, APopOutDrawsTheStrengthThenTheColumnThenTheRow) {
 }
 
 TEST_F(GolfCup, TheSixthDirectionDrawDropsTheBallAfterTwoDraws) {
-  state.sound_on = 1;
+  game.state.sound_on = 1;
   Generator mirror;
   const PopOut p = find_seed(5, 6, mirror);
-  services::seed_random(p.seed);
-  state.shot_power = 60;
-  state.step_col = 1;
-  state.step_row = -1;
-  golf::check_cup();
-  EXPECT_NE(state.dropped, 0);
-  EXPECT_EQ(state.shot_power, 60 - whole_draw(p.r1, 59));
-  EXPECT_EQ(services::random_unit(), p.r3) << "the row was not drawn";
+  services::seed_random(m, p.seed);
+  game.state.shot_power = 60;
+  game.state.step_col = 1;
+  game.state.step_row = -1;
+  golf::check_cup(game);
+  EXPECT_NE(game.state.dropped, 0);
+  EXPECT_EQ(game.state.shot_power, 60 - whole_draw(p.r1, 59));
+  EXPECT_EQ(services::random_unit(m), p.r3) << "the row was not drawn";
   EXPECT_TRUE(host_.tones().empty()) << "no click for a drop";
 }
 
@@ -153,25 +152,25 @@ TEST_F(GolfCup, KeyTwoDropsOnlyAfterFiveCompletedSteps) {
     const float choice = whole_draw(q.r2, 6);
     return choice == 0 || choice == 4;
   });
-  services::seed_random(p.seed);
+  services::seed_random(m, p.seed);
   // Five cells below the cup: it arrives after four completed steps with 26 - 4 = 22.
   roll_from(20, 15, 1, 26);
-  EXPECT_EQ(state.ball_in_play, BallInPlay::at_rest);
-  EXPECT_NE(state.ball_col, 20);
+  EXPECT_EQ(game.state.ball_in_play, BallInPlay::at_rest);
+  EXPECT_NE(game.state.ball_col, 20);
 
   // Six cells below: 26 - 5 = 21 drops.
-  state.course_map.fill(0);
+  game.state.course_map.fill(0);
   roll_from(20, 16, 1, 26);
-  EXPECT_EQ(state.ball_in_play, BallInPlay::holed);
-  EXPECT_EQ(state.ball_col, 20);
-  EXPECT_EQ(state.ball_row, 10);
+  EXPECT_EQ(game.state.ball_in_play, BallInPlay::holed);
+  EXPECT_EQ(game.state.ball_col, 20);
+  EXPECT_EQ(game.state.ball_row, 10);
   EXPECT_EQ(map_value(20, 10), 3);
   EXPECT_EQ(rows()[21], "A HOLE IN ONE!!!");
 
   // Key "1" drops from anywhere it reaches.
-  state.course_map.fill(0);
+  game.state.course_map.fill(0);
   roll_from(20, 23, 1, 13);
-  EXPECT_EQ(state.ball_in_play, BallInPlay::holed);
+  EXPECT_EQ(game.state.ball_in_play, BallInPlay::holed);
 }
 
 TEST_F(GolfCup, ABallPoppedOutButLeftOnTheCupIsTestedAgainInTheSameStep) {
@@ -182,51 +181,51 @@ TEST_F(GolfCup, ABallPoppedOutButLeftOnTheCupIsTestedAgainInTheSameStep) {
     const float choice = whole_draw(q.r2, 6);
     return (choice == 0 || choice == 4) && whole_draw(q.r3, 5) == 2 && whole_draw(q.r1, 21) >= 1;
   });
-  services::seed_random(p.seed);
+  services::seed_random(m, p.seed);
   // Moving right: it reaches the cup in a horizontal half-move with 22 left.
   roll_from(16, 10, 13, 25);
-  EXPECT_EQ(state.ball_in_play, BallInPlay::holed);
-  EXPECT_EQ(state.step_row, 0);
-  EXPECT_EQ(state.shot_power, 22 - whole_draw(p.r1, 21));
+  EXPECT_EQ(game.state.ball_in_play, BallInPlay::holed);
+  EXPECT_EQ(game.state.step_row, 0);
+  EXPECT_EQ(game.state.shot_power, 22 - whole_draw(p.r1, 21));
 }
 
 TEST_F(GolfCup, HolingScoresStrokesAgainstParAndAnnouncesTheCount) {
-  state.current_player = 2;
-  state.current_hole = 4;
-  state.current_par = 2;
-  state.ball_col = 10;
-  state.ball_row = 10;
-  state.stroke_count = 3;
-  state.ball_in_play = BallInPlay::at_rest;
+  game.state.current_player = 2;
+  game.state.current_hole = 4;
+  game.state.current_par = 2;
+  game.state.ball_col = 10;
+  game.state.ball_row = 10;
+  game.state.stroke_count = 3;
+  game.state.ball_in_play = BallInPlay::at_rest;
   const platform::Counts before = host_.now();
-  golf::hole_ball();
-  EXPECT_EQ(state.player_total[2], 1);
-  EXPECT_EQ(state.strokes_table[2][4], 3);
-  EXPECT_EQ(state.player_total[1], 0);
-  EXPECT_EQ(state.ball_in_play, BallInPlay::holed);
+  golf::hole_ball(game);
+  EXPECT_EQ(game.state.player_total[2], 1);
+  EXPECT_EQ(game.state.strokes_table[2][4], 3);
+  EXPECT_EQ(game.state.player_total[1], 0);
+  EXPECT_EQ(game.state.ball_in_play, BallInPlay::holed);
   EXPECT_EQ(rows()[20], "THAT TOOK YOU 3 STROKES");
   EXPECT_EQ(rows()[21], "");
   EXPECT_EQ(host_.now() - before, platform::counts_from_ms(golf::hole_pause_ms));
   EXPECT_TRUE(host_.tones().empty());
 
   // The next hole in one: one under par, and the text one row lower.
-  state.current_hole = 5;
-  state.stroke_count = 1;
-  golf::hole_ball();
-  EXPECT_EQ(state.player_total[2], 0);
-  EXPECT_EQ(state.strokes_table[2][5], 1);
+  game.state.current_hole = 5;
+  game.state.stroke_count = 1;
+  golf::hole_ball(game);
+  EXPECT_EQ(game.state.player_total[2], 0);
+  EXPECT_EQ(game.state.strokes_table[2][5], 1);
   EXPECT_EQ(rows()[20], "");
   EXPECT_EQ(rows()[21], "A HOLE IN ONE!!!");
   EXPECT_TRUE(host_.tones().empty());
 }
 
 TEST_F(GolfCup, WithSoundTheBallFallsInFifteenTonesAndAHoleInOnePlaysTheTune) {
-  state.sound_on = 1;
-  state.current_player = 1;
-  state.current_hole = 1;
-  state.current_par = 3;
-  state.stroke_count = 1;
-  golf::hole_ball();
+  game.state.sound_on = 1;
+  game.state.current_player = 1;
+  game.state.current_hole = 1;
+  game.state.current_par = 3;
+  game.state.stroke_count = 1;
+  golf::hole_ball(game);
   std::vector<int> heard;
   for (const auto& t : host_.tones()) {
     if (t.frequency != 0) heard.push_back(t.frequency);

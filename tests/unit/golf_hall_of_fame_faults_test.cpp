@@ -39,15 +39,16 @@ const std::string end_record = "ENDOFSCORE, 99 \r\n";
 int finish_game_program(float total, std::vector<std::string>* screen = nullptr) {
   platform::HeadlessPlatform host;
   host.queue_keys({platform::KeyEvent::character(' ')});
-  const int status = services::run_program(host, golf_scoring_test::GameFolder::current(), [total] {
-    golf::state = golf::GolfState{};
-    golf::state.player_count = 1;
-    golf::state.player_names[1] = "PAT";
-    golf::state.player_total[1] = total;
-    services::set_screen_mode(1, 0);
-    golf::select_course_colours();
-    golf::show_hall_of_fame();
-  });
+  const int status =
+      services::run_program(host, golf_scoring_test::GameFolder::current(), [total](services::Machine& m) {
+        golf::Game game(m);
+        game.state.player_count = 1;
+        game.state.player_names[1] = "PAT";
+        game.state.player_total[1] = total;
+        services::set_screen_mode(m, 1, 0);
+        golf::select_course_colours(game);
+        golf::show_hall_of_fame(game);
+      });
   if (screen != nullptr) {
     for (int row = 1; row <= 25; ++row) screen->push_back(text_row(host.last_frame(), row));
   }

@@ -91,14 +91,14 @@ int finish_game(const std::string& name, float total, int notice_fd = -1, std::v
   // The key comes a second into the board's wait, which thus shows the board.
   const golf_scoring_test::FirstWait board(headless);
   NoticeWatch host(headless, notice_fd);
-  const int status = services::run_program(host, GameFolder::current(), [&] {
-    golf::state = golf::GolfState{};
-    golf::state.player_count = 1;
-    golf::state.player_names[1] = name;
-    golf::state.player_total[1] = total;
-    services::set_screen_mode(1, 0);
-    golf::select_course_colours();
-    golf::show_hall_of_fame();
+  const int status = services::run_program(host, GameFolder::current(), [&](services::Machine& m) {
+    golf::Game game(m);
+    game.state.player_count = 1;
+    game.state.player_names[1] = name;
+    game.state.player_total[1] = total;
+    services::set_screen_mode(m, 1, 0);
+    golf::select_course_colours(game);
+    golf::show_hall_of_fame(game);
   });
   if (rows != nullptr) {
     rows->assign(1, "");

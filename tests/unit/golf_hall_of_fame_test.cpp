@@ -59,9 +59,8 @@ std::string at_par(int slot, const std::string& name = " ") { return board_line(
 class GolfHallOfFame : public ::testing::Test {
  protected:
   void SetUp() override {
-    golf::state = golf::GolfState{};
-    services::set_screen_mode(1, 0);
-    golf::select_course_colours();
+    services::set_screen_mode(m, 1, 0);
+    golf::select_course_colours(game);
   }
 
   std::filesystem::path board_path() const { return dir.path() / "ZARIZ18.DAT"; }
@@ -90,10 +89,10 @@ class GolfHallOfFame : public ::testing::Test {
   void write_board(const std::string& text) const { test_support::write_file(board_path(), text + "\x1A"); }
 
   void set_players(const std::vector<Player>& players) {
-    golf::state.player_count = static_cast<float>(players.size());
+    game.state.player_count = static_cast<int>(players.size());
     for (std::size_t i = 0; i < players.size(); ++i) {
-      golf::state.player_names[i + 1] = players[i].name;
-      golf::state.player_total[i + 1] = players[i].total;
+      game.state.player_names[i + 1] = players[i].name;
+      game.state.player_total[i + 1] = players[i].total;
     }
   }
 
@@ -101,8 +100,8 @@ class GolfHallOfFame : public ::testing::Test {
   std::optional<std::vector<std::string>> finish_game(const std::vector<Player>& players) {
     set_players(players);
     FirstWait wait(host);
-    golf::show_hall_of_fame();
-    const platform::Frame& after = services::frame();
+    golf::show_hall_of_fame(game);
+    const platform::Frame& after = services::frame(m);
     EXPECT_EQ(after.mode, 1);
     EXPECT_EQ(after.palette, (std::array<std::uint8_t, 4>{9, 10, 12, 14}));
     EXPECT_TRUE(std::all_of(after.pixels.begin(), after.pixels.end(), [](std::uint8_t p) { return p == 0; }));
@@ -115,6 +114,8 @@ class GolfHallOfFame : public ::testing::Test {
   test_support::ScratchDir dir;
   platform::HeadlessPlatform host;
   services::Session session{host, dir.path()};
+  services::Machine& m = session.machine();
+  golf::Game game{m};
 };
 
 TEST_F(GolfHallOfFame, FirstGameEverWithOnePlayerOverPar) {
@@ -276,7 +277,7 @@ TEST_F(GolfHallOfFame, FailedSaveLeavesTheOldBoardWhole) {
     const rlimit small{limit, limit};
     if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(20);
     try {
-      golf::show_hall_of_fame();
+      golf::show_hall_of_fame(game);
     } catch (const services::FatalError&) {
       _exit(10);
     } catch (...) {

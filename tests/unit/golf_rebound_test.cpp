@@ -14,7 +14,6 @@
 namespace {
 
 using golf::BallInPlay;
-using golf::state;
 
 struct Cell {
   int col, row;
@@ -33,19 +32,19 @@ struct ReboundCase {
 class GolfRebound : public golf_test::GolfMachine {
  protected:
   GolfRebound() {
-    state.tee_col = 5;
-    state.tee_row = 30;
+    game.state.tee_col = 5;
+    game.state.tee_row = 30;
   }
   void hit(const ReboundCase& c) {
-    state.course_map.fill(0);
-    for (const Cell& w : c.walls) golf::set_map(static_cast<float>(w.col), static_cast<float>(w.row), 3);
-    state.ball_col = static_cast<float>(c.ball.col);
-    state.ball_row = static_cast<float>(c.ball.row);
-    state.step_col = c.step_col;
-    state.step_row = c.step_row;
-    state.shot_power = 50;
-    state.ball_in_play = BallInPlay::rolling;
-    golf::rebound_ball();
+    game.state.course_map.fill(0);
+    for (const Cell& w : c.walls) golf::set_map(game, static_cast<float>(w.col), static_cast<float>(w.row), 3);
+    game.state.ball_col = static_cast<float>(c.ball.col);
+    game.state.ball_row = static_cast<float>(c.ball.row);
+    game.state.step_col = c.step_col;
+    game.state.step_row = c.step_row;
+    game.state.shot_power = 50;
+    game.state.ball_in_play = BallInPlay::rolling;
+    golf::rebound_ball(game);
   }
 };
 
@@ -127,12 +126,12 @@ TEST_F(GolfRebound, TheStepTurnsAsTheWallsBesideTheBallDecide) {
   };
   for (const ReboundCase& c : cases) {
     hit(c);
-    EXPECT_EQ(state.step_col, c.new_col) << c.name;
-    EXPECT_EQ(state.step_row, c.new_row) << c.name;
-    EXPECT_EQ(state.ball_col, c.ends_on.col) << c.name;
-    EXPECT_EQ(state.ball_row, c.ends_on.row) << c.name;
-    EXPECT_EQ(state.ball_in_play, c.back_to_tee ? BallInPlay::at_rest : BallInPlay::rolling) << c.name;
-    EXPECT_EQ(state.shot_power, 40) << c.name;
+    EXPECT_EQ(game.state.step_col, c.new_col) << c.name;
+    EXPECT_EQ(game.state.step_row, c.new_row) << c.name;
+    EXPECT_EQ(game.state.ball_col, c.ends_on.col) << c.name;
+    EXPECT_EQ(game.state.ball_row, c.ends_on.row) << c.name;
+    EXPECT_EQ(game.state.ball_in_play, c.back_to_tee ? BallInPlay::at_rest : BallInPlay::rolling) << c.name;
+    EXPECT_EQ(game.state.shot_power, 40) << c.name;
   }
 }
 
@@ -143,20 +142,20 @@ TEST_F(GolfRebound, AHitTakesTenOfTheStrengthButLeavesANearlySpentBallTwo) {
   const ReboundCase flat{"", line(15, 9, 1, 0, 11), {20, 10}, 0, -1, 0, 1, {20, 10}};
   for (const auto& [before, after] : cases) {
     hit(flat);
-    state.shot_power = before;
-    state.step_row = -1;
-    golf::rebound_ball();
-    EXPECT_EQ(state.shot_power, after) << "from " << before;
+    game.state.shot_power = before;
+    game.state.step_row = -1;
+    golf::rebound_ball(game);
+    EXPECT_EQ(game.state.shot_power, after) << "from " << before;
   }
 }
 
 TEST_F(GolfRebound, AHitClicksOnlyWithSoundOn) {
   const ReboundCase flat{"", line(15, 9, 1, 0, 11), {20, 10}, 0, -1, 0, 1, {20, 10}};
-  state.sound_on = 0;
+  game.state.sound_on = 0;
   hit(flat);
   EXPECT_TRUE(host_.tones().empty());
 
-  state.sound_on = 1;
+  game.state.sound_on = 1;
   hit(flat);
   const auto& tones = host_.tones();
   ASSERT_EQ(tones.size(), 2u);

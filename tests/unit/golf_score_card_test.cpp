@@ -29,15 +29,14 @@ const std::string bottom = "══════╧══╧══╧══╧═�
 class GolfScoreCard : public ::testing::Test {
  protected:
   void SetUp() override {
-    golf::state = golf::GolfState{};
-    services::set_screen_mode(1, 0);
-    golf::select_course_colours();
+    services::set_screen_mode(m, 1, 0);
+    golf::select_course_colours(game);
   }
 
   // Shows the card and returns its rows 1-25 as UTF-8.
   std::vector<std::string> card() {
     FirstWait wait(host);
-    golf::show_score_card();
+    golf::show_score_card(game);
     EXPECT_TRUE(wait.seen()) << "the card waits for a key";
     std::vector<std::string> rows(1);
     if (!wait.seen()) return rows;
@@ -51,14 +50,16 @@ class GolfScoreCard : public ::testing::Test {
 
   platform::HeadlessPlatform host;
   services::Session session{host};
+  services::Machine& m = session.machine();
+  golf::Game game{m};
 };
 
 TEST_F(GolfScoreCard, OnePlayerAfterTheFirstHole) {
-  golf::state.player_count = 1;
-  golf::state.player_names[1] = "ANN";
-  golf::state.par_table[1] = 3;
-  golf::state.strokes_table[1][1] = 5;
-  golf::state.player_total[1] = 2;
+  game.state.player_count = 1;
+  game.state.player_names[1] = "ANN";
+  game.state.par_table[1] = 3;
+  game.state.strokes_table[1][1] = 5;
+  game.state.player_total[1] = 2;
   const auto rows = card();
   ASSERT_EQ(rows.size(), 26u);
   EXPECT_EQ(rows[1], header);
@@ -69,31 +70,31 @@ TEST_F(GolfScoreCard, OnePlayerAfterTheFirstHole) {
   for (int row = 6; row <= 25; ++row) EXPECT_EQ(rows[static_cast<std::size_t>(row)], "") << row;
 
   // Back on the play screen: mode 1 with its colours, cleared, the key taken.
-  const platform::Frame& f = services::frame();
+  const platform::Frame& f = services::frame(m);
   EXPECT_EQ(f.mode, 1);
   EXPECT_EQ(f.palette, (std::array<std::uint8_t, 4>{9, 10, 12, 14}));
-  EXPECT_EQ(services::cursor_row(), 1);
-  EXPECT_EQ(services::cursor_column(), 1);
+  EXPECT_EQ(services::cursor_row(m), 1);
+  EXPECT_EQ(services::cursor_column(m), 1);
   EXPECT_TRUE(std::all_of(f.pixels.begin(), f.pixels.end(), [](std::uint8_t p) { return p == 0; }));
-  EXPECT_EQ(services::poll_key(), "");
+  EXPECT_EQ(services::poll_key(m), "");
 }
 
 TEST_F(GolfScoreCard, TenPlayersWithLongShortAndEmptyNamesAndWideValues) {
-  golf::state.player_count = 10;
-  for (int hole = 1; hole <= 18; ++hole) golf::state.par_table[hole] = 3;
-  golf::state.player_names[1] = "ABCDEFGHIJ";  // cut to six
-  golf::state.player_names[2] = "AL";          // padded
-  golf::state.player_names[3] = "";            // six blanks
-  for (int hole = 1; hole <= 18; ++hole) golf::state.strokes_table[1][hole] = 12;
-  golf::state.player_total[1] = -3;
-  golf::state.strokes_table[2][1] = 105;  // too wide for its cell
-  golf::state.strokes_table[2][18] = 1;
-  golf::state.player_total[2] = -12;
-  golf::state.player_total[3] = -105;  // loses its sign
+  game.state.player_count = 10;
+  for (int hole = 1; hole <= 18; ++hole) game.state.par_table[hole] = 3;
+  game.state.player_names[1] = "ABCDEFGHIJ";  // cut to six
+  game.state.player_names[2] = "AL";          // padded
+  game.state.player_names[3] = "";            // six blanks
+  for (int hole = 1; hole <= 18; ++hole) game.state.strokes_table[1][hole] = 12;
+  game.state.player_total[1] = -3;
+  game.state.strokes_table[2][1] = 105;  // too wide for its cell
+  game.state.strokes_table[2][18] = 1;
+  game.state.player_total[2] = -12;
+  game.state.player_total[3] = -105;  // loses its sign
   for (int p = 4; p <= 10; ++p) {
-    golf::state.player_names[p] = "P" + std::to_string(p);
-    golf::state.strokes_table[p][p] = static_cast<std::int16_t>(p);
-    golf::state.player_total[p] = static_cast<float>(p - 3);
+    game.state.player_names[p] = "P" + std::to_string(p);
+    game.state.strokes_table[p][p] = static_cast<std::int16_t>(p);
+    game.state.player_total[p] = static_cast<float>(p - 3);
   }
   const auto rows = card();
   ASSERT_EQ(rows.size(), 26u);

@@ -148,14 +148,18 @@ class WatchingPlatform final : public platform::Platform {
 };
 
 // The title page as it stands when a key is already waiting: the roll ends at its first step.
-platform::Frame page_with_key_waiting() {
+// The game's state as the title left it goes to `kept` if given.
+platform::Frame page_with_key_waiting(golf::GolfState* kept = nullptr) {
   platform::HeadlessPlatform host;
   services::Session session(host);
+  auto& m = session.machine();
+  golf::Game game(m);
   host.set_script({}, platform::counts_from_ms(1000));  // an empty poll then finds no key
   host.queue_keys({platform::KeyEvent::character('a')});
-  golf::show_title();
-  EXPECT_EQ(services::poll_key(), "") << "the key that ends the title is consumed";
-  return services::frame();
+  golf::show_title(game);
+  EXPECT_EQ(services::poll_key(m), "") << "the key that ends the title is consumed";
+  if (kept != nullptr) *kept = game.state;
+  return services::frame(m);
 }
 
 bool shows_text(const platform::Frame& frame, int row, int column, std::string_view text) {
@@ -178,10 +182,10 @@ bool shows_text(const platform::Frame& frame, int row, int column, std::string_v
 int pixel(const platform::Frame& frame, int x, int y) { return frame.pixels[static_cast<std::size_t>(y * 640 + x)]; }
 
 TEST(GolfTitle, PageHasTheTextsTheLaneAndTheFlag) {
-  golf::state = golf::GolfState{};
-  const platform::Frame page = page_with_key_waiting();
+  golf::GolfState kept;
+  const platform::Frame page = page_with_key_waiting(&kept);
   EXPECT_EQ(page.mode, 2);
-  EXPECT_EQ(golf::state.draw_colour, 3);
+  EXPECT_EQ(kept.draw_colour, 3);
   EXPECT_TRUE(shows_text(page, 4, 27, "L U M A   M E M O R I A L"));
   EXPECT_TRUE(shows_text(page, 6, 29, "18 HOLE MINIATURE GOLF"));
   EXPECT_TRUE(shows_text(page, 8, 39, "3.0"));
@@ -207,23 +211,24 @@ TEST(GolfTitle, PageHasTheTextsTheLaneAndTheFlag) {
   EXPECT_EQ(pixel(page, 300 + 13, 108), 1);  // the ball at the foot of the pole
   EXPECT_EQ(pixel(page, 300 + 14, 108), 0);
   // The title keeps the ball for the game: 16 bits wide, 4 rows, the oval's rows.
-  const auto bytes = golf::state.ball_sprite.bytes();
+  const auto bytes = kept.ball_sprite.bytes();
   const std::vector<int> expected{16, 0, 4, 0, 0x0F, 0xFC, 0x3F, 0xFF, 0x3F, 0xFF, 0x0F, 0xFC};
   ASSERT_EQ(bytes.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(bytes[i], expected[i]) << i;
 }
 
 TEST(GolfTitle, EveryStepShowsTheBallOnItsPathUntilAKey) {
-  golf::state = golf::GolfState{};
   const platform::Frame page = page_with_key_waiting();
 
   constexpr std::size_t steps = 650;  // past the seventh turn
   WatchingPlatform host(&page, steps);
   {
     services::Session session(host);
-    golf::show_title();
-    EXPECT_EQ(services::poll_key(), "");
-    const platform::Frame& after = services::frame();
+    auto& m = session.machine();
+    golf::Game game(m);
+    golf::show_title(game);
+    EXPECT_EQ(services::poll_key(m), "");
+    const platform::Frame& after = services::frame(m);
     EXPECT_TRUE(std::equal(page.pixels.begin(), page.pixels.end(), after.pixels.begin()))
         << "the ball is erased and passing over the page leaves it as it was";
   }
@@ -238,12 +243,13 @@ TEST(GolfTitle, EveryStepShowsTheBallOnItsPathUntilAKey) {
 }
 
 TEST(GolfTitle, KeyWaitingBeforeTheRollEndsItWithoutShowingTheBall) {
-  golf::state = golf::GolfState{};
   const platform::Frame page = page_with_key_waiting();
   WatchingPlatform host(&page, 0);
   {
     services::Session session(host);
-    golf::show_title();
+    auto& m = session.machine();
+    golf::Game game(m);
+    golf::show_title(game);
   }
   EXPECT_TRUE(host.drawn.empty());
 }
@@ -251,9 +257,11 @@ TEST(GolfTitle, KeyWaitingBeforeTheRollEndsItWithoutShowingTheBall) {
 TEST(GolfTitle, ExtendedKeyEndsTheRollAndIsConsumedWhole) {
   platform::HeadlessPlatform host;
   services::Session session(host);
+  auto& m = session.machine();
+  golf::Game game(m);
   host.queue_keys({platform::KeyEvent::extended(platform::scan::f1), platform::KeyEvent::character('z')});
-  golf::show_title();
-  EXPECT_EQ(services::poll_key(), "z");
+  golf::show_title(game);
+  EXPECT_EQ(services::poll_key(m), "z");
 }
 
 }  // namespace

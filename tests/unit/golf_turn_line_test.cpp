@@ -17,8 +17,6 @@
 
 namespace {
 
-using golf::state;
-
 constexpr int course_pixels = 160 * golf_test::course_width;
 
 struct Wait {
@@ -37,22 +35,22 @@ class GolfTurnLine : public golf_test::GolfMachine {
   // One turn of a player of that name on a fresh course: the aim, the boss key and back, quit.
   // The waits for a key: the aim, the boss screen, the hole brought back.
   std::vector<Wait> play_turn_of(const std::string& name) {
-    state = golf::GolfState{};
+    game.state = golf::GolfState{};
     enter_course();
-    services::clear_screen();
-    golf::load_sprites();
-    state.current_hole = 1;
-    golf::load_hole(7);
-    state.player_names[1] = name;
-    state.player_count = 1;
-    state.current_player = 1;
+    services::clear_screen(m);
+    golf::load_sprites(game);
+    game.state.current_hole = 1;
+    golf::load_hole(game, 7);
+    game.state.player_names[1] = name;
+    game.state.player_count = 1;
+    game.state.current_player = 1;
     waits_.clear();
     host_.set_block_sink([this](const std::string&, platform::Counts, const platform::Frame& f) {
-      waits_.push_back({f, services::cursor_row(), services::cursor_column()});
+      waits_.push_back({f, services::cursor_row(m), services::cursor_column(m)});
     });
     type_keys({ch(' '), ch('r'), ch('q')});
-    EXPECT_THROW(golf::play_turn(), services::ProgramEnd) << name;
-    EXPECT_EQ(state.player_names[1], name);
+    EXPECT_THROW(golf::play_turn(game), services::ProgramEnd) << name;
+    EXPECT_EQ(game.state.player_names[1], name);
     return waits_;
   }
 

@@ -27,6 +27,7 @@
 #include "platform/journal/journal_format.h"
 #include "platform/journal/journal_run.h"
 #include "services/session.h"
+#include "support/busjump_machine.h"
 #include "support/test_support.h"
 #include "tools/replay/replay_core.h"
 #include "tools/replay/replay_core_script.h"
@@ -113,12 +114,13 @@ class StopAtCall final : public Platform {
  public:
   StopAtCall(Platform& inner, std::uint64_t at) : inner_(inner), at_(at) {}
   std::optional<Ride> ride;
+  const busjump::Game* game = nullptr;  // the game while it runs
   Counts now() override { return inner_.now(); }
   TimeOfDay time_of_day() override { return inner_.time_of_day(); }
   void present(const Frame& f) override { inner_.present(f); }
   std::optional<KeyEvent> take_key() override {
     if (++calls_ == at_) {
-      const auto& s = busjump::state;
+      const auto& s = game->state;
       ride = Ride{s.throttle, s.buses_cleared, s.bike_x, s.bike_y};
       throw Stop{0, "seen"};
     }
@@ -194,21 +196,22 @@ TEST_F(JournalResume, ABusRideGoesOnWithItsThrottleBusesAndPosition) {
 
   HeadlessPlatform host = ride_until(60);
   StopAtCall uninterrupted(host, seen_at);
-  busjump::busjump_main(uninterrupted, dir());
+  busjump_test::run_busjump_seen(uninterrupted, dir(), &uninterrupted.game, nullptr);
   ASSERT_TRUE(uninterrupted.ride);
   EXPECT_EQ(uninterrupted.ride->throttle, 3);
 
   std::optional<Ride> resumed;
+  services::ProgramRunner runner;
   const int status = run_journalled(
       {"busjump", "test", "Bus-Leaper", {}}, dir(), true,
       [&](Platform& journalled, const fs::path& folder) {
         StopAtCall probe(journalled, seen_at);
-        const int s = busjump::busjump_main(probe, folder);
+        const int s = busjump_test::run_busjump_seen(probe, folder, &probe.game, nullptr, &runner);
         resumed = probe.ride;
         EXPECT_TRUE(dynamic_cast<JournalPlatform&>(journalled).live());
         return s;
       },
-      services::move_session_folder);
+      [&runner](const fs::path& moved) { services::move_program_folder(runner, moved); });
   EXPECT_EQ(status, 0);
   ASSERT_TRUE(resumed);
   EXPECT_EQ(*resumed, *uninterrupted.ride);
@@ -254,13 +257,14 @@ std::string names_of(const std::string& board) {
 
 // Resumes the journal in `folder` until the game is live with its save made; its status.
 int resume_in(const fs::path& folder) {
+  services::ProgramRunner runner;
   return run_journalled(
       {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, folder, true,
       [&](Platform& host, const fs::path& in) {
         CloseWhenLive closing(dynamic_cast<JournalPlatform&>(host));
-        return golf::minigolf_main(closing, in);
+        return golf::run_minigolf(closing, in, runner);
       },
-      services::move_session_folder);
+      [&runner](const fs::path& moved) { services::move_program_folder(runner, moved); });
 }
 
 // The child process of the crash test below: it resumes the folder it is given, and the
@@ -599,13 +603,14 @@ TEST_F(JournalResume, AJournalThatCannotBeResumedIsRefusedAndTheFolderLeftAlone)
     const auto before = folder();
     bool played = false;
     testing::internal::CaptureStderr();
+    const services::ProgramRunner runner;
     const int status = run_journalled(
         {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, dir(), true,
         [&](Platform&, const fs::path&) {
           played = true;
           return 0;
         },
-        services::move_session_folder);
+        [&runner](const fs::path& moved) { services::move_program_folder(runner, moved); });
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1) << c.what;
     EXPECT_FALSE(played) << c.what;
@@ -633,8 +638,10 @@ TEST_F(JournalResume, AJournalThatCannotBeKeptCostsOnlyTheJournal) {
       return 0;
     };
     const JournalledProgram minigolf{"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}};
+    const services::ProgramRunner runner;
+    const auto move = [&runner](const fs::path& moved) { services::move_program_folder(runner, moved); };
     testing::internal::CaptureStderr();
-    EXPECT_EQ(run_journalled(minigolf, dir(), false, game, services::move_session_folder), 0);
+    EXPECT_EQ(run_journalled(minigolf, dir(), false, game, move), 0);
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(played);
     EXPECT_NE(said.find("this game keeps no journal"), std::string::npos) << said;
@@ -642,7 +649,7 @@ TEST_F(JournalResume, AJournalThatCannotBeKeptCostsOnlyTheJournal) {
 
     played = false;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(run_journalled(minigolf, dir(), true, game, services::move_session_folder), 1);
+    EXPECT_EQ(run_journalled(minigolf, dir(), true, game, move), 1);
     said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(played);
     EXPECT_NE(said.find("cannot resume"), std::string::npos) << said;

@@ -125,15 +125,16 @@ TEST_F(JournalWindow, AGameKilledInAHoleAndResumedEndsAsIfNeverStopped) {
   ASSERT_EQ(keys_recorded, ann_on_18 + 1);
   ASSERT_FALSE(fs::exists(in_dir("ZARIZ18.DAT")));
 
+  services::ProgramRunner runner;
   const int status = run_journalled(
       {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, dir_.path(), true,
       [&](Platform& host, const fs::path& folder) {
         auto& journalled = dynamic_cast<JournalPlatform&>(host);
         Driver driver(host, 1, [&] { return journalled.live(); });
         driver.start_typing(keys.substr(ann_on_18 + 1));
-        return golf::minigolf_main(driver, folder);
+        return golf::run_minigolf(driver, folder, runner);
       },
-      services::move_session_folder);
+      [&runner](const fs::path& moved) { services::move_program_folder(runner, moved); });
   EXPECT_EQ(status, 0);
   const std::string resumed_board = test_support::read_file(in_dir("ZARIZ18.DAT"));
   EXPECT_TRUE(journal::parse(journal::read_file(in_dir("minigolf.journal"))).finished());

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "golf/state.h"
 #include "golf/title.h"
 #include "platform/render.h"
 #include "platform/speaker.h"
@@ -360,7 +361,10 @@ TEST_F(SdlPlatformTest, TheTitleRunsAheadAtMostAFrameAndTakesAKeyWithinOne) {
     watched.frames_at_press = p.draw_stats().frames;
     pressed = true;
   });
-  const int status = services::run_program(watched, [] { golf::show_title(); });
+  const int status = services::run_program(watched, [](services::Machine& m) {
+    golf::Game game(m);
+    golf::show_title(game);
+  });
   typist.join();
   EXPECT_EQ(status, 0);
   ASSERT_TRUE(pressed);

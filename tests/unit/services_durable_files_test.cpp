@@ -52,7 +52,7 @@ class DurableFilesTest : public ::testing::Test {
   DurableFilesTest() { host.folder = scratch_.path(); }
   void TearDown() override {
     try {
-      services::close_all_files();
+      services::close_all_files(m);
     } catch (const services::FatalError&) {
       // A test that made the store refuse has seen its error already.
     }
@@ -61,43 +61,33 @@ class DurableFilesTest : public ::testing::Test {
   test_support::ScratchDir scratch_;
   StoringHost host;
   services::Session session{host, scratch_.path()};
+  services::Machine& m = session.machine();
 };
 
 const std::string end_mark(1, '\x1a');
 
 TEST_F(DurableFilesTest, AClosedFileIsStoredWholeBeforeCloseReturns) {
-  services::open_output(1, "ZARIZ18.TMP");
-  services::write_fields(1, {"ANN", ",", 2}, true);
+  services::open_output(m, 1, "ZARIZ18.TMP");
+  services::write_fields(m, 1, {"ANN", ",", 2}, true);
   EXPECT_TRUE(host.stored.empty()) << "nothing is complete before the close";
-  services::close_file(1);
+  services::close_file(m, 1);
   ASSERT_EQ(host.stored.size(), 1u);
   EXPECT_EQ(host.stored[0].at("ZARIZ18.TMP"), "ANN, 2 \r\n" + end_mark);
 
   // Reading changes nothing that needs storing.
-  services::open_input(2, "ZARIZ18.TMP");
-  services::close_file(2);
+  services::open_input(m, 2, "ZARIZ18.TMP");
+  services::close_file(m, 2);
   EXPECT_EQ(host.stored.size(), 1u);
 }
 
-TEST_F(DurableFilesTest, ARenameIsStoredBeforeItReturns) {
-  services::open_output(1, "ZARIZ18.TMP");
-  services::write_fields(1, {"BOB"}, true);
-  services::close_file(1);
-  services::rename_file("ZARIZ18.TMP", "ZARIZ18.DAT");
-  ASSERT_EQ(host.stored.size(), 2u);
-  const auto& last = host.stored.back();
-  EXPECT_FALSE(last.contains("ZARIZ18.TMP"));
-  EXPECT_EQ(last.at("ZARIZ18.DAT"), "BOB\r\n" + end_mark);
-}
-
 TEST_F(DurableFilesTest, AReplacedFileIsStoredBeforeTheReplacementReturns) {
-  services::open_output(1, "ZARIZ18.DAT");
-  services::write_fields(1, {"OLD"}, true);
-  services::close_file(1);
+  services::open_output(m, 1, "ZARIZ18.DAT");
+  services::write_fields(m, 1, {"OLD"}, true);
+  services::close_file(m, 1);
   const auto stores_before = host.stored.size();
-  services::open_replacement(1, "ZARIZ18.DAT");
-  services::write_fields(1, {"NEW"}, true);
-  services::commit_replacement(1);
+  services::open_replacement(m, 1, "ZARIZ18.DAT");
+  services::write_fields(m, 1, {"NEW"}, true);
+  services::commit_replacement(m, 1);
   ASSERT_GT(host.stored.size(), stores_before);
   const auto& last = host.stored.back();
   EXPECT_EQ(last.at("ZARIZ18.DAT"), "NEW\r\n" + end_mark);
@@ -106,10 +96,9 @@ TEST_F(DurableFilesTest, AReplacedFileIsStoredBeforeTheReplacementReturns) {
 
 TEST_F(DurableFilesTest, AStoreThatRefusesIsADiskFull) {
   host.accepts = false;
-  services::open_output(1, "ZARIZ18.TMP");
-  services::write_fields(1, {"ANN"}, true);
-  EXPECT_EQ(fatal_message([] { services::close_file(1); }), "Disk full");
-  EXPECT_EQ(fatal_message([] { services::rename_file("ZARIZ18.TMP", "ZARIZ18.DAT"); }), "Disk full");
+  services::open_output(m, 1, "ZARIZ18.TMP");
+  services::write_fields(m, 1, {"ANN"}, true);
+  EXPECT_EQ(fatal_message([&] { services::close_file(m, 1); }), "Disk full");
 }
 
 }  // namespace

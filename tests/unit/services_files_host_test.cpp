@@ -49,13 +49,13 @@ std::vector<std::string> names_in(const fs::path& folder) {
 
 class HostFilesTest : public services_test::FolderMachineTest {
  protected:
-  void TearDown() override { services::close_all_files(); }
+  void TearDown() override { services::close_all_files(m); }
   fs::path at(const std::string& name) const { return scratch_.path() / name; }
   void put(const std::string& name, const std::string& bytes) const { test_support::write_file(at(name), bytes); }
   std::string got(const std::string& name) const { return test_support::read_file(at(name)); }
   void write_replacement(const std::string& name, const std::string& text) {
-    services::open_replacement(1, name);
-    services::write_fields(1, {text}, true);
+    services::open_replacement(m, 1, name);
+    services::write_fields(m, 1, {text}, true);
   }
 
  private:
@@ -68,10 +68,10 @@ TEST_F(HostFilesTest, OnlyARegularFileIsOpened) {
   fs::create_symlink("/dev/zero", at("ZERO.DAT"));
   fs::create_directory(at("FOLDER.DAT"));
   const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> opens{
-      {"input", [](const std::string& name) { services::open_input(1, name); }},
-      {"output", [](const std::string& name) { services::open_output(1, name); }},
-      {"append", [](const std::string& name) { services::open_append(1, name); }},
-      {"replacement", [](const std::string& name) { services::open_replacement(1, name); }},
+      {"input", [this](const std::string& name) { services::open_input(m, 1, name); }},
+      {"output", [this](const std::string& name) { services::open_output(m, 1, name); }},
+      {"append", [this](const std::string& name) { services::open_append(m, 1, name); }},
+      {"replacement", [this](const std::string& name) { services::open_replacement(m, 1, name); }},
   };
   // A blocked open would hang the test: the alarm ends it as a failure instead.
   alarm(60);
@@ -80,7 +80,7 @@ TEST_F(HostFilesTest, OnlyARegularFileIsOpened) {
       const Failure f = failure_of([&] { open(name); });
       EXPECT_EQ(f.message, "Path/File access error") << name << " for " << mode;
       EXPECT_EQ(f.file.rfind(name, 0), 0u) << f.file;
-      services::close_all_files();
+      services::close_all_files(m);
     }
   }
   alarm(0);
@@ -99,28 +99,27 @@ TEST_F(HostFilesTest, EveryRefusalNamesTheFile) {
     const char* message;
     const char* file;
   } cases[] = {
-      {"missing", [] { services::open_input(1, "HOLE19.DAT"); }, "File not found", "HOLE19.DAT"},
-      {"too large", [] { services::open_input(1, "BIG.DAT"); }, "File too large", "BIG.DAT"},
+      {"missing", [this] { services::open_input(m, 1, "HOLE19.DAT"); }, "File not found", "HOLE19.DAT"},
+      {"too large", [this] { services::open_input(m, 1, "BIG.DAT"); }, "File too large", "BIG.DAT"},
       {"past the end",
        [&] {
-         services::open_input(1, "SHORT.DAT");
-         services::read_fields(1, {&n, &n});
+         services::open_input(m, 1, "SHORT.DAT");
+         services::read_fields(m, 1, {&n, &n});
        },
        "Input past end", "SHORT.DAT"},
       {"overflow",
        [&] {
          put("HUGE.DAT", "9E99\r\n");
-         services::open_input(1, "HUGE.DAT");
-         services::read_fields(1, {&n});
+         services::open_input(m, 1, "HUGE.DAT");
+         services::read_fields(m, 1, {&n});
        },
        "Overflow", "HUGE.DAT"},
-      {"delete missing", [] { services::delete_file("NONE.DAT"); }, "File not found", "NONE.DAT"},
   };
   for (const auto& c : cases) {
     const Failure f = failure_of(c.action);
     EXPECT_EQ(f.message, c.message) << c.what;
     EXPECT_EQ(f.file, c.file) << c.what;
-    services::close_all_files();
+    services::close_all_files(m);
   }
 }
 
@@ -130,19 +129,19 @@ TEST_F(HostFilesTest, ADanglingLinkIsRefusedWithWhereItLeads) {
   fs::create_directory(at("elsewhere"));
   fs::create_symlink(missing, at("GONE.DAT"));
   const std::vector<std::function<void()>> actions{
-      [] { services::open_input(1, "GONE.DAT"); },
-      [] { services::open_output(1, "GONE.DAT"); },
-      [] { services::open_append(1, "GONE.DAT"); },
-      [] { services::open_replacement(1, "GONE.DAT"); },
-      [] { [[maybe_unused]] const auto held = services::lock_for_update("GONE.DAT", {}); },
-      [] { services::set_aside("GONE.DAT", "GONE.BAD"); },
+      [this] { services::open_input(m, 1, "GONE.DAT"); },
+      [this] { services::open_output(m, 1, "GONE.DAT"); },
+      [this] { services::open_append(m, 1, "GONE.DAT"); },
+      [this] { services::open_replacement(m, 1, "GONE.DAT"); },
+      [&] { [[maybe_unused]] const auto held = services::lock_for_update(m, "GONE.DAT", {}); },
+      [this] { services::set_aside(m, "GONE.DAT", "GONE.BAD"); },
   };
   for (std::size_t i = 0; i < actions.size(); ++i) {
     const Failure f = failure_of(actions[i]);
     EXPECT_EQ(f.message, "Path not found") << "action " << i;
     EXPECT_NE(f.file.find("GONE.DAT"), std::string::npos) << f.file;
     EXPECT_NE(f.file.find(missing.string()), std::string::npos) << f.file;
-    services::close_all_files();
+    services::close_all_files(m);
   }
   EXPECT_TRUE(fs::is_empty(at("elsewhere")));
 }
@@ -151,18 +150,18 @@ TEST_F(HostFilesTest, AReplacementTakesThePlaceOfTheFileOnlyWhenCommitted) {
   put("BOARD.DAT", "old\r\n\x1a");
   write_replacement("BOARD.DAT", "dropped");
   EXPECT_EQ(names_in(scratch_.path()).size(), 2u) << "the new text has a file of its own";
-  services::close_file(1);
+  services::close_file(m, 1);
   EXPECT_EQ(got("BOARD.DAT"), "old\r\n\x1a");
   EXPECT_EQ(names_in(scratch_.path()), std::vector<std::string>{"BOARD.DAT"});
 
   write_replacement("BOARD.DAT", "new");
-  services::commit_replacement(1);
+  services::commit_replacement(m, 1);
   EXPECT_EQ(got("BOARD.DAT"), "new\r\n\x1a");
   EXPECT_EQ(names_in(scratch_.path()), std::vector<std::string>{"BOARD.DAT"});
 
   // A program that ends before the commit leaves the old text.
   write_replacement("BOARD.DAT", "never");
-  services::close_all_files();
+  services::close_all_files(m);
   EXPECT_EQ(got("BOARD.DAT"), "new\r\n\x1a");
   EXPECT_EQ(names_in(scratch_.path()), std::vector<std::string>{"BOARD.DAT"});
 }
@@ -175,9 +174,9 @@ TEST_F(HostFilesTest, AReplacementLeavesPlantedFilesAlone) {
   for (const bool commit : {false, true}) {
     write_replacement("BOARD.DAT", "new");
     if (commit) {
-      services::commit_replacement(1);
+      services::commit_replacement(m, 1);
     } else {
-      services::close_file(1);
+      services::close_file(m, 1);
     }
   }
   EXPECT_EQ(got("BOARD.DAT"), "new\r\n\x1a");
@@ -193,15 +192,15 @@ TEST_F(HostFilesTest, ALinkedFileIsUpdatedAtItsTarget) {
   fs::permissions(shared / "board.txt", fs::perms(0640));
   fs::create_symlink(shared / "board.txt", at("BOARD.DAT"));
 
-  services::open_append(1, "BOARD.DAT");
-  services::write_fields(1, {"more"}, true);
-  services::close_file(1);
+  services::open_append(m, 1, "BOARD.DAT");
+  services::write_fields(m, 1, {"more"}, true);
+  services::close_file(m, 1);
   EXPECT_EQ(test_support::read_file(shared / "board.txt"), "old\r\nmore\r\n\x1a");
 
   {
-    const services::FileLock lock = services::lock_for_update("BOARD.DAT", {});
+    const services::FileLock lock = services::lock_for_update(m, "BOARD.DAT", {});
     write_replacement("BOARD.DAT", "new");
-    services::commit_replacement(1);
+    services::commit_replacement(m, 1);
   }
   EXPECT_TRUE(fs::is_symlink(at("BOARD.DAT")));
   EXPECT_EQ(test_support::read_file(shared / "board.txt"), "new\r\n\x1a");
@@ -209,7 +208,7 @@ TEST_F(HostFilesTest, ALinkedFileIsUpdatedAtItsTarget) {
   EXPECT_EQ(names_in(shared), (std::vector<std::string>{"board.LCK", "board.txt"}));
   EXPECT_EQ(names_in(scratch_.path()), (std::vector<std::string>{"BOARD.DAT", "shared"}));
 
-  ASSERT_TRUE(services::set_aside("BOARD.DAT", "BOARD.BAD"));
+  ASSERT_TRUE(services::set_aside(m, "BOARD.DAT", "BOARD.BAD"));
   EXPECT_EQ(test_support::read_file(shared / "BOARD.BAD"), "new\r\n\x1a");
   EXPECT_EQ(test_support::read_file(shared / "board.txt"), "");
   EXPECT_TRUE(fs::is_symlink(at("BOARD.DAT")));
@@ -224,7 +223,7 @@ TEST_F(HostFilesTest, AReplacementRemovesPrivateFilesLeftByACrash) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
   write_replacement("BOARD.DAT", "new");
-  services::commit_replacement(1);
+  services::commit_replacement(m, 1);
   close(held);
   EXPECT_EQ(got("BOARD.DAT"), "new\r\n\x1a");
   EXPECT_EQ(names_in(scratch_.path()),
@@ -233,11 +232,11 @@ TEST_F(HostFilesTest, AReplacementRemovesPrivateFilesLeftByACrash) {
 
 TEST_F(HostFilesTest, SettingAsideNeverReplacesAKeptFile) {
   put("BOARD.DAT", "first");
-  ASSERT_TRUE(services::set_aside("BOARD.DAT", "BOARD.BAD"));
+  ASSERT_TRUE(services::set_aside(m, "BOARD.DAT", "BOARD.BAD"));
   EXPECT_EQ(got("BOARD.BAD"), "first");
   EXPECT_EQ(got("BOARD.DAT"), "");
   put("BOARD.DAT", "second");
-  EXPECT_FALSE(services::set_aside("BOARD.DAT", "BOARD.BAD"));
+  EXPECT_FALSE(services::set_aside(m, "BOARD.DAT", "BOARD.BAD"));
   EXPECT_EQ(got("BOARD.BAD"), "first");
   EXPECT_EQ(got("BOARD.DAT"), "second");
 }
@@ -269,7 +268,8 @@ TEST(HostFilesWait, ASecondUpdateWaitsAsLongAsTheFirstHoldsItOrTheUserGivesUp) {
   const auto at = [&](const std::string& name) { return scratch.path() / name; };
   platform::HeadlessPlatform host;
   VirtualClock clock(host);
-  const services::Session session(clock, scratch.path());
+  services::Session session(clock, scratch.path());
+  auto& m = session.machine();
   int notices = 0;
   const services::LockWait wait{std::chrono::milliseconds(1000), [&notices] { ++notices; }};
   int other = open(at("BOARD.LCK").c_str(), O_RDWR | O_CREAT, 0644);
@@ -281,7 +281,7 @@ TEST(HostFilesWait, ASecondUpdateWaitsAsLongAsTheFirstHoldsItOrTheUserGivesUp) {
     if (label == "release") close(std::exchange(other, -1));
   });
   {
-    const services::FileLock second = services::lock_for_update("BOARD.DAT", wait);
+    const services::FileLock second = services::lock_for_update(m, "BOARD.DAT", wait);
     EXPECT_GE(host.now(), released_at);
     EXPECT_LT(host.now(), released_at + platform::counts_from_ms(100));
     EXPECT_EQ(notices, 1);
@@ -292,7 +292,7 @@ TEST(HostFilesWait, ASecondUpdateWaitsAsLongAsTheFirstHoldsItOrTheUserGivesUp) {
   const platform::Counts esc_at = host.now() + platform::counts_from_ms(3000);
   host.set_script({{esc_at, platform::KeyEvent::character(platform::give_up_key), ""}}, services_test::forever);
   try {
-    [[maybe_unused]] const auto given_up = services::lock_for_update("BOARD.DAT", wait);
+    [[maybe_unused]] const auto given_up = services::lock_for_update(m, "BOARD.DAT", wait);
     ADD_FAILURE() << "the wait ended without the hold or an Esc";
   } catch (const platform::Stop& stop) {
     EXPECT_NE(stop.reason.find("given up"), std::string::npos) << stop.reason;
@@ -308,19 +308,19 @@ TEST(HostFilesWait, ASecondUpdateWaitsAsLongAsTheFirstHoldsItOrTheUserGivesUp) {
 TEST_F(HostFilesTest, ALockFileThatCannotBeHeldIsNamed) {
   fs::create_directory(at("BOARD.LCK"));
   const Failure folder =
-      failure_of([] { [[maybe_unused]] const auto held = services::lock_for_update("BOARD.DAT", {}); });
+      failure_of([&] { [[maybe_unused]] const auto held = services::lock_for_update(m, "BOARD.DAT", {}); });
   EXPECT_EQ(folder.message, "Path/File access error");
   EXPECT_EQ(folder.file, "BOARD.LCK (not a plain file)");
   fs::remove(at("BOARD.LCK"));
   ASSERT_EQ(mkfifo(at("BOARD.LCK").c_str(), 0644), 0);
   const Failure fifo =
-      failure_of([] { [[maybe_unused]] const auto held = services::lock_for_update("BOARD.DAT", {}); });
+      failure_of([&] { [[maybe_unused]] const auto held = services::lock_for_update(m, "BOARD.DAT", {}); });
   EXPECT_EQ(fifo.file, "BOARD.LCK (not a plain file)");
   fs::remove(at("BOARD.LCK"));
   if (geteuid() != 0) {  // root may write into any folder
     fs::permissions(scratch_.path(), fs::perms(0555));
     const Failure read_only =
-        failure_of([] { [[maybe_unused]] const auto held = services::lock_for_update("BOARD.DAT", {}); });
+        failure_of([&] { [[maybe_unused]] const auto held = services::lock_for_update(m, "BOARD.DAT", {}); });
     fs::permissions(scratch_.path(), fs::perms(0755));
     EXPECT_EQ(read_only.message, "Path/File access error");
     EXPECT_EQ(read_only.file, "BOARD.LCK");
@@ -331,7 +331,7 @@ TEST_F(HostFilesTest, ALockFileThatCannotBeHeldIsNamed) {
 TEST_F(HostFilesTest, AReadOnlyLockFileStillLocks) {
   put("BOARD.LCK", "");
   fs::permissions(at("BOARD.LCK"), fs::perms(0444));
-  const services::FileLock held = services::lock_for_update("BOARD.DAT", {});
+  const services::FileLock held = services::lock_for_update(m, "BOARD.DAT", {});
   const int other = open(at("BOARD.LCK").c_str(), O_RDONLY);
   ASSERT_GE(other, 0);
   EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);

@@ -29,23 +29,23 @@ class KeyboardTest : public MachineTest {
 };
 
 TEST_F(KeyboardTest, PollKeyGivesCharactersAndExtendedKeysWithoutWaiting) {
-  EXPECT_EQ(services::poll_key(), "");
+  EXPECT_EQ(services::poll_key(m), "");
   EXPECT_GT(host.now(), 0);  // an empty poll lets the back end's time pass
   host.queue_keys(keys("a{up}{break}"));
-  EXPECT_EQ(services::poll_key(), "\x03");  // the break request comes before the buffer
-  EXPECT_EQ(services::poll_key(), "a");
-  EXPECT_EQ(services::poll_key(), std::string({'\0', 72}));
-  EXPECT_EQ(services::poll_key(), "");
-  EXPECT_EQ(row_trimmed(1), "");  // nothing is echoed
+  EXPECT_EQ(services::poll_key(m), "\x03");  // the break request comes before the buffer
+  EXPECT_EQ(services::poll_key(m), "a");
+  EXPECT_EQ(services::poll_key(m), std::string({'\0', 72}));
+  EXPECT_EQ(services::poll_key(m), "");
+  EXPECT_EQ(row_trimmed(m, 1), "");  // nothing is echoed
 }
 
 TEST_F(KeyboardTest, WaitKeysGivesOneCharacterPerKey) {
   host.queue_keys(keys("{up}x{f1}"));
-  EXPECT_EQ(services::wait_keys(1), std::string(1, '\0'));
-  EXPECT_EQ(services::wait_keys(2), std::string("x\0", 2));
+  EXPECT_EQ(services::wait_keys(m, 1), std::string(1, '\0'));
+  EXPECT_EQ(services::wait_keys(m, 2), std::string("x\0", 2));
   host.queue_keys(keys("{break}"));
-  EXPECT_EQ(services::wait_keys(1), "\x03");
-  EXPECT_EQ(row_trimmed(1), "");
+  EXPECT_EQ(services::wait_keys(m, 1), "\x03");
+  EXPECT_EQ(row_trimmed(m, 1), "");
 }
 
 TEST(KeyboardWait, WaitKeysSleepsUntilAKeyArrives) {
@@ -59,7 +59,8 @@ TEST(KeyboardWait, WaitKeysSleepsUntilAKeyArrives) {
     cursor_shown = frame.cursor.shown;
   });
   services::Session session(host);
-  EXPECT_EQ(services::wait_keys(1), "q");
+  auto& m = session.machine();
+  EXPECT_EQ(services::wait_keys(m, 1), "q");
   EXPECT_EQ(host.now(), second);
   EXPECT_EQ(blocks, std::vector<std::string>{"wait 1"});
   EXPECT_FALSE(cursor_shown);
@@ -67,22 +68,22 @@ TEST(KeyboardWait, WaitKeysSleepsUntilAKeyArrives) {
 
 TEST_F(KeyboardTest, FlushDropsTypedKeysButNotABreak) {
   host.queue_keys(keys("abc"));
-  services::flush_keyboard();
-  EXPECT_EQ(services::poll_key(), "");
+  services::flush_keyboard(m);
+  EXPECT_EQ(services::poll_key(m), "");
   host.queue_keys(keys("a{break}b"));
-  services::flush_keyboard();
-  EXPECT_EQ(services::poll_key(), "\x03");
-  EXPECT_EQ(services::poll_key(), "");
+  services::flush_keyboard(m);
+  EXPECT_EQ(services::poll_key(m), "\x03");
+  EXPECT_EQ(services::poll_key(m), "");
   host.queue_keys(keys("z"));
-  EXPECT_EQ(services::poll_key(), "z");
+  EXPECT_EQ(services::poll_key(m), "z");
 }
 
 TEST_F(KeyboardTest, TheTypeAheadBufferHoldsFifteenKeys) {
   host.queue_keys(keys("abcdefghijklmnopqrst"));
-  EXPECT_EQ(services::wait_keys(1), "a");  // all twenty arrive at once; five are lost
+  EXPECT_EQ(services::wait_keys(m, 1), "a");  // all twenty arrive at once; five are lost
   host.queue_keys(keys("u"));
   std::string rest;
-  for (std::string key = services::poll_key(); !key.empty(); key = services::poll_key()) rest += key;
+  for (std::string key = services::poll_key(m); !key.empty(); key = services::poll_key(m)) rest += key;
   EXPECT_EQ(rest, "bcdefghijklmnou");
 }
 

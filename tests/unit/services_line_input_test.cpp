@@ -30,7 +30,7 @@ class LineInputTest : public MachineTest {
   // The keys arrive one timer count apart, so the type-ahead buffer never overflows.
   std::string type_line(std::string_view script, std::string_view prompt = "? ") {
     host.set_script(timed(script, 1, host.now()), forever);
-    return services::input_line(prompt);
+    return services::input_line(m, prompt);
   }
   int warning_beeps() const {
     int beeps = 0;
@@ -79,13 +79,13 @@ TEST_F(LineInputTest, EditingKeys) {
   };
   for (const auto& c : cases) {
     const std::size_t tones_before = host.tones().size();
-    services::clear_screen();
+    services::clear_screen(m);
     EXPECT_EQ(type_line(c.script), c.line) << c.script;
     std::string shown = "? " + c.line;
     shown.erase(shown.find_last_not_of(' ') + 1);
-    EXPECT_EQ(row_trimmed(1), shown) << c.script;
-    EXPECT_EQ(services::cursor_row(), 2) << c.script;
-    EXPECT_EQ(services::cursor_column(), 1) << c.script;
+    EXPECT_EQ(row_trimmed(m, 1), shown) << c.script;
+    EXPECT_EQ(services::cursor_row(m), 2) << c.script;
+    EXPECT_EQ(services::cursor_column(m), 1) << c.script;
     EXPECT_EQ(host.tones().size() - tones_before, static_cast<std::size_t>(2 * c.beeps)) << c.script;
   }
 }
@@ -101,54 +101,54 @@ TEST_F(LineInputTest, TheLineHoldsAtMost255Characters) {
   EXPECT_EQ(tones[1].frequency, 500);
   EXPECT_EQ(tones[1].length, platform::counts_per_tick);
   EXPECT_EQ(tones[1].start, tones[0].start + platform::counts_per_tick);
-  EXPECT_EQ(row_text(4).substr(0, 16), std::string(15, 'x') + ' ');
+  EXPECT_EQ(row_text(m, 4).substr(0, 16), std::string(15, 'x') + ' ');
 }
 
 TEST_F(LineInputTest, ATabThatWouldReachTheLimitIsRefused) {
   EXPECT_EQ(type_line(std::string(250, 'x') + "{tab}{enter}", ""), std::string(250, 'x'));
   EXPECT_EQ(warning_beeps(), 1);
-  services::clear_screen();
+  services::clear_screen(m);
   EXPECT_EQ(type_line(std::string(246, 'x') + "{tab}{enter}", ""), std::string(246, 'x') + ' ');
   EXPECT_EQ(warning_beeps(), 1);
 }
 
 TEST_F(LineInputTest, ThePromptIsPrintedWithoutFitting) {
-  services::locate(1, 78);
+  services::locate(m, 1, 78);
   EXPECT_EQ(type_line("x{enter}", "Name? "), "x");
-  EXPECT_EQ(row_text(1).substr(77), "Nam");
-  EXPECT_EQ(row_trimmed(2), "e? x");
+  EXPECT_EQ(row_text(m, 1).substr(77), "Nam");
+  EXPECT_EQ(row_trimmed(m, 2), "e? x");
 }
 
 TEST_F(LineInputTest, EchoWrapsAndScrollsAndEditsFollowTheLine) {
-  services::locate(5, 1);
-  services::print_text("r5");
-  services::locate(25, 1);
-  services::print_text("r25");
-  services::locate(24, 77);
+  services::locate(m, 5, 1);
+  services::print_text(m, "r5");
+  services::locate(m, 25, 1);
+  services::print_text(m, "r25");
+  services::locate(m, 24, 77);
   host.queue_keys(keys("abcd{left}{left}{left}{del}"));
   host.set_script(timed("{enter}", 1), forever);
   std::string shown_while_waiting;
   host.set_block_sink([&](const std::string&, Counts, const platform::Frame&) {
-    shown_while_waiting = row_text(23).substr(76) + "|" + row_trimmed(24);
+    shown_while_waiting = row_text(m, 23).substr(76) + "|" + row_trimmed(m, 24);
   });
-  EXPECT_EQ(services::input_line("? "), "acd");
+  EXPECT_EQ(services::input_line(m, "? "), "acd");
   // One scroll for the wrap at column 80 of row 24; the redraw after Del did not add another.
   EXPECT_EQ(shown_while_waiting, "? ac|d");
   // Enter ends the line behind its last character: one more scroll.
-  EXPECT_EQ(row_trimmed(3), "r5");
-  EXPECT_EQ(row_text(22).substr(76), "? ac");
-  EXPECT_EQ(row_trimmed(23), "d");
-  EXPECT_EQ(row_trimmed(24), "");
-  EXPECT_EQ(row_trimmed(25), "r25");
-  EXPECT_EQ(services::cursor_row(), 24);
-  EXPECT_EQ(services::cursor_column(), 1);
+  EXPECT_EQ(row_trimmed(m, 3), "r5");
+  EXPECT_EQ(row_text(m, 22).substr(76), "? ac");
+  EXPECT_EQ(row_trimmed(m, 23), "d");
+  EXPECT_EQ(row_trimmed(m, 24), "");
+  EXPECT_EQ(row_trimmed(m, 25), "r25");
+  EXPECT_EQ(services::cursor_row(m), 24);
+  EXPECT_EQ(services::cursor_column(m), 1);
 }
 
 TEST_F(LineInputTest, EscapeErasesAWrappedLine) {
-  services::locate(3, 75);
+  services::locate(m, 3, 75);
   EXPECT_EQ(type_line("abcdefgh{esc}z{enter}"), "z");
-  EXPECT_EQ(row_trimmed(3), std::string(74, ' ') + "? z");
-  EXPECT_EQ(row_trimmed(4), "");
+  EXPECT_EQ(row_trimmed(m, 3), std::string(74, ' ') + "? z");
+  EXPECT_EQ(row_trimmed(m, 4), "");
 }
 
 TEST(LineInputCursor, TheTextCursorIsShownOnlyWhileWaiting) {
@@ -162,9 +162,10 @@ TEST(LineInputCursor, TheTextCursorIsShownOnlyWhileWaiting) {
                       (c.insert ? " insert" : ""));
   });
   services::Session session(host);
-  EXPECT_EQ(services::input_line("? "), "a");
+  auto& m = session.machine();
+  EXPECT_EQ(services::input_line(m, "? "), "a");
   EXPECT_EQ(cursors, (std::vector<std::string>{"1 1,3", "1 1,4", "1 1,4 insert"}));
-  EXPECT_FALSE(services::frame().cursor.shown);
+  EXPECT_FALSE(services::frame(m).cursor.shown);
 }
 
 TEST(LineInputCursor, GraphicsModesShowAnExclusiveOrMark) {
@@ -178,17 +179,18 @@ TEST(LineInputCursor, GraphicsModesShowAnExclusiveOrMark) {
     marks.push_back(column);
   });
   services::Session session(host);
+  auto& m = session.machine();
   for (const int mode : {1, 2}) {
     marks.clear();
-    services::set_screen_mode(mode);
-    services::print_text("a");
+    services::set_screen_mode(m, mode);
+    services::print_text(m, "a");
     if (mode == 2) host.set_script(timed("{ins}{enter}", step, host.now()), forever);
-    EXPECT_EQ(services::input_line(""), "");
+    EXPECT_EQ(services::input_line(m, ""), "");
     const int mark = mode == 1 ? 3 : 1;
     ASSERT_EQ(marks.size(), 2U) << "mode " << mode;
     EXPECT_EQ(marks[0], std::vector<int>(8, mark)) << "mode " << mode;
     EXPECT_EQ(marks[1], (std::vector<int>{0, 0, 0, 0, mark, mark, mark, mark})) << "mode " << mode;
-    for (int y = 0; y < 8; ++y) EXPECT_EQ(pixel_at(8, y), 0) << "mode " << mode;  // removed again
+    for (int y = 0; y < 8; ++y) EXPECT_EQ(pixel_at(m, 8, y), 0) << "mode " << mode;  // removed again
   }
 }
 
@@ -198,19 +200,18 @@ TEST(LineInputBreak, BreakEndsTheProgramAsAFatalError) {
     host.set_script(timed(std::string("abc{left}") + stop, 1), forever);
     bool returned = false;
     testing::internal::CaptureStderr();
-    const int status = services::run_program(host, [&] {
-      services::set_screen_mode(0, 1);
-      services::input_line("? ");
+    const int status = services::run_program(host, [&](services::Machine& m) {
+      services::set_screen_mode(m, 0, 1);
+      services::input_line(m, "? ");
       returned = true;
     });
     const std::string error_output = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1) << stop;
     EXPECT_FALSE(returned);
-    EXPECT_EQ(row_trimmed(1), "? abc");
-    EXPECT_EQ(row_trimmed(2), "*Break*");
-    EXPECT_EQ(row_trimmed(3), "");
+    EXPECT_EQ(row_trimmed(host.last_frame(), 1), "? abc");
+    EXPECT_EQ(row_trimmed(host.last_frame(), 2), "*Break*");
+    EXPECT_EQ(row_trimmed(host.last_frame(), 3), "");
     EXPECT_EQ(error_output, "*Break*\n");
-    EXPECT_EQ(host.last_frame().version, services::frame().version);
   }
 }
 

@@ -48,7 +48,7 @@ class MusicTest : public MachineTest {
 };
 
 TEST_F(MusicTest, TheHoleInOneTunePlaysItsElevenNotes) {
-  services::play_music("O2 L8 CCDDFD L4 GGAFG");
+  services::play_music(m, "O2 L8 CCDDFD L4 GGAFG");
   std::vector<Note> expected;
   long start = 0;
   for (const int f : {262, 262, 294, 294, 349, 294}) {
@@ -65,13 +65,13 @@ TEST_F(MusicTest, TheHoleInOneTunePlaysItsElevenNotes) {
   EXPECT_EQ(notes(), expected);
   // The call returns as the last rest begins; the next tone waits for the whole tune.
   EXPECT_EQ(host.now(), (2325 - 291 + 254) * subtick);
-  services::play_tone(1000, 1);
+  services::play_tone(m, 1000, 1);
   EXPECT_EQ(host.tones().back().start, 2325 * subtick);
 }
 
 TEST_F(MusicTest, LowerCaseAndSpacesReadLikeTheCommands) {
-  services::play_music("O2 L8 C E- G#");
-  services::play_music("o2l8c;e-  ;g#");
+  services::play_music(m, "O2 L8 C E- G#");
+  services::play_music(m, "o2l8c;e-  ;g#");
   const auto all = parts();
   ASSERT_EQ(all.size(), 12U);
   EXPECT_EQ(std::vector(all.begin(), all.begin() + 6), std::vector(all.begin() + 6, all.end()));
@@ -91,9 +91,9 @@ TEST_F(MusicTest, SeparatorsMayStandBetweenAnyTwoItems) {
   // Each text starts from the same state, and a note after it shows what state it left.
   const auto play = [&](const char* text) {
     const auto before = host.tones().size();
-    services::play_music("T120 O4 L4 MN");
-    services::play_music(text);
-    services::play_music("C");
+    services::play_music(m, "T120 O4 L4 MN");
+    services::play_music(m, text);
+    services::play_music(m, "C");
     const auto all = parts();
     return Parts(all.begin() + static_cast<long>(before), all.end());
   };
@@ -115,7 +115,7 @@ TEST_F(MusicTest, NotesTakeTheirFrequencyFromTheTopOctaveShiftedAndRounded) {
   };
   for (const auto& c : cases) {
     const auto before = host.tones().size();
-    services::play_music(c.text);
+    services::play_music(m, c.text);
     ASSERT_GT(host.tones().size(), before) << c.text;
     EXPECT_EQ(host.tones()[before].frequency, c.frequency) << c.text;
   }
@@ -143,7 +143,7 @@ TEST_F(MusicTest, TempoLengthDotsAndArticulationSplitTheTime) {
   };
   for (const auto& c : cases) {
     const auto before = host.tones().size();
-    services::play_music(c.text);
+    services::play_music(m, c.text);
     const auto all = parts();
     EXPECT_EQ(Parts(all.begin() + static_cast<long>(before), all.end()), c.expected) << c.text;
   }
@@ -151,23 +151,23 @@ TEST_F(MusicTest, TempoLengthDotsAndArticulationSplitTheTime) {
 
 TEST_F(MusicTest, ANoteKeepsItsWholeTimeAfterTheRoundingsDown) {
   // 145 sub-ticks: 126 sounding, 18 silent, and one more silent before the next note.
-  services::play_music("O2 L8 C D");
+  services::play_music(m, "O2 L8 C D");
   ASSERT_EQ(notes().size(), 4U);
   EXPECT_EQ(notes()[2], (Note{145, 126, 294}));
 }
 
 TEST_F(MusicTest, InTheBackgroundNotesAreQueuedWithoutWaiting) {
-  services::play_music("MB O2 L4 CCC");
+  services::play_music(m, "MB O2 L4 CCC");
   EXPECT_EQ(host.now(), 0);
   EXPECT_EQ(notes().size(), 6U);
   EXPECT_EQ(notes()[4], (Note{582, 254, 262}));
-  services::play_tone(1000, 1);
+  services::play_tone(m, 1000, 1);
   EXPECT_EQ(host.tones().back().start, 873 * subtick);
   EXPECT_EQ(host.now(), 873 * subtick);
 }
 
 TEST_F(MusicTest, TheBackgroundQueueHoldsThirtyTwoWaitingEntries) {
-  services::play_music("MB T255 L64 " + std::string(40, 'C'));
+  services::play_music(m, "MB T255 L64 " + std::string(40, 'C'));
   const auto now = host.now();
   EXPECT_GT(now, 0);
   long waiting = 0;
@@ -176,14 +176,14 @@ TEST_F(MusicTest, TheBackgroundQueueHoldsThirtyTwoWaitingEntries) {
   EXPECT_EQ(host.tones().size(), 80U);
 
   // Back in the foreground, a note waits for all of them.
-  services::play_music("MF C");
+  services::play_music(m, "MF C");
   EXPECT_EQ(host.tones()[80].start, 40 * 8 * subtick);
   EXPECT_EQ(host.now(), (40 * 8 + 7) * subtick);
 }
 
 TEST_F(MusicTest, TheMusicStateCarriesOverToTheNextText) {
-  services::play_music("O2 L8 T60 MS");
-  services::play_music("C");
+  services::play_music(m, "O2 L8 T60 MS");
+  services::play_music(m, "C");
   // T60 L8: 291 sub-ticks, staccato 218 + 72.
   EXPECT_EQ(parts(), (std::vector<std::pair<long, int>>{{218, 262}, {72, 0}}));
 }
@@ -191,7 +191,7 @@ TEST_F(MusicTest, TheMusicStateCarriesOverToTheNextText) {
 TEST_F(MusicTest, ValuesOutOfRangeAndUnknownCommandsAreRefused) {
   for (const char* text : {"X",  "O7", "O",  "L0", "L65", "L", "T31", "T256",     "P65", "P",  "N85",  "N",   "C-",
                            "F-", "E#", "B+", "C0", "C65", "M", "MX",  "O2 C ! D", ">",   "M;", "C ;-", "L1 6"}) {
-    EXPECT_EQ(fatal_message([&] { services::play_music(text); }), "Illegal function call") << text;
+    EXPECT_EQ(fatal_message([&] { services::play_music(m, text); }), "Illegal function call") << text;
   }
 }
 

@@ -114,12 +114,13 @@ class NumberLimitTest : public services_test::FolderMachineTest {
   // when the reading stops the program.
   float read_from_file(const std::string& text) const {
     struct Closer {
-      ~Closer() { services::close_all_files(); }
-    } closer;
+      services::Machine& m;
+      ~Closer() { services::close_all_files(m); }
+    } closer{m};
     test_support::write_file(scratch_.path() / "NUMBER.DAT", text + "\r\n");
-    services::open_input(1, "NUMBER.DAT");
+    services::open_input(m, 1, "NUMBER.DAT");
     float n = 0;
-    services::read_fields(1, {&n});
+    services::read_fields(m, 1, {&n});
     return n;
   }
 };
@@ -160,26 +161,26 @@ class RandomTest : public MachineTest {};
 
 TEST_F(RandomTest, StartsFromFiveAndFollowsTheGenerator) {
   const std::vector<double> states = {2814644, 2987687, 9123534, 7451225};
-  for (const double s : states) EXPECT_EQ(services::random_unit(), s / two_to_24);
+  for (const double s : states) EXPECT_EQ(services::random_unit(m), s / two_to_24);
 }
 
 TEST_F(RandomTest, SeedingSetsTheMiddleBitsAndKeepsTheLowByte) {
-  services::seed_random(0);
-  EXPECT_EQ(services::random_unit(), 2814644 / two_to_24);
+  services::seed_random(m, 0);
+  EXPECT_EQ(services::random_unit(m), 2814644 / two_to_24);
 
   // The low byte of the state (180 after the first draw) survives a reseed.
-  services::seed_random(0);
-  EXPECT_EQ(services::random_unit(), 6712487 / two_to_24);
+  services::seed_random(m, 0);
+  EXPECT_EQ(services::random_unit(m), 6712487 / two_to_24);
 }
 
 TEST_F(RandomTest, SeedOneAtStart) {
-  services::seed_random(1);
-  EXPECT_EQ(services::random_unit(), 7270324 / two_to_24);
+  services::seed_random(m, 1);
+  EXPECT_EQ(services::random_unit(m), 7270324 / two_to_24);
 }
 
 TEST_F(RandomTest, NegativeSeedIsATwosComplementWord) {
-  services::seed_random(-1);
-  EXPECT_EQ(services::random_unit(), 15136180 / two_to_24);
+  services::seed_random(m, -1);
+  EXPECT_EQ(services::random_unit(m), 15136180 / two_to_24);
 }
 
 TEST(RandomSession, EverySessionStartsTheGeneratorAgain) {
@@ -187,12 +188,14 @@ TEST(RandomSession, EverySessionStartsTheGeneratorAgain) {
   float first = 0;
   {
     services::Session session(first_host);
-    first = services::random_unit();
-    services::random_unit();
+    auto& m = session.machine();
+    first = services::random_unit(m);
+    services::random_unit(m);
   }
   platform::HeadlessPlatform second_host;
   services::Session session(second_host);
-  EXPECT_EQ(services::random_unit(), first);
+  auto& m = session.machine();
+  EXPECT_EQ(services::random_unit(m), first);
 }
 
 TEST(ClockText, RoundsToTheNearestSecond) {
@@ -206,16 +209,17 @@ TEST(ClockText, RoundsToTheNearestSecond) {
   for (const auto& c : cases) {
     platform::HeadlessPlatform host(c.time);
     services::Session session(host);
-    EXPECT_EQ(services::clock_text(), c.expected);
+    auto& m = session.machine();
+    EXPECT_EQ(services::clock_text(m), c.expected);
   }
 }
 
 class PauseTest : public MachineTest {};
 
 TEST_F(PauseTest, SleepsForItsLength) {
-  services::pause_ms(250);
+  services::pause_ms(m, 250);
   EXPECT_EQ(host.now(), platform::counts_from_ms(250));
-  services::pause_ms(-5);
+  services::pause_ms(m, -5);
   EXPECT_EQ(host.now(), platform::counts_from_ms(250));
 }
 
@@ -231,22 +235,15 @@ TEST(TextOperations, CutAndBuild) {
   EXPECT_EQ(services::chars_from("HELLO", 4, 9), "LO");
   EXPECT_EQ(services::chars_from("HELLO", 6), "");
   EXPECT_EQ(services::chars_from("HELLO", 2, 0), "");
-  EXPECT_EQ(services::char_of(65), "A");
-  EXPECT_EQ(services::char_of(0), std::string(1, '\0'));
-  EXPECT_EQ(services::char_of(205), "\xCD");
   EXPECT_EQ(services::code_of("A"), 65);
   EXPECT_EQ(services::code_of("\xCD"), 205);
-  EXPECT_EQ(services::repeat_char(3, "=-"), "===");
-  EXPECT_EQ(services::repeat_char(0, "x"), "");
 }
 
 TEST(TextOperations, OutOfRangeArgumentsAreIllegal) {
   const std::vector<std::function<void()>> calls = {
       [] { services::first_chars("A", -1); }, [] { services::last_chars("A", -1); },
       [] { services::chars_from("A", 0); },   [] { services::chars_from("A", 1, -2); },
-      [] { services::char_of(256); },         [] { services::char_of(-1); },
-      [] { services::code_of(""); },          [] { services::repeat_char(-1, "x"); },
-      [] { services::repeat_char(2, ""); },
+      [] { services::code_of(""); },
   };
   for (std::size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(fatal_message(calls[i]), "Illegal function call") << "call " << i;

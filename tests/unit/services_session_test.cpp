@@ -26,10 +26,11 @@ struct Ended {
 };
 
 template <typename Body>
-Ended run(platform::HeadlessPlatform& host, Body body, const std::filesystem::path& folder = {}) {
+Ended run(platform::HeadlessPlatform& host, Body body, const std::filesystem::path& folder = {},
+          services::ProgramRunner* runner = nullptr) {
   Ended result;
   testing::internal::CaptureStderr();
-  result.status = services::run_program(host, folder, body);
+  result.status = services::run_program(host, folder, body, runner);
   result.error_output = testing::internal::GetCapturedStderr();
   return result;
 }
@@ -37,15 +38,14 @@ Ended run(platform::HeadlessPlatform& host, Body body, const std::filesystem::pa
 TEST(RunProgram, ANormalEndEndsOneMoreLineAndShowsTheCursor) {
   for (const bool by_end_program : {true, false}) {
     platform::HeadlessPlatform host;
-    const Ended r = run(host, [by_end_program] {
-      services::print_text("bye");
+    const Ended r = run(host, [by_end_program](services::Machine& m) {
+      services::print_text(m, "bye");
       if (by_end_program) services::end_program();
     });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.error_output, "");
     const auto& shown = host.last_frame();
-    EXPECT_EQ(shown.version, services::frame().version);  // the final picture was handed over
-    EXPECT_EQ(row_trimmed(1), "bye");
+    EXPECT_EQ(row_trimmed(host.last_frame(), 1), "bye");
     EXPECT_TRUE(shown.cursor.shown);
     EXPECT_EQ(shown.cursor.row, 2);
     EXPECT_EQ(shown.cursor.column, 1);
@@ -54,9 +54,9 @@ TEST(RunProgram, ANormalEndEndsOneMoreLineAndShowsTheCursor) {
 
 TEST(RunProgram, ANormalEndRestoresTheStartingTextMode) {
   platform::HeadlessPlatform host;
-  const Ended r = run(host, [] {
-    services::set_screen_mode(1);
-    services::print_text("in graphics");
+  const Ended r = run(host, [](services::Machine& m) {
+    services::set_screen_mode(m, 1);
+    services::print_text(m, "in graphics");
     services::end_program();
   });
   EXPECT_EQ(r.status, 0);
@@ -64,31 +64,28 @@ TEST(RunProgram, ANormalEndRestoresTheStartingTextMode) {
   EXPECT_EQ(shown.mode, 0);
   EXPECT_EQ(shown.text_width, 80);
   EXPECT_TRUE(shown.colour);
-  EXPECT_EQ(row_trimmed(1), "");
+  EXPECT_EQ(row_trimmed(host.last_frame(), 1), "");
   EXPECT_TRUE(shown.cursor.shown);
   EXPECT_EQ(shown.cursor.row, 1);
 }
 
 TEST(RunProgram, AFatalErrorPrintsItsMessageAndKeepsTheScreen) {
   platform::HeadlessPlatform host;
-  const Ended r = run(host, [] {
-    services::print_text("abc");
-    services::locate(30);
+  const Ended r = run(host, [](services::Machine& m) {
+    services::print_text(m, "abc");
+    services::locate(m, 30);
   });
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(row_trimmed(1), "abc");
-  EXPECT_EQ(row_trimmed(2), "Illegal function call in locate");
-  EXPECT_EQ(services::cursor_row(), 3);
-  EXPECT_EQ(services::cursor_column(), 1);
+  EXPECT_EQ(row_trimmed(host.last_frame(), 1), "abc");
+  EXPECT_EQ(row_trimmed(host.last_frame(), 2), "Illegal function call in locate");
   EXPECT_EQ(r.error_output, "Illegal function call in locate\n");
-  EXPECT_EQ(host.last_frame().version, services::frame().version);
   EXPECT_FALSE(host.last_frame().cursor.shown);
 }
 
 TEST(RunProgram, AFatalErrorLeavesAGraphicsModeInPlace) {
   platform::HeadlessPlatform host;
-  const Ended r = run(host, [] {
-    services::set_screen_mode(1);
+  const Ended r = run(host, [](services::Machine& m) {
+    services::set_screen_mode(m, 1);
     services::round_to_int(1e6);
   });
   EXPECT_EQ(r.status, 1);
@@ -98,9 +95,9 @@ TEST(RunProgram, AFatalErrorLeavesAGraphicsModeInPlace) {
 
 TEST(RunProgram, AMessageWithoutLocationIsPrintedAlone) {
   platform::HeadlessPlatform host;
-  const Ended r = run(host, [] { services::fatal("File not found", ""); });
+  const Ended r = run(host, [](services::Machine&) { services::fatal("File not found", ""); });
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(row_trimmed(2), "File not found");
+  EXPECT_EQ(row_trimmed(host.last_frame(), 2), "File not found");
   EXPECT_EQ(r.error_output, "File not found\n");
 }
 
@@ -108,24 +105,23 @@ TEST(RunProgram, AMessageWithoutLocationIsPrintedAlone) {
 TEST(RunProgram, TheErrorLineNamesTheProgramAndTheFile) {
   test_support::ScratchDir dir;
   platform::HeadlessPlatform host;
-  services::set_program_name("minigolf");
+  services::ProgramRunner runner{"minigolf"};
   const Ended r = run(
-      host, [] { services::open_input(1, "HOLE19.DAT"); }, dir.path());
-  services::set_program_name("");
+      host, [](services::Machine& m) { services::open_input(m, 1, "HOLE19.DAT"); }, dir.path(), &runner);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(row_trimmed(2), "File not found in open_input");
+  EXPECT_EQ(row_trimmed(host.last_frame(), 2), "File not found in open_input");
   EXPECT_EQ(r.error_output, "minigolf: File not found in open_input: HOLE19.DAT\n");
 }
 
 TEST(RunProgram, AStopFromTheBackEndGivesItsStatus) {
   platform::HeadlessPlatform script_over;
-  EXPECT_EQ(run(script_over, [] { services::wait_keys(1); }).status, 0);
+  EXPECT_EQ(run(script_over, [](services::Machine& m) { services::wait_keys(m, 1); }).status, 0);
 
   platform::HeadlessPlatform time_limit;
   time_limit.set_limit(platform::counts_from_ms(500));
-  const Ended r = run(time_limit, [] {
-    services::set_screen_mode(1);
-    services::pause_ms(1000);
+  const Ended r = run(time_limit, [](services::Machine& m) {
+    services::set_screen_mode(m, 1);
+    services::pause_ms(m, 1000);
   });
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.error_output, "");
@@ -137,25 +133,36 @@ TEST(RunProgram, EveryEndClosesTheFiles) {
   platform::HeadlessPlatform host;
   const Ended r = run(
       host,
-      [] {
-        services::open_output(1, "OUT.DAT");
-        services::write_fields(1, {"kept"}, true);
-        services::locate(0);
+      [](services::Machine& m) {
+        services::open_output(m, 1, "OUT.DAT");
+        services::write_fields(m, 1, {"kept"}, true);
+        services::locate(m, 0);
       },
       dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(test_support::read_file(dir.path() / "OUT.DAT").find("kept"), std::string::npos);
 }
 
-TEST(Session, BindsTheMachineToOneBackEndAtATime) {
-  platform::HeadlessPlatform host;
-  {
-    services::Session session(host);
-    EXPECT_EQ(&services::machine::host(), &host);
-    platform::HeadlessPlatform other;
-    EXPECT_THROW(services::Session second(other), std::logic_error);
-  }
-  EXPECT_THROW(services::machine::host(), std::logic_error);
+// Each session has a machine of its own on its own back end: what one program does is not seen
+// by the other.
+TEST(Session, TwoSessionsAtOnceShareNothing) {
+  platform::HeadlessPlatform first_host;
+  platform::HeadlessPlatform second_host;
+  services::Session first(first_host);
+  services::Session second(second_host);
+  auto& a = first.machine();
+  auto& b = second.machine();
+  EXPECT_EQ(&services::machine::host(a), &first_host);
+  EXPECT_EQ(&services::machine::host(b), &second_host);
+
+  services::set_text_width(a, 40);
+  services::print_text(a, "first");
+  services::seed_random(a, 77);
+  EXPECT_EQ(services::text_width(b), 80);
+  EXPECT_EQ(row_trimmed(b, 1), "");
+  const float first_draw = services::random_unit(a);
+  EXPECT_NE(services::random_unit(b), first_draw);
+  EXPECT_EQ(row_trimmed(a, 1), "first");
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ class SoundTest : public MachineTest {
 };
 
 TEST_F(SoundTest, ATonesWaitsForThePreviousOneToEnd) {
-  services::play_tone(440, 1);
+  services::play_tone(m, 440, 1);
   EXPECT_EQ(host.now(), 0);
-  services::play_tone(440, 1);
+  services::play_tone(m, 440, 1);
   EXPECT_EQ(host.now(), tick);
   EXPECT_EQ(tones(), (std::vector<ToneEntry>{{0, tick, 440}, {tick, tick, 440}}));
 }
@@ -32,8 +32,8 @@ TEST_F(SoundTest, ATonesWaitsForThePreviousOneToEnd) {
 TEST_F(SoundTest, TheBusGamesDrawingPairReturnsEvery48SubTicks) {
   std::vector<platform::Counts> returns;
   for (int i = 0; i < 4; ++i) {
-    services::play_tone(200 + i, 0.5);
-    services::play_tone(32767, 1);
+    services::play_tone(m, 200 + i, 0.5);
+    services::play_tone(m, 32767, 1);
     returns.push_back(host.now());
   }
   EXPECT_EQ(returns, (std::vector<platform::Counts>{16 * subtick, 64 * subtick, 112 * subtick, 160 * subtick}));
@@ -49,7 +49,7 @@ TEST_F(SoundTest, DurationsAreRoundedToSubTicksHalvesAwayFromZero) {
   } cases[] = {{0.2, 6}, {0.5, 16}, {1.0 / 64, 1}, {0.03, 1}, {2.999, 96}, {4000, 65535}, {65535.99, 65535}};
   for (const auto& c : cases) {
     const auto start = host.now();
-    services::play_tone(1000, c.ticks);
+    services::play_tone(m, 1000, c.ticks);
     ASSERT_FALSE(tones().empty());
     EXPECT_EQ(tones().back().length, c.subticks * subtick) << c.ticks;
     EXPECT_GE(tones().back().start, start);
@@ -57,13 +57,13 @@ TEST_F(SoundTest, DurationsAreRoundedToSubTicksHalvesAwayFromZero) {
 }
 
 TEST_F(SoundTest, AToneTooShortToSoundStopsTheSpeakerAndEmptiesTheTimeline) {
-  services::play_tone(440, 1);
-  services::play_tone(440, 1);  // returns at one tick, while the second tone sounds
+  services::play_tone(m, 440, 1);
+  services::play_tone(m, 440, 1);  // returns at one tick, while the second tone sounds
   const auto stopped_at = host.now();
-  services::play_tone(1000, 0.01);
+  services::play_tone(m, 1000, 0.01);
   EXPECT_EQ(host.now(), stopped_at);
   // The stop cuts the timeline here, so the next tone starts at once.
-  services::play_tone(600, 1);
+  services::play_tone(m, 600, 1);
   EXPECT_EQ(host.now(), stopped_at);
   ASSERT_EQ(tones().size(), 2U);
   EXPECT_EQ(tones()[0], (ToneEntry{0, tick, 440}));
@@ -71,18 +71,18 @@ TEST_F(SoundTest, AToneTooShortToSoundStopsTheSpeakerAndEmptiesTheTimeline) {
 }
 
 TEST_F(SoundTest, FrequenciesAndDurationsOutsideTheirRangesAreRefused) {
-  EXPECT_EQ(fatal_message([] { services::play_tone(36, 1); }), "Illegal function call");
-  EXPECT_EQ(fatal_message([] { services::play_tone(32768, 1); }), "Illegal function call");
-  EXPECT_EQ(fatal_message([] { services::play_tone(440, 65536); }), "Illegal function call");
-  EXPECT_EQ(fatal_message([] { services::play_tone(440, -1); }), "Illegal function call");
+  EXPECT_EQ(fatal_message([&] { services::play_tone(m, 36, 1); }), "Illegal function call");
+  EXPECT_EQ(fatal_message([&] { services::play_tone(m, 32768, 1); }), "Illegal function call");
+  EXPECT_EQ(fatal_message([&] { services::play_tone(m, 440, 65536); }), "Illegal function call");
+  EXPECT_EQ(fatal_message([&] { services::play_tone(m, 440, -1); }), "Illegal function call");
   EXPECT_TRUE(tones().empty());
-  EXPECT_EQ(fatal_message([] { services::play_tone(37, 1); }), "");
+  EXPECT_EQ(fatal_message([&] { services::play_tone(m, 37, 1); }), "");
   EXPECT_EQ(tones(), (std::vector<ToneEntry>{{0, tick, 37}}));
 }
 
 TEST_F(SoundTest, TheBeepIsAQuarterSecondAt800HzOnTheSameTimeline) {
-  services::play_tone(440, 1);
-  services::beep();
+  services::play_tone(m, 440, 1);
+  services::beep(m);
   EXPECT_EQ(host.now(), tick);
   ASSERT_EQ(tones().size(), 2U);
   EXPECT_EQ(tones()[1].frequency, 800);
@@ -90,11 +90,11 @@ TEST_F(SoundTest, TheBeepIsAQuarterSecondAt800HzOnTheSameTimeline) {
 }
 
 TEST_F(SoundTest, SilenceCutsTheSoundingTone) {
-  services::play_tone(440, 1);
+  services::play_tone(m, 440, 1);
   host.sleep_until(10 * subtick);
-  services::machine::silence();
+  services::machine::silence(m);
   EXPECT_EQ(tones(), (std::vector<ToneEntry>{{0, 10 * subtick, 440}}));
-  services::play_tone(500, 1);
+  services::play_tone(m, 500, 1);
   EXPECT_EQ(tones().back().start, 10 * subtick);
 }
 

@@ -22,21 +22,21 @@ fs::path seen_dir;
 
 // A tiny program: asks a name, greets, sounds a tone, waits for one key and ends.
 int greeter(platform::Platform& host, const fs::path& folder) {
-  return services::run_program(host, folder, [] {
-    seen_dir = services::current_folder();
-    const std::string name = services::input_line("NAME? ");
-    services::print_text("HELLO " + name, true);
-    services::play_tone(1000, 2);
-    const std::string key = services::wait_keys(1);
-    services::print_text("GOT " + key, true);
+  return services::run_program(host, folder, [](services::Machine& m) {
+    seen_dir = services::current_folder(m);
+    const std::string name = services::input_line(m, "NAME? ");
+    services::print_text(m, "HELLO " + name, true);
+    services::play_tone(m, 1000, 2);
+    const std::string key = services::wait_keys(m, 1);
+    services::print_text(m, "GOT " + key, true);
     services::end_program();
   });
 }
 
 int never_returns_to_the_keyboard(platform::Platform& host, const fs::path& folder) {
-  return services::run_program(host, folder, [] {
-    services::print_text("WAITING");
-    services::wait_keys(1);
+  return services::run_program(host, folder, [](services::Machine& m) {
+    services::print_text(m, "WAITING");
+    services::wait_keys(m, 1);
   });
 }
 

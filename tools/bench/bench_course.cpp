@@ -33,7 +33,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using golf::state;
 
 constexpr int directions = 16;
 constexpr int keys = 10;
@@ -61,10 +60,10 @@ struct Lie {
 
 int cell_of(float col, float row) { return static_cast<int>(row) * golf::grid_size + static_cast<int>(col); }
 
-Lie lie_of_game() {
+Lie lie_of_game(const golf::GolfState& state) {
   Lie lie;
-  lie.hole = static_cast<int>(state.current_hole);
-  lie.player = static_cast<int>(state.current_player);
+  lie.hole = state.current_hole;
+  lie.player = state.current_player;
   lie.in_play = state.ball_in_play != golf::BallInPlay::holed;
   lie.ball = cell_of(state.ball_col, state.ball_row);
   lie.tee_col = state.tee_col;
@@ -72,25 +71,24 @@ Lie lie_of_game() {
   lie.walls = state.course_map;
   lie.walls[static_cast<std::size_t>(lie.ball)] = 0;
   const int putter = cell_of(state.putter_col, state.putter_row);
-  if (putter >= 0 && putter < cells)
-    lie.walls[static_cast<std::size_t>(putter)] = static_cast<std::int16_t>(state.putter_saved_cell);
+  if (putter >= 0 && putter < cells) lie.walls[static_cast<std::size_t>(putter)] = state.putter_saved_cell;
   return lie;
 }
 
 // One stroke as the shot prompt plays it: the aim shown, the putter taken away, the roll.
 // Returns the cell the ball rests on, or -1 when it dropped.
-int strike(const Lie& lie, int from, int direction, int key) {
-  auto& s = state;
+int strike(golf::Game& game, const Lie& lie, int from, int direction, int key) {
+  auto& s = game.state;
   s.course_map = lie.walls;
   s.ball_col = static_cast<float>(from % golf::grid_size);
   s.ball_row = static_cast<float>(from / golf::grid_size);
   s.tee_col = lie.tee_col;
   s.tee_row = lie.tee_row;
   s.putter_direction = static_cast<float>(direction);
-  golf::place_putter();
-  golf::show_aim();
-  golf::erase_putter();
-  golf::strike({s.ball_col, s.ball_row, s.putter_direction, static_cast<float>(key)});
+  golf::place_putter(game);
+  golf::show_aim(game);
+  golf::erase_putter(game);
+  golf::strike(game, {s.ball_col, s.ball_row, s.putter_direction, static_cast<float>(key)});
   if (s.ball_in_play == golf::BallInPlay::holed) return -1;
   if (s.ball_col < 0 || s.ball_col >= golf::grid_size || s.ball_row < 0 || s.ball_row >= golf::grid_size) return from;
   return cell_of(s.ball_col, s.ball_row);
@@ -102,7 +100,7 @@ struct Stroke {
 };
 
 // The first stroke of a shortest way from the lie into the cup.
-std::optional<Stroke> first_of_shortest(const Lie& lie) {
+std::optional<Stroke> first_of_shortest(golf::Game& game, const Lie& lie) {
   struct Reached {
     int parent = -1;
     Stroke by;
@@ -123,7 +121,7 @@ std::optional<Stroke> first_of_shortest(const Lie& lie) {
       for (int key = 1; key <= keys; ++key) {
         for (int direction = 1; direction <= directions; ++direction) {
           const Stroke stroke{direction, key};
-          const int rest = strike(lie, place, direction, key);
+          const int rest = strike(game, lie, place, direction, key);
           if (rest < 0) return first_stroke(place, stroke);
           if (!reached[static_cast<std::size_t>(rest)]) {
             reached[static_cast<std::size_t>(rest)] = Reached{place, stroke};
@@ -151,13 +149,28 @@ std::string keys_for(Stroke stroke) {
   return out;
 }
 
+// The game's state as the last replay left it: the replay tool takes a plain function.
+golf::GolfState kept_state;
+
+// The game as minigolf_main runs it, its state kept as it ends.
+int game_kept(platform::Platform& host, const fs::path& folder) {
+  return services::run_program(host, folder, [](services::Machine& m) {
+    golf::Game game(m);
+    struct Keep {
+      const golf::Game& game;
+      ~Keep() { kept_state = game.state; }
+    } keep{game};
+    golf::play(game);
+  });
+}
+
 Lie play(const fs::path& dir, const std::string& script) {
   tools::ReplayOptions options;
   options.dir = dir;
   options.script = script;
-  const auto result = tools::run_replay(golf::minigolf_main, options);
+  const auto result = tools::run_replay(game_kept, options);
   if (result.status != 0) throw std::runtime_error("the game stopped: " + result.reason);
-  return lie_of_game();
+  return lie_of_game(kept_state);
 }
 
 // The names the players give, one a player.
@@ -208,8 +221,10 @@ int main(int argc, char** argv) {
           {
             platform::QuietPlatform host("no keys are typed while strokes are tried");
             services::Session session(host);
-            services::set_screen_mode(1, 0);
-            stroke = first_of_shortest(lie);
+            auto& m = session.machine();
+            golf::Game game(m);
+            services::set_screen_mode(m, 1, 0);
+            stroke = first_of_shortest(game, lie);
           }
           if (!stroke) throw std::runtime_error("no way into the cup on hole " + std::to_string(hole));
           script += keys_for(*stroke);

@@ -143,16 +143,17 @@ int main(int argc, char** argv) {
     const auto t0 = Clock::now();
     Clock::time_point live{};
     std::uint64_t calls_at_live = 0;
+    services::ProgramRunner runner;
     run_journalled(
         {"minigolf", "bench", "Minigolf", {"ZARIZ18.DAT"}}, work, true,
         [&](Platform& host, const fs::path& folder) {
           FirstLiveCall probe(dynamic_cast<JournalPlatform&>(host));
-          const int status = golf::minigolf_main(probe, folder);
+          const int status = golf::run_minigolf(probe, folder, runner);
           live = probe.at;
           calls_at_live = probe.calls;
           return status;
         },
-        services::move_session_folder);
+        [&runner](const fs::path& moved) { services::move_program_folder(runner, moved); });
     ms.push_back(std::chrono::duration<double, std::milli>(live - t0).count());
     if (!section)
       std::fprintf(stderr, "live after %llu calls for a key, journal %ju bytes\n",

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "golf/flow.h"
+#include "golf/state.h"
 #include "golf/title.h"
 #include "platform/render.h"
 #include "platform/window/sdl_platform.h"
@@ -236,8 +237,8 @@ int latency(int presses) {
     }
     push_quit();
   });
-  services::run_program(host, [] {
-    for (;;) services::input_line("? ");
+  services::run_program(host, [](services::Machine& m) {
+    for (;;) services::input_line(m, "? ");
   });
   typist.join();
   if (lost || times.empty()) {
@@ -326,7 +327,10 @@ class TitleWatch final : public platform::Platform {
 int title(int seconds) {
   platform::SdlPlatform host("Minigolf");
   TitleWatch watch(host, seconds);
-  services::run_program(watch, [] { golf::show_title(); });
+  services::run_program(watch, [](services::Machine& m) {
+    golf::Game game(m);
+    golf::show_title(game);
+  });
   if (!watch.measured()) {
     std::fprintf(stderr, "bench_sdl: the title page ended before it was measured\n");
     return 1;

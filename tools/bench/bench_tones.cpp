@@ -56,13 +56,14 @@ int main() {
     platform::SdlPlatform host("Tone pacing");
     services::Session session(host);
     const auto epoch = host.startup_times().started;
+    auto& m = session.machine();
     std::vector<platform::Counts> returns;
     std::vector<platform::Counts> host_returns;
     returns.reserve(pairs);
     host_returns.reserve(pairs);
     for (int i = 0; i < pairs; ++i) {
-      services::play_tone(200 + 25 * (i % 12), engine_ticks);
-      services::play_tone(gap_frequency, gap_ticks);
+      services::play_tone(m, 200 + 25 * (i % 12), engine_ticks);
+      services::play_tone(m, gap_frequency, gap_ticks);
       returns.push_back(host.now());
       host_returns.push_back(platform::counts_between(epoch, std::chrono::steady_clock::now()));
     }

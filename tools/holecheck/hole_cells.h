@@ -27,17 +27,17 @@ inline std::size_t cell_of(float col, float row) {
 
 // One stroke as the shot keys play it, on a hole whose walls are `walls`: the cup shown, the
 // ball on `cell`, the putter aimed and the ball struck, with the tee far off.
-inline void strike_from(const Map& walls, std::size_t cell, Shot shot) {
-  auto& s = golf::state;
+inline void strike_from(golf::Game& game, const Map& walls, std::size_t cell, Shot shot) {
+  auto& s = game.state;
   s.course_map = walls;
-  s.draw_colour = 1;
-  golf::draw_cell(s.cup_col, s.cup_row);
+  s.draw_colour = golf::cup_cell;
+  golf::draw_cell(game, s.cup_col, s.cup_row);
   const auto col = static_cast<float>(cell % golf::grid_size);
   const auto row = static_cast<float>(cell / golf::grid_size);
-  golf::place_ball(col, row);
+  golf::place_ball(game, col, row);
   s.tee_col = far_tee;
   s.tee_row = far_tee;
-  golf::strike({col, row, static_cast<float>(shot.direction), static_cast<float>(shot.key)});
+  golf::strike(game, {col, row, static_cast<float>(shot.direction), static_cast<float>(shot.key)});
 }
 
 }  // namespace tools::hole_check

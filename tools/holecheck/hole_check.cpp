@@ -2,19 +2,17 @@
 // loader on a quiet machine, its header values checked and its fewest strokes searched.
 #include "tools/holecheck/hole_check.h"
 
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <exception>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -31,14 +29,11 @@
 #include "services/numbers.h"
 #include "services/screen.h"
 #include "services/session.h"
-#include "tools/holecheck/hole_check_wire.h"
 #include "tools/holecheck/hole_input.h"
 
 namespace tools::hole_check {
 
 namespace {
-
-using golf::state;
 
 constexpr int header_fields = 7;
 constexpr int first_course_cell = 1;
@@ -64,8 +59,8 @@ constexpr std::size_t boxed_cells_named = 8;
 // The cells where a boxed-in ball is left are marked on the hole's picture in the putter's
 // colour, which no other cell of a hole at rest shows.
 constexpr int boxed_mark_colour = golf::putter_cell;
-// Worker processes for a run of many holes: the whole study of a hole takes seconds.
-constexpr std::size_t most_workers = 8;
+// Threads for a run of many holes: the whole study of a hole takes seconds.
+constexpr std::size_t most_threads = 8;
 
 // The quiet back end, keeping the one picture it is asked to keep.
 class CheckerHost final : public platform::Platform {
@@ -103,9 +98,9 @@ class CheckerHost final : public platform::Platform {
   long clicks() const { return clicks_; }
 
   // The picture as drawn so far: a wait hands it to the back end.
-  platform::Frame picture() {
+  platform::Frame picture(services::Machine& m) {
     keep_next_ = true;
-    services::pause_ms(0);
+    services::pause_ms(m, 0);
     return kept_;
   }
 
@@ -123,7 +118,7 @@ std::string cell_text(int col, int row) { return "(" + std::to_string(col) + ","
 class LoadFolder {
  public:
   LoadFolder() {
-    static int serial = 0;
+    static std::atomic<int> serial = 0;
     path_ = std::filesystem::temp_directory_path() /
             ("holecheck-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
     std::filesystem::create_directories(path_);
@@ -145,24 +140,24 @@ class LoadFolder {
   std::filesystem::path path_;
 };
 
-void course_screen() {
-  services::set_screen_mode(course_mode, 0);
-  services::clear_screen();
-  golf::select_course_colours();
+void course_screen(golf::Game& game) {
+  services::set_screen_mode(game.m, course_mode, 0);
+  services::clear_screen(game.m);
+  golf::select_course_colours(game);
 }
 
 // Loads the private copy with the game's loader onto a clear course screen and empty map.
-void load_copy() {
-  state.course_map = {};
-  state.current_hole = 1;
-  course_screen();
-  golf::load_hole(1);
+void load_copy(golf::Game& game) {
+  game.state.course_map = {};
+  game.state.current_hole = 1;
+  course_screen(game);
+  golf::load_hole(game, 1);
 }
 
 bool whole(float v) { return v == static_cast<float>(static_cast<int>(v)); }
 
-void check_header(HoleReport& report) {
-  const auto& s = state;
+void check_header(golf::Game& game, HoleReport& report) {
+  const auto& s = game.state;
   const std::array<float, header_fields> values{s.reference_number, s.current_par,   s.cup_col,      s.cup_row,
                                                 s.tee_span,         s.tee_first_col, s.tee_start_row};
   for (float v : values) {
@@ -179,14 +174,14 @@ void check_header(HoleReport& report) {
     report.problems.push_back("par " + std::to_string(report.par) + " is not 2 to 5");
   if (!in_course(cup_col) || !in_course(cup_row)) {
     report.problems.push_back("cup " + cell_text(cup_col, cup_row) + " is outside columns and rows 1-39");
-  } else if (golf::map_at(s.cup_col, s.cup_row) == wall_cell) {
+  } else if (golf::map_at(game, s.cup_col, s.cup_row) == wall_cell) {
     report.problems.push_back("cup " + cell_text(cup_col, cup_row) + " is on a wall");
   }
   if (span < 1) report.problems.push_back("tee span " + std::to_string(span) + " is below 1");
   for (int c = first; c < first + std::min(span, golf::grid_size); ++c) {
     if (!in_course(c) || !in_course(tee_row)) {
       report.problems.push_back("tee cell " + cell_text(c, tee_row) + " is outside columns and rows 1-39");
-    } else if (golf::map_at(static_cast<float>(c), static_cast<float>(tee_row)) != empty_cell) {
+    } else if (golf::map_at(game, static_cast<float>(c), static_cast<float>(tee_row)) != empty_cell) {
       report.problems.push_back("tee cell " + cell_text(c, tee_row) + " is not open");
     } else if (c == cup_col && tee_row == cup_row) {
       report.problems.push_back("tee cell " + cell_text(c, tee_row) + " is the cup");
@@ -225,9 +220,9 @@ void check_boxed(HoleReport& report) {
                             boxed_text(st.boxed.front()));
 }
 
-void study(CheckerHost& host, HoleReport& report) {
-  report.study = study_hole(static_cast<int>(state.tee_first_col), static_cast<int>(state.tee_span),
-                            static_cast<int>(state.tee_start_row), [&host] { return host.clicks(); });
+void study(golf::Game& game, CheckerHost& host, HoleReport& report) {
+  report.study = study_hole(game, static_cast<int>(game.state.tee_first_col), static_cast<int>(game.state.tee_span),
+                            static_cast<int>(game.state.tee_start_row), [&host] { return host.clicks(); });
   const HoleStudy& st = *report.study;
   if (!st.openings.empty()) {
     const OpeningShot& first = st.openings.front();
@@ -248,9 +243,9 @@ void study(CheckerHost& host, HoleReport& report) {
   }
 }
 
-void search_hole(HoleReport& report) {
-  report.tees = search_tees(static_cast<int>(state.tee_first_col), static_cast<int>(state.tee_span),
-                            static_cast<int>(state.tee_start_row), report.par + extra_strokes);
+void search_hole(golf::Game& game, HoleReport& report) {
+  report.tees = search_tees(game, static_cast<int>(game.state.tee_first_col), static_cast<int>(game.state.tee_span),
+                            static_cast<int>(game.state.tee_start_row), report.par + extra_strokes);
   bool all_holed = true;
   for (const TeeResult& t : report.tees) {
     all_holed = all_holed && t.fewest != 0;
@@ -265,14 +260,14 @@ void search_hole(HoleReport& report) {
   }
 }
 
-void print_label_line(int row, const std::string& text) {
-  services::locate(row, 1);
-  services::print_text(text.substr(0, label_width));
+void print_label_line(golf::Game& game, int row, const std::string& text) {
+  services::locate(game.m, row, 1);
+  services::print_text(game.m, text.substr(0, label_width));
 }
 
 // The label below the course: the file's name, its par and fewest strokes, and its verdict.
-void print_label(const HoleReport& report, bool loaded) {
-  print_label_line(label_row, std::filesystem::path(report.name).filename().string());
+void print_label(golf::Game& game, const HoleReport& report, bool loaded) {
+  print_label_line(game, label_row, std::filesystem::path(report.name).filename().string());
   std::string numbers = "NOT LOADED";
   if (loaded) {
     numbers = "REF " + std::to_string(report.reference) + "  PAR " + std::to_string(report.par);
@@ -280,7 +275,7 @@ void print_label(const HoleReport& report, bool loaded) {
       numbers += report.fewest == 0 ? "  NOT HOLED" : "  FEWEST " + std::to_string(report.fewest);
     }
   }
-  print_label_line(label_row + 1, numbers);
+  print_label_line(game, label_row + 1, numbers);
   int verdict_row = label_row + 2;
   if (report.study) {
     const HoleStudy& st = *report.study;
@@ -292,36 +287,36 @@ void print_label(const HoleReport& report, bool loaded) {
                      [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
       human = "HUMAN " + tenths(st.estimate) + " SPREAD " + tenths(st.spread) + " BOXED " + share;
     }
-    print_label_line(verdict_row++, human);
+    print_label_line(game, verdict_row++, human);
   }
-  print_label_line(verdict_row, report.ok() ? "OK" : "FAULT: " + report.problems.front());
+  print_label_line(game, verdict_row, report.ok() ? "OK" : "FAULT: " + report.problems.front());
 }
 
 // The hole drawn afresh by the game's loader (the search has rolled balls over the screen),
 // with the cup and a ball on every tee cell when the header placed them on the course.
-platform::Frame hole_picture(CheckerHost& host, const HoleReport& report, bool loaded, bool placed) {
-  course_screen();
+platform::Frame hole_picture(golf::Game& game, CheckerHost& host, const HoleReport& report, bool loaded, bool placed) {
+  course_screen(game);
   if (loaded) {
-    load_copy();
+    load_copy(game);
     if (placed) {
-      state.draw_colour = 1;
-      golf::draw_cell(state.cup_col, state.cup_row);
+      game.state.draw_colour = golf::cup_cell;
+      golf::draw_cell(game, game.state.cup_col, game.state.cup_row);
       for (const TeeResult& t : report.tees) {
-        golf::put_cell_sprite(static_cast<float>(t.col), state.tee_start_row, state.ball_sprite);
+        golf::put_cell_sprite(game, static_cast<float>(t.col), game.state.tee_start_row, game.state.ball_sprite);
       }
       if (report.study) {
-        state.draw_colour = boxed_mark_colour;
+        game.state.draw_colour = boxed_mark_colour;
         for (int cell : report.study->boxed_cells) {
-          golf::draw_cell(static_cast<float>(cell % golf::grid_size), static_cast<float>(cell / golf::grid_size));
+          golf::draw_cell(game, static_cast<float>(cell % golf::grid_size), static_cast<float>(cell / golf::grid_size));
         }
       }
     }
   }
-  print_label(report, loaded);
-  return host.picture();
+  print_label(game, report, loaded);
+  return host.picture(game.m);
 }
 
-HoleReport check_hole(CheckerHost& host, const LoadFolder& folder, const std::filesystem::path& file,
+HoleReport check_hole(golf::Game& game, CheckerHost& host, const LoadFolder& folder, const std::filesystem::path& file,
                       Pictures pictures) {
   HoleReport report;
   report.name = file.string();
@@ -332,159 +327,46 @@ HoleReport check_hole(CheckerHost& host, const LoadFolder& folder, const std::fi
     report.problems = check_text(std::get<std::string>(read));
   }
   const auto picture = [&](bool loaded, bool placed) {
-    if (pictures == Pictures::drawn) report.picture = hole_picture(host, report, loaded, placed);
+    if (pictures == Pictures::drawn) report.picture = hole_picture(game, host, report, loaded, placed);
   };
   if (!report.problems.empty()) {
     picture(false, false);
     return report;
   }
 
-  state = golf::GolfState{};
-  golf::load_sprites();
+  game.state = golf::GolfState{};
+  golf::load_sprites(game);
   folder.put_hole(std::get<std::string>(read));
   try {
-    load_copy();
+    load_copy(game);
   } catch (const services::FatalError& e) {
-    services::close_all_files();
+    services::close_all_files(game.m);
     report.problems.push_back("the game's loader stops: " + e.message);
     picture(false, false);
     return report;
   }
-  report.reference = static_cast<int>(state.reference_number);
-  report.par = static_cast<int>(state.current_par);
-  check_header(report);
+  report.reference = static_cast<int>(game.state.reference_number);
+  report.par = static_cast<int>(game.state.current_par);
+  check_header(game, report);
   const bool placed = report.problems.empty();
   if (placed) {
-    search_hole(report);
-    study(host, report);
+    search_hole(game, report);
+    study(game, host, report);
   }
   picture(true, placed);
   return report;
 }
 
-// Checks the files one after another in this process.
-std::vector<HoleReport> check_here(std::span<const std::filesystem::path> files, Pictures pictures) {
+// Checks one file on a quiet machine of its own, loading it from a private folder.
+HoleReport check_one(const std::filesystem::path& file, Pictures pictures) {
   CheckerHost host;
   const LoadFolder folder;
   services::Session session(host, folder.path());
-  std::vector<HoleReport> reports;
-  for (const auto& file : files) reports.push_back(check_hole(host, folder, file, pictures));
-  return reports;
+  golf::Game game(session.machine());
+  return check_hole(game, host, folder, file, pictures);
 }
 
-std::size_t worker_count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most_workers); }
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// A worker's part: every `workers`-th file from `first`, each report sent whole as its index,
-// its length and its bytes.
-[[noreturn]] void work(int fd, std::span<const std::filesystem::path> files, Pictures pictures, std::size_t first,
-                       std::size_t workers) {
-  bool sent = true;
-  for (std::size_t i = first; i < files.size() && sent; i += workers) {
-    const std::string bytes = pack(check_here(files.subspan(i, 1), pictures).front());
-    const std::array<std::uint64_t, 2> head{i, bytes.size()};
-    sent = write_all(fd, {reinterpret_cast<const char*>(head.data()), sizeof head}) && write_all(fd, bytes);
-  }
-  ::_exit(sent ? 0 : 1);
-}
-
-// The holes are checked by worker processes of their own, as the game's state is the process's
-// own; each worker's reports are gathered as they come. Nothing when a worker cannot be started
-// or fails, so that the caller checks the files itself.
-std::optional<std::vector<HoleReport>> check_in_workers(std::span<const std::filesystem::path> files, Pictures pictures,
-                                                        std::size_t workers) {
-  struct Worker {
-    pid_t pid = -1;
-    int fd = -1;
-    std::string received;
-  };
-  std::vector<Worker> pool(workers);
-  bool started = true;
-  for (std::size_t w = 0; w < workers && started; ++w) {
-    std::array<int, 2> ends{};
-    if (::pipe(ends.data()) != 0) {
-      started = false;
-      break;
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(ends[0]);
-      for (std::size_t o = 0; o < w; ++o) ::close(pool[o].fd);
-      work(ends[1], files, pictures, w, workers);
-    }
-    ::close(ends[1]);
-    if (pid < 0) {
-      ::close(ends[0]);
-      started = false;
-      break;
-    }
-    pool[w] = {pid, ends[0], {}};
-  }
-  std::vector<pollfd> open;
-  for (const Worker& w : pool) {
-    if (w.fd >= 0) open.push_back({w.fd, POLLIN, 0});
-  }
-  std::array<char, 1 << 16> buffer{};
-  while (!open.empty()) {
-    if (::poll(open.data(), open.size(), -1) < 0 && errno != EINTR) break;
-    for (std::size_t i = 0; i < open.size();) {
-      if (open[i].revents == 0) {
-        ++i;
-        continue;
-      }
-      const ssize_t n = ::read(open[i].fd, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) {
-        ++i;
-        continue;
-      }
-      auto& worker = *std::find_if(pool.begin(), pool.end(), [fd = open[i].fd](const Worker& w) { return w.fd == fd; });
-      if (n > 0) {
-        worker.received.append(buffer.data(), static_cast<std::size_t>(n));
-        ++i;
-      } else {
-        ::close(open[i].fd);
-        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
-      }
-    }
-  }
-  bool all_well = started;
-  for (const Worker& w : pool) {
-    if (w.pid < 0) continue;
-    int status = 0;
-    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    all_well = all_well && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  if (!all_well) return std::nullopt;
-  std::vector<std::optional<HoleReport>> reports(files.size());
-  for (const Worker& w : pool) {
-    std::string_view rest = w.received;
-    while (!rest.empty()) {
-      std::array<std::uint64_t, 2> head{};
-      if (rest.size() < sizeof head) return std::nullopt;
-      std::memcpy(head.data(), rest.data(), sizeof head);
-      rest.remove_prefix(sizeof head);
-      if (head[0] >= files.size() || head[1] > rest.size()) return std::nullopt;
-      reports[head[0]] = unpack(rest.substr(0, head[1]));
-      rest.remove_prefix(head[1]);
-    }
-  }
-  std::vector<HoleReport> all;
-  for (auto& r : reports) {
-    if (!r) return std::nullopt;
-    all.push_back(std::move(*r));
-  }
-  return all;
-}
+std::size_t thread_count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most_threads); }
 
 }  // namespace
 
@@ -567,12 +449,31 @@ std::vector<std::filesystem::path> hole_files_in(const std::filesystem::path& di
   return files;
 }
 
+// Each hole is checked on a machine of its own, on a few threads that take the files in turn;
+// the reports keep the files' order. An exception on a thread ends the run once all have stopped.
 std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files, Pictures pictures) {
-  const std::size_t workers = std::min(files.size(), worker_count());
-  if (workers > 1) {
-    if (auto reports = check_in_workers(files, pictures, workers)) return std::move(*reports);
+  std::vector<HoleReport> reports(files.size());
+  std::atomic<std::size_t> next_file{0};
+  std::mutex failure_lock;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    try {
+      for (std::size_t i = next_file++; i < files.size(); i = next_file++) {
+        reports[i] = check_one(files[i], pictures);
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> held(failure_lock);
+      if (!failure) failure = std::current_exception();
+      next_file = files.size();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t w = 1; w < std::min(files.size(), thread_count()); ++w) helpers.emplace_back(work);
+    work();
   }
-  return check_here(files, pictures);
+  if (failure) std::rethrow_exception(failure);
+  return reports;
 }
 
 }  // namespace tools::hole_check

@@ -11,7 +11,9 @@
 #include "golf/ball.h"
 #include "golf/course.h"
 #include "golf/state.h"
+#include "platform/headless/quiet.h"
 #include "services/numbers.h"
+#include "services/session.h"
 #include "tools/holecheck/hole_cells.h"
 
 namespace tools::hole_check {
@@ -19,14 +21,13 @@ namespace tools::hole_check {
 namespace {
 
 using golf::grid_size;
-using golf::state;
 
 using golf::wall_cell;
 constexpr int first_seed = 1;
 constexpr float state_scale = 16777216.0f;  // the generator's 24-bit state over its draw
 constexpr std::uint32_t low_byte = 0xFF;
 // Any stroke count but 1 keeps the hole-in-one tune out of a holed stroke.
-constexpr float any_later_stroke = 2;
+constexpr int any_later_stroke = 2;
 // The expected strokes given to a place from which the cup cannot be reached, and the point at
 // which the estimate stops refining.
 constexpr double lost_strokes = 99;
@@ -52,7 +53,8 @@ std::size_t shot_index(Shot shot) { return static_cast<std::size_t>((shot.direct
 
 class StrokeTable {
  public:
-  StrokeTable(const Map& walls, const ClickCounter& clicks) : walls_(walls), clicks_(clicks) {}
+  StrokeTable(golf::Game& played_on, const Map& walls, const ClickCounter& clicks)
+      : game(played_on), walls_(walls), clicks_(clicks) {}
 
   // All strokes from a cell, played the first time they are asked for.
   const std::vector<Stroke>& from(std::size_t cell) {
@@ -76,7 +78,7 @@ class StrokeTable {
     Ending e = roll(cell, shot);
     s.contacts = static_cast<int>(clicks_() - before);
     s.endings.push_back(e);
-    if (services::random_unit() == first_draw) return s;
+    if (services::random_unit(game.m) == first_draw) return s;
     // The ball popped out: where it ends is drawn at random, so sample the draws.
     for (int seed = first_seed + 1; seed < first_seed + pop_out_samples; ++seed) {
       start_generator(seed);
@@ -87,8 +89,8 @@ class StrokeTable {
 
   // One stroke from `cell`, and how it ends.
   Ending roll(std::size_t cell, Shot shot) {
-    const auto& g = state;
-    strike_from(walls_, cell, shot);
+    const auto& g = game.state;
+    strike_from(game, walls_, cell, shot);
 
     Ending e;
     if (g.ball_in_play == golf::BallInPlay::holed) {
@@ -118,27 +120,32 @@ class StrokeTable {
   // state as it was, so first the draws run on until it is 0 (each draw is the state over 2^24,
   // and the low byte comes back to every value within 256 draws). Returns the first draw from
   // there, so that a roll which draws nothing is told apart from one that draws.
-  static float start_generator(int seed) {
-    while ((static_cast<std::uint32_t>(services::random_unit() * state_scale) & low_byte) != 0) {
+  float start_generator(int seed) {
+    while ((static_cast<std::uint32_t>(services::random_unit(game.m) * state_scale) & low_byte) != 0) {
     }
-    services::seed_random(seed);
+    services::seed_random(game.m, seed);
     return first_draws()[static_cast<std::size_t>(seed)];
   }
 
+  // Drawn once, on a machine of their own, so that no game's generator is moved by them.
   static const std::array<float, first_seed + pop_out_samples>& first_draws() {
     static const auto draws = [] {
+      platform::QuietPlatform host("the first draws are taken without keys");
+      services::Session session(host);
+      auto& m = session.machine();
       std::array<float, first_seed + pop_out_samples> d{};
       for (std::size_t seed = 0; seed < d.size(); ++seed) {
-        while ((static_cast<std::uint32_t>(services::random_unit() * state_scale) & low_byte) != 0) {
+        while ((static_cast<std::uint32_t>(services::random_unit(m) * state_scale) & low_byte) != 0) {
         }
-        services::seed_random(static_cast<int>(seed));
-        d[seed] = services::random_unit();
+        services::seed_random(m, static_cast<int>(seed));
+        d[seed] = services::random_unit(m);
       }
       return d;
     }();
     return draws;
   }
 
+  golf::Game& game;
   Map walls_;
   const ClickCounter& clicks_;
   std::array<std::optional<std::vector<Stroke>>, cells> table_;
@@ -179,8 +186,8 @@ double key_share(int meant, int played) {
 
 class Study {
  public:
-  Study(int first_col, int span, int tee_row, const ClickCounter& clicks)
-      : walls_(state.course_map), table_(walls_, clicks) {
+  Study(golf::Game& game, int first_col, int span, int tee_row, const ClickCounter& clicks)
+      : walls_(game.state.course_map), table_(game, walls_, clicks) {
     for (int col = first_col; col < first_col + span; ++col) {
       tees_.push_back(cell_of(static_cast<float>(col), static_cast<float>(tee_row)));
     }
@@ -414,15 +421,15 @@ std::string grid_cell_text(int index) {
   return "(" + std::to_string(index % grid_size) + "," + std::to_string(index / grid_size) + ")";
 }
 
-HoleStudy study_hole(int first_col, int span, int tee_row, const ClickCounter& clicks) {
-  state.sound_on = 1;  // the clicks count the wall contacts
-  state.current_player = 1;
-  state.current_hole = 1;
-  state.stroke_count = any_later_stroke;
-  const Map walls = state.course_map;
-  HoleStudy result = Study(first_col, span, tee_row, clicks).run();
-  state.course_map = walls;
-  state.sound_on = 0;
+HoleStudy study_hole(golf::Game& game, int first_col, int span, int tee_row, const ClickCounter& clicks) {
+  game.state.sound_on = 1;  // the clicks count the wall contacts
+  game.state.current_player = 1;
+  game.state.current_hole = 1;
+  game.state.stroke_count = any_later_stroke;
+  const Map walls = game.state.course_map;
+  HoleStudy result = Study(game, first_col, span, tee_row, clicks).run();
+  game.state.course_map = walls;
+  game.state.sound_on = 0;
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "golf/state.h"
 #include "tools/holecheck/hole_search.h"
 
 namespace tools::hole_check {
@@ -64,7 +65,7 @@ using ClickCounter = std::function<long()>;
 
 // Studies the hole loaded in the golf state (walls in course_map, cup from the header) for the
 // tee columns given. Leaves course_map as it found it and sound off.
-HoleStudy study_hole(int first_col, int span, int tee_row, const ClickCounter& clicks);
+HoleStudy study_hole(golf::Game& game, int first_col, int span, int tee_row, const ClickCounter& clicks);
 
 // "(12,30)" for a grid index.
 std::string grid_cell_text(int index);

@@ -17,7 +17,6 @@ namespace tools::hole_check {
 namespace {
 
 using golf::grid_size;
-using golf::state;
 
 using golf::wall_cell;
 constexpr int first_course_cell = 1;
@@ -48,7 +47,8 @@ struct Outcome {
 
 class ShotTable {
  public:
-  explicit ShotTable(const Map& walls) : walls_(walls), outcomes_(cells * shots_per_cell) {}
+  ShotTable(golf::Game& played_on, const Map& walls)
+      : game(played_on), walls_(walls), outcomes_(cells * shots_per_cell) {}
 
   const Outcome& play(std::size_t cell, Shot shot) {
     Outcome& o =
@@ -60,10 +60,10 @@ class ShotTable {
  private:
   // One stroke from `cell`, and where it leaves the ball.
   Outcome strike(std::size_t cell, Shot shot) {
-    const auto& s = state;
+    const auto& s = game.state;
     const float first_draw = start_generator();
-    strike_from(walls_, cell, shot);
-    if (services::random_unit() != first_draw) return {Outcome::Kind::by_chance, 0};
+    strike_from(game, walls_, cell, shot);
+    if (services::random_unit(game.m) != first_draw) return {Outcome::Kind::by_chance, 0};
     if (s.ball_in_play == golf::BallInPlay::holed) return {Outcome::Kind::holed, 0};
     if (s.ball_col == far_tee) return {Outcome::Kind::back_to_tee, 0};
     // A corner bounce can leave a stuck ball on the edge of the grid, where no stroke is played.
@@ -73,23 +73,24 @@ class ShotTable {
 
   // Puts the generator in a state whose first draw is known: the draw the roll will meet
   // first, or the one after the roll when the roll drew none.
-  static float start_generator() {
-    services::seed_random(search_seed);
-    const float first_draw = services::random_unit();
-    for (int i = 1; i < low_byte_period; ++i) services::random_unit();
-    services::seed_random(search_seed);
+  float start_generator() {
+    services::seed_random(game.m, search_seed);
+    const float first_draw = services::random_unit(game.m);
+    for (int i = 1; i < low_byte_period; ++i) services::random_unit(game.m);
+    services::seed_random(game.m, search_seed);
     return first_draw;
   }
 
+  golf::Game& game;
   Map walls_;
   std::vector<Outcome> outcomes_;
 };
 
 // How many cells a walk from the cup to each open cell takes, round the walls.
-std::vector<int> walk_from_cup(const Map& walls) {
+std::vector<int> walk_from_cup(const golf::Game& game, const Map& walls) {
   constexpr int far = grid_size * grid_size;
   std::vector<int> distance(cells, far);
-  const std::size_t cup = cell_of(state.cup_col, state.cup_row);
+  const std::size_t cup = cell_of(game.state.cup_col, game.state.cup_row);
   std::vector<std::size_t> queue{cup};
   distance[cup] = 0;
   for (std::size_t i = 0; i < queue.size(); ++i) {
@@ -123,14 +124,15 @@ std::vector<Shot> strokes_to(const std::vector<Arrival>& arrivals, std::size_t t
 
 // The first stroke that holes gives the fewest strokes. Within a round the places nearest the
 // cup and the weak shots go first, so the holing stroke of the last round is met early.
-std::vector<Shot> search(ShotTable& table, const std::vector<int>& to_cup, int tee_col, int tee_row, int max_strokes) {
+std::vector<Shot> search(golf::Game& game, ShotTable& table, const std::vector<int>& to_cup, int tee_col, int tee_row,
+                         int max_strokes) {
   const std::size_t tee = cell_of(static_cast<float>(tee_col), static_cast<float>(tee_row));
   std::vector<bool> seen(cells);
   std::vector<Arrival> arrivals(cells);
   std::vector<std::size_t> frontier{tee};
   seen[tee] = true;
   for (int strokes = 1; strokes <= max_strokes && !frontier.empty(); ++strokes) {
-    state.stroke_count = static_cast<float>(strokes);
+    game.state.stroke_count = strokes;
     std::vector<std::size_t> next;
     for (std::size_t place : frontier) {
       for (int key = 1; key <= keys; ++key) {
@@ -173,22 +175,22 @@ std::string shots_text(std::span<const Shot> shots) {
   return text;
 }
 
-std::vector<TeeResult> search_tees(int first_col, int span, int tee_row, int max_strokes) {
-  const Map walls = state.course_map;
+std::vector<TeeResult> search_tees(golf::Game& game, int first_col, int span, int tee_row, int max_strokes) {
+  const Map walls = game.state.course_map;
   // Sound off, the first player on the first hole position: the search plays silently and
   // keeps no score that matters.
-  state.sound_on = 0;
-  state.current_player = 1;
-  state.current_hole = 1;
-  ShotTable table(walls);
-  const std::vector<int> to_cup = walk_from_cup(walls);
+  game.state.sound_on = 0;
+  game.state.current_player = 1;
+  game.state.current_hole = 1;
+  ShotTable table(game, walls);
+  const std::vector<int> to_cup = walk_from_cup(game, walls);
   std::vector<TeeResult> results;
   for (int col = first_col; col < first_col + span; ++col) {
-    TeeResult result{col, 0, search(table, to_cup, col, tee_row, max_strokes)};
+    TeeResult result{col, 0, search(game, table, to_cup, col, tee_row, max_strokes)};
     result.fewest = static_cast<int>(result.shots.size());
     results.push_back(std::move(result));
   }
-  state.course_map = walls;
+  game.state.course_map = walls;
   return results;
 }
 

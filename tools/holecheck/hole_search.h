@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "golf/state.h"
+
 namespace tools::hole_check {
 
 inline constexpr int directions = 16;  // putter directions, 1 sending the ball up the screen
@@ -36,6 +38,6 @@ std::string shots_text(std::span<const Shot> shots);
 // key from every resting place reached. A stroke whose ball pops out of the cup counts for
 // nothing: where it goes is drawn at random, so no player can count on it. Leaves course_map
 // as it found it.
-std::vector<TeeResult> search_tees(int first_col, int span, int tee_row, int max_strokes);
+std::vector<TeeResult> search_tees(golf::Game& game, int first_col, int span, int tee_row, int max_strokes);
 
 }  // namespace tools::hole_check
