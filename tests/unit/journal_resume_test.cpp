@@ -419,11 +419,22 @@ TEST_F(AroundTheSave, AResumedSaveKilledAtEveryFileChangeEntersOnce) {
     test_support::write_file(player / "minigolf.journal",
                              journal_cut(whole(), keys_before_the_save, journal::RecordKind::key, 0));
 
+    // The child's own settings take the place of any the test runs with: a name given twice is
+    // read at its first place. The sanitizers' options keep the run's own and allow the
+    // preloaded library before their runtime.
     std::vector<std::string> env_strings;
-    for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
+    std::string asan_options = "verify_asan_link_order=0";
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      if (entry.starts_with("ASAN_OPTIONS=")) {
+        asan_options = std::string(entry.substr(entry.find('=') + 1)) + ":" + asan_options;
+      } else if (!entry.starts_with("LD_PRELOAD=")) {
+        env_strings.emplace_back(entry);
+      }
+    }
     for (const std::string& extra :
          {std::string("LD_PRELOAD=") + CRASH_AT_CALL, "CRASH_DIR=" + player.string(), "CRASH_AT=" + std::to_string(at),
-          "RESUME_CHILD_FOLDER=" + player.string(), std::string("ASAN_OPTIONS=verify_asan_link_order=0")}) {
+          "RESUME_CHILD_FOLDER=" + player.string(), "ASAN_OPTIONS=" + asan_options}) {
       env_strings.push_back(extra);
     }
     std::vector<std::string> arg_strings{"/proc/self/exe", "--gtest_filter=ResumeChild.*"};
