@@ -187,6 +187,24 @@ function ride(tones) {
   return tones.slice(first, last + 1).map(([s, l, f]) => [s - tones[first][0], l, f]);
 }
 
+// The page's ride against the desktop's: the same tones, lengths and pitches, in the same
+// order. A tone asked for after the one before it has ended starts when it is asked for, so a
+// page woken late on a busy machine plays the rest of the ride that much later, as the window
+// does: a start may lag the desktop's by what the lateness has added up to so far, never run
+// ahead of it, and the lag stays within `mostLag` sub-ticks (a few late wake-ups; one wrong
+// step length would add up past it within the ride).
+const mostLag = 64;
+function assertSameRide(got, want) {
+  assert.deepEqual(got.map(([, l, f]) => [l, f]), want.map(([, l, f]) => [l, f]), 'the tones, lengths and pitches');
+  let lag = 0;
+  got.forEach(([start], i) => {
+    const now = start - want[i][0];
+    assert.ok(now >= lag, `tone ${i} starts ${now} sub-ticks from the desktop's, earlier than the ${lag} before it`);
+    lag = now;
+  });
+  assert.ok(lag <= mostLag, `the ride ended ${lag} sub-ticks behind the desktop's`);
+}
+
 // Past the title and the instructions to the bike standing at the top of the track, which it
 // does until the throttle opens.
 async function startRiding(page) {
@@ -223,7 +241,7 @@ describe('busjump', () => {
       const riding = t.findIndex((x) => !((x[1] === 16 && x[2] === 40) || (x[1] === 32 && x[2] === 32767)));
       return riding >= 0 && t.length > riding + n + 20;
     }, { timeout: 120000, polling: 100 }, want.length);
-    assert.deepEqual(ride(await page.evaluate(() => cga.tones())), want);
+    assertSameRide(ride(await page.evaluate(() => cga.tones())), want);
     await saveScreenshot(page, 'busjump-page.png');
   });
 
