@@ -36,8 +36,7 @@ std::unique_ptr<journal::Writer> new_journal(const JournalledProgram& program, c
 
 int run_new(const JournalledProgram& program, const fs::path& folder, const ProgramBody& body) {
   SdlPlatform window(program.window_title);
-  const journal::Header header{program.name, program.version,
-                               journal::folder_files(listed(folder), program.kept_files)};
+  const journal::Header header{program.name, program.version, journal::folder_files(listed(folder), program.files)};
   std::unique_ptr<journal::Writer> writer;
   try {
     writer = new_journal(program, folder, header);
@@ -46,7 +45,7 @@ int run_new(const JournalledProgram& program, const fs::path& folder, const Prog
     std::cerr << program.name << ": this game keeps no journal: " << e.what() << '\n';
     return body(window, folder);
   }
-  JournalPlatform journalled(window, *writer, program.kept_files);
+  JournalPlatform journalled(window, *writer, program.files.kept);
   const int status = body(journalled, folder);
   if (!journalled.stopped_by_host()) journalled.finish();
   return status;
@@ -140,8 +139,8 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
   if (journal.header.program != program.name) {
     return refuse(program, path, "it is the journal of " + journal.header.program + ", not of " + program.name);
   }
-  const auto found = journal::folder_files(listed(folder), program.kept_files);
-  if (const auto why = journal::hole_files_mismatch(journal.header.files, found); !why.empty()) {
+  const auto found = journal::folder_files(listed(folder), program.files);
+  if (const auto why = journal::checked_files_mismatch(journal.header.files, found, program.files); !why.empty()) {
     return refuse(program, path, why);
   }
   if (journal.header.version != program.version) {
@@ -149,19 +148,20 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
               << "; resuming it with version " << program.version << '\n';
   }
 
-  std::vector<std::string> holes;
+  std::vector<std::string> checked;
   for (const auto& f : found) {
-    if (journal::is_hole_file(f.name)) holes.push_back(f.name);
+    if (!f.contents) checked.push_back(f.name);
   }
   std::optional<journal::ResumeFolder> replay_folder;
   try {
-    replay_folder.emplace(folder, holes, journal.header);
+    replay_folder.emplace(folder, checked, journal.header);
   } catch (const std::runtime_error& e) {
     return refuse(program, path, e.what());
   }
-  // The hole files may have changed between the check and the copy.
-  if (const auto why =
-          journal::hole_files_mismatch(journal.header.files, journal::folder_files(replay_folder->path(), {}));
+  // The checked files may have changed between the check and the copy.
+  if (const auto why = journal::checked_files_mismatch(
+          journal.header.files, journal::folder_files(replay_folder->path(), {program.files.checked, {}}),
+          program.files);
       !why.empty()) {
     return refuse(program, path, why);
   }
@@ -180,7 +180,7 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
     move_folder(folder);
     return JournalPlatform::Live{window.get(), writer.get()};
   };
-  JournalPlatform journalled(headless, std::move(journal.records), program.kept_files, go_live,
+  JournalPlatform journalled(headless, std::move(journal.records), program.files.kept, go_live,
                              [&](const journal::Record& r) { return in_place(folder, r); });
   const int status = body(journalled, replay_folder->path());
   if (!journalled.live()) {
