@@ -22,10 +22,11 @@
 #include "busjump/state.h"
 #include "golf/flow.h"
 #include "platform/headless/headless.h"
-#include "platform/journal/journal.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
 #include "platform/journal/journal_run.h"
+#include "platform/journal/recorder.h"
+#include "platform/journal/replayer.h"
 #include "services/session.h"
 #include "support/busjump_machine.h"
 #include "support/test_support.h"
@@ -191,7 +192,7 @@ TEST_F(JournalResume, ABusRideGoesOnWithItsThrottleBusesAndPosition) {
   {
     HeadlessPlatform host = ride_until(4);
     auto writer = journal::Writer::create(in_dir("busjump.journal"), {"busjump", "test", {}});
-    JournalPlatform journalled(host, *writer, {"ZARIZ18.DAT"});
+    JournalRecorder journalled(host, *writer, {"ZARIZ18.DAT"});
     busjump::busjump_main(journalled, dir());
     ASSERT_TRUE(journalled.stopped_by_host());  // by the script's end: no end mark, as after a kill
     calls_at_the_stop = journalled.key_calls();
@@ -304,7 +305,7 @@ class AroundTheSave : public JournalResume {
       auto writer = journal::Writer::create(
           uninterrupted.path() / "minigolf.journal",
           {"minigolf", "test", journal::folder_files(uninterrupted.path(), minigolf_program().files)});
-      JournalPlatform journalled(host, *writer, {"ZARIZ18.DAT"});
+      JournalRecorder journalled(host, *writer, {"ZARIZ18.DAT"});
       ASSERT_EQ(golf::minigolf_main(journalled, uninterrupted.path()), 0);
       journalled.finish();
     }

@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "golf/flow.h"
-#include "platform/journal/journal.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
 #include "platform/journal/journal_run.h"
+#include "platform/journal/recorder.h"
 #include "platform/window/sdl_platform.h"
 #include "services/session.h"
 #include "support/journal_driver.h"
@@ -62,7 +62,7 @@ class JournalWindow : public ::testing::Test {
     Driver driver(window, fast);
     const journal::Header header{"minigolf", "test", journal::folder_files(folder, minigolf().files)};
     auto writer = journal::Writer::create(folder / "minigolf.journal", header);
-    JournalPlatform journalled(driver, *writer, {"ZARIZ18.DAT"});
+    JournalRecorder journalled(driver, *writer, {"ZARIZ18.DAT"});
     driver.start_typing(keys);
     EXPECT_EQ(golf::minigolf_main(journalled, folder), 0);
     if (!journalled.stopped_by_host()) journalled.finish();

@@ -20,10 +20,10 @@
 #include "golf/flow.h"
 #include "golf/hall_of_fame.h"
 #include "platform/headless/headless.h"
-#include "platform/journal/journal.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
 #include "platform/journal/journal_run.h"
+#include "platform/journal/recorder.h"
 #include "services/session.h"
 #include "tools/replay/replay_core.h"
 #include "tools/replay/replay_core_script.h"
@@ -51,7 +51,7 @@ double bytes_per_minute(tools::GameEntry game, const std::string& name, const jo
   {
     auto writer =
         journal::Writer::create(folder / (name + ".journal"), {name, "bench", journal::folder_files(folder, files)});
-    JournalPlatform journalled(host, *writer, {"ZARIZ18.DAT"});
+    JournalRecorder journalled(host, *writer, {"ZARIZ18.DAT"});
     game(journalled, folder);
   }
   bytes = static_cast<double>(fs::file_size(folder / (name + ".journal")));

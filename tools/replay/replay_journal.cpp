@@ -13,7 +13,7 @@
 #include "platform/headless/headless.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
-#include "platform/journal/journal.h"
+#include "platform/journal/replayer.h"
 #include "tools/replay/replay_core.h"
 #include "tools/replay/replay_core_png.h"
 #include "tools/replay/replay_core_screens.h"
@@ -141,7 +141,7 @@ ReplayResult run_journal_replay(const std::string& game, const JournalReplayOpti
     screens += screen_block(label, at, frame);
     if (label.find(' ') == std::string::npos) write_png(outdir / (label + ".png"), frame);
   });
-  platform::JournalPlatform replay(*host, std::move(journal.records), files.kept);
+  platform::JournalReplayer replay(*host, std::move(journal.records), files.kept);
   int waits = 0;
   replay.set_wait_sink(
       [&] { screens += screen_block("wait " + std::to_string(++waits), host->now(), host->last_frame()); });
