@@ -25,7 +25,7 @@ int run_game(int argc, char** argv, const Game& game) {
     services::move_program_folder(runner, folder);
   };
   try {
-    return platform::run_journalled({name, package_version, game.window_title, game.kept_files}, {}, resume, body,
+    return platform::run_journalled({name, package_version, game.window_title, game.files}, {}, resume, body,
                                     move_folder);
   } catch (const std::exception& e) {
     std::cerr << name << ": " << e.what() << '\n';

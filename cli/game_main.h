@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "cli/standard_options.h"
 #include "platform/journal/journal_run.h"
@@ -19,8 +18,8 @@ using GameBody = std::function<int(platform::Platform&, const std::filesystem::p
 struct Game {
   ProgramText text;  // its name, usage and help
   std::string window_title;
-  std::vector<std::string> kept_files;  // files the game reads and rewrites, kept in its journal
-  GameBody body;                        // the game itself
+  platform::journal::ProgramFiles files;  // the files of its folder its journal checks and carries
+  GameBody body;                          // the game itself
 };
 
 int run_game(int argc, char** argv, const Game& game);

@@ -134,9 +134,19 @@ HoleHeader read_layout(Game& game, const std::string& name, bool store_par) {
 
 }  // namespace
 
-void load_hole(Game& game, int n) {
+std::string hole_file_name(int n) {
   const std::string digits = services::number_to_text(n);
-  game.state.layout_file_name = "HOLE" + services::last_chars(digits, static_cast<int>(digits.size()) - 1) + ".DAT";
+  return "HOLE" + services::last_chars(digits, static_cast<int>(digits.size()) - 1) + ".DAT";
+}
+
+std::vector<std::string> hole_file_names() {
+  std::vector<std::string> names;
+  for (int n = 1; n <= hole_files; ++n) names.push_back(hole_file_name(n));
+  return names;
+}
+
+void load_hole(Game& game, int n) {
+  game.state.layout_file_name = hole_file_name(n);
   const HoleHeader h = read_layout(game, game.state.layout_file_name, true);
   game.state.current_par = h.par;
   game.state.cup_col = h.cup_col;

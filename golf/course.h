@@ -1,11 +1,16 @@
 #pragma once
 // Hole files, the cell grid and the message area below the course.
 #include <string>
+#include <vector>
 
 namespace golf {
 
 struct Game;
 
+// HOLEn.DAT, the file of hole n.
+std::string hole_file_name(int n);
+// Every hole file the game may load: HOLE1.DAT ... HOLE36.DAT.
+std::vector<std::string> hole_file_names();
 void load_hole(Game& game, int n);
 void draw_layout(Game& game, const std::string& name);
 void draw_cell(Game& game, float col, float row);

@@ -1,6 +1,8 @@
 // minigolf in a window.
 #include "cli/game_main.h"
+#include "golf/course.h"
 #include "golf/flow.h"
+#include "golf/hall_of_fame.h"
 
 namespace {
 
@@ -15,5 +17,6 @@ constexpr cli::ProgramText program_text{
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::run_game(argc, argv, {program_text, "Minigolf", {"ZARIZ18.DAT"}, golf::run_minigolf});
+  return cli::run_game(
+      argc, argv, {program_text, "Minigolf", {golf::hole_file_names(), {golf::fame_file_name}}, golf::run_minigolf});
 }

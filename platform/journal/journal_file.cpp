@@ -60,12 +60,11 @@ std::string read_open(int fd, const fs::path& path, std::size_t most, bool& more
 
 }  // namespace
 
-bool is_hole_file(const std::string& name) {
-  std::string upper = name;
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-  if (upper.size() < 9 || upper.rfind("HOLE", 0) != 0 || !upper.ends_with(".DAT")) return false;
-  const std::string digits = upper.substr(4, upper.size() - 8);
-  return digits.size() <= 2 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+bool among(const std::vector<std::string>& names, std::string_view name) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+    return std::equal(n.begin(), n.end(), name.begin(), name.end(),
+                      [](unsigned char a, unsigned char b) { return std::toupper(a) == std::toupper(b); });
+  });
 }
 
 std::string read_file(const fs::path& path) {
@@ -75,17 +74,14 @@ std::string read_file(const fs::path& path) {
   return bytes;
 }
 
-std::vector<FolderFile> folder_files(const fs::path& dir, const std::vector<std::string>& kept) {
+std::vector<FolderFile> folder_files(const fs::path& dir, const ProgramFiles& declared) {
   std::vector<FolderFile> files;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(dir, error)) {
     const std::string name = entry.path().filename().string();
-    // The games find a file whose name differs only in case: so is the board carried.
-    const bool keep = std::any_of(kept.begin(), kept.end(), [&](const std::string& k) {
-      return std::equal(k.begin(), k.end(), name.begin(), name.end(),
-                        [](unsigned char a, unsigned char b) { return std::toupper(a) == std::toupper(b); });
-    });
-    if (!keep && !is_hole_file(name)) continue;
+    // The games find a file whose name differs only in case: so is it found here.
+    const bool keep = among(declared.kept, name);
+    if (!keep && !among(declared.checked, name)) continue;
     if (!entry.is_regular_file(error)) continue;
     bool more = false;
     FolderFile f;
@@ -124,16 +120,17 @@ std::optional<fs::path> find_in(const fs::path& dir, const std::string& name) {
   return std::nullopt;
 }
 
-std::string hole_files_mismatch(const std::vector<FolderFile>& journal, const std::vector<FolderFile>& folder) {
-  const auto holes = [](const std::vector<FolderFile>& files) {
+std::string checked_files_mismatch(const std::vector<FolderFile>& journal, const std::vector<FolderFile>& folder,
+                                   const ProgramFiles& declared) {
+  const auto checked = [&](const std::vector<FolderFile>& files) {
     std::vector<FolderFile> out;
     for (const FolderFile& f : files) {
-      if (is_hole_file(f.name)) out.push_back({f.name, f.size, f.crc, std::nullopt});
+      if (!f.contents && among(declared.checked, f.name)) out.push_back(f);
     }
     return out;
   };
-  const auto was = holes(journal);
-  const auto now = holes(folder);
+  const auto was = checked(journal);
+  const auto now = checked(folder);
   for (const FolderFile& f : was) {
     const auto it = std::find_if(now.begin(), now.end(), [&](const FolderFile& g) { return g.name == f.name; });
     if (it == now.end()) return f.name + " is missing from the folder";

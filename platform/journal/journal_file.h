@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,19 +24,33 @@ inline constexpr auto sync_period = std::chrono::seconds(2);
 // or is larger than any journal.
 std::string read_file(const std::filesystem::path& path);
 
-// Whether `name` is a hole file (HOLEn.DAT, in any case).
-bool is_hole_file(const std::string& name);
+// The files of its folder whose text can change a program's course, as the program declares
+// them: the journal keeps those it only reads (minigolf's hole files) by their checksums, so
+// that a resume after one changed is refused, and carries those it reads and rewrites (the
+// board) whole, so that a replay starts from the same text. A file it does not name is no part
+// of its run.
+struct ProgramFiles {
+  std::vector<std::string> checked{};
+  std::vector<std::string> kept{};
+};
 
-// The files of `dir` a run depends on: every hole file (HOLEn.DAT, in any case) by its
-// checksum, and those named in `kept` (when they exist) whole.
-std::vector<FolderFile> folder_files(const std::filesystem::path& dir, const std::vector<std::string>& kept);
+// Whether `name` is one of `names`, or differs from one only in the case of letters, as the
+// games find their files.
+bool among(const std::vector<std::string>& names, std::string_view name);
+
+// The files of `dir` that `files` names, as the run found them: those checked by their
+// checksums, those kept whole.
+std::vector<FolderFile> folder_files(const std::filesystem::path& dir, const ProgramFiles& files);
 
 // The file of `dir` named `name`, or one whose name differs only in the case of letters, as the
 // games find it; nothing when there is none.
 std::optional<std::filesystem::path> find_in(const std::filesystem::path& dir, const std::string& name);
 
-// Why the folder's hole files are not the ones the journal was written with, or "" when they are.
-std::string hole_files_mismatch(const std::vector<FolderFile>& journal, const std::vector<FolderFile>& folder);
+// Why the checked files of `folder` are not the ones the journal was written with, or "" when
+// they are. Of the journal's files only those `files` checks count: a journal of an earlier
+// build may hold the checksums of files the program never reads.
+std::string checked_files_mismatch(const std::vector<FolderFile>& journal, const std::vector<FolderFile>& folder,
+                                   const ProgramFiles& files);
 
 // The journal file at `path`, opened without following a link or waiting on a FIFO, a regular
 // file only, and locked for as long as it stays open, so that one running game keeps one

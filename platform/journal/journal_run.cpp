@@ -1,6 +1,8 @@
 #include "platform/journal/journal_run.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -10,9 +12,10 @@
 #include "platform/crc32.h"
 #include "platform/descriptor.h"
 #include "platform/headless/headless.h"
-#include "platform/journal/journal.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
+#include "platform/journal/recorder.h"
+#include "platform/journal/replayer.h"
 #include "platform/journal/resume_folder.h"
 #include "platform/window/sdl_platform.h"
 
@@ -36,8 +39,7 @@ std::unique_ptr<journal::Writer> new_journal(const JournalledProgram& program, c
 
 int run_new(const JournalledProgram& program, const fs::path& folder, const ProgramBody& body) {
   SdlPlatform window(program.window_title);
-  const journal::Header header{program.name, program.version,
-                               journal::folder_files(listed(folder), program.kept_files)};
+  const journal::Header header{program.name, program.version, journal::folder_files(listed(folder), program.files)};
   std::unique_ptr<journal::Writer> writer;
   try {
     writer = new_journal(program, folder, header);
@@ -46,7 +48,7 @@ int run_new(const JournalledProgram& program, const fs::path& folder, const Prog
     std::cerr << program.name << ": this game keeps no journal: " << e.what() << '\n';
     return body(window, folder);
   }
-  JournalPlatform journalled(window, *writer, program.kept_files);
+  JournalRecorder journalled(window, *writer, program.files.kept);
   const int status = body(journalled, folder);
   if (!journalled.stopped_by_host()) journalled.finish();
   return status;
@@ -112,6 +114,99 @@ std::optional<Candidate> journal_to_resume(const JournalledProgram& program, con
   return std::nullopt;
 }
 
+// The live half of a resumed game: its window and the journal it writes on.
+struct LiveParts {
+  std::unique_ptr<Platform> window;
+  std::unique_ptr<journal::Writer> writer;
+};
+// Opens them, the journal cut at `cut_at` (or where its whole records end), and moves the
+// program into the player's folder.
+using OpenLive = std::function<LiveParts(std::optional<std::size_t> cut_at)>;
+
+// A resumed game: the journal answers the program for as long as it can, and then the program
+// is handed over to a live window, where the recorder carries the journal on. The hand-over
+// comes at the first call the journal cannot answer: a call for a key or the time of day needs
+// the player; a request to make files durable after the last record means the replay has just
+// finished a write that the run the journal came from never confirmed; an update of a shared
+// file that the journal does not hold whole is made again live, from its start.
+class ResumedRun final : public Platform {
+ public:
+  ResumedRun(HeadlessPlatform& headless, std::vector<journal::Record> records, std::vector<std::string> shared,
+             OpenLive open_live, std::function<bool(const journal::Record&)> in_place)
+      : headless_(headless),
+        replayer_(headless, std::move(records), shared),
+        shared_(std::move(shared)),
+        open_live_(std::move(open_live)),
+        in_place_(std::move(in_place)) {}
+
+  bool live() const { return recorder_.has_value(); }
+  // What the game goes on with once live.
+  JournalRecorder& recorder() { return *recorder_; }
+  const std::optional<Stop>& journal_stop() const { return replayer_.journal_stop(); }
+
+  Counts now() override { return current().now(); }
+  TimeOfDay time_of_day() override { return answering().time_of_day(); }
+  void present(const Frame& frame) override { current().present(frame); }
+  std::optional<KeyEvent> take_key() override { return answering().take_key(); }
+  void sleep_until(Counts deadline) override { current().sleep_until(deadline); }
+  void wait_for_key() override { answering().wait_for_key(); }
+  void idle() override { current().idle(); }
+  void start_tone(const ToneEntry& entry) override { current().start_tone(entry); }
+  void stop_tones(Counts at) override { current().stop_tones(at); }
+  void hold_after_error() override { current().hold_after_error(); }
+  bool make_files_durable() override { return answering().make_files_durable(); }
+  void replacing(const std::string& name, std::uint64_t size, std::uint32_t crc) override {
+    answering().replacing(name, size, crc);
+  }
+  SharedAnswer ask_file(SharedQuery query, const std::string& name, const std::function<SharedAnswer()>& ask) override {
+    Platform& to = journal::among(shared_, name) ? answering() : current();
+    return to.ask_file(query, name, ask);
+  }
+  bool hold_for_update(const std::string& name, const std::function<HoldTry()>& try_take, Counts notice_after,
+                       const std::function<void()>& notice) override {
+    if (!live()) {
+      if (const auto cut_at = replayer_.partial_update(in_place_)) hand_over(cut_at);
+    }
+    return answering().hold_for_update(name, try_take, notice_after, notice);
+  }
+  void update_ended(const std::string& name) override { answering().update_ended(name); }
+
+ private:
+  Platform& current() { return recorder_ ? static_cast<Platform&>(*recorder_) : replayer_; }
+  // What answers a call the journal holds answers to: the journal while it has records left,
+  // else the live game.
+  Platform& answering() {
+    if (!live() && replayer_.used_up()) hand_over(std::nullopt);
+    return current();
+  }
+
+  // The live clock goes on from the replay's time, so that deadlines the program has already
+  // computed stay ahead; of the tones the replay laid out, those over are dropped and the one
+  // sounding now plays what is left of it; the picture the program has drawn is shown at once.
+  void hand_over(std::optional<std::size_t> cut_at) {
+    live_ = open_live_(cut_at);
+    const Counts reached = headless_.now();
+    const Counts offset = reached - live_.window->now();
+    recorder_.emplace(*live_.window, *live_.writer, shared_,
+                      RecordingStart{offset, replayer_.empty_polls_owed(), replayer_.updating()});
+    for (const ToneEntry& tone : headless_.tones()) {
+      const Counts end = tone.start + tone.length;
+      if (end <= reached) continue;
+      const Counts start = std::max(tone.start, reached);
+      live_.window->start_tone({start - offset, end - start, tone.frequency});
+    }
+    recorder_->present(headless_.last_frame());
+  }
+
+  HeadlessPlatform& headless_;
+  JournalReplayer replayer_;
+  std::vector<std::string> shared_;
+  OpenLive open_live_;
+  std::function<bool(const journal::Record&)> in_place_;
+  LiveParts live_;
+  std::optional<JournalRecorder> recorder_;  // after live_: it writes through it
+};
+
 }  // namespace
 
 int run_journalled(const JournalledProgram& program, const fs::path& folder, bool resume, const ProgramBody& body,
@@ -140,8 +235,8 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
   if (journal.header.program != program.name) {
     return refuse(program, path, "it is the journal of " + journal.header.program + ", not of " + program.name);
   }
-  const auto found = journal::folder_files(listed(folder), program.kept_files);
-  if (const auto why = journal::hole_files_mismatch(journal.header.files, found); !why.empty()) {
+  const auto found = journal::folder_files(listed(folder), program.files);
+  if (const auto why = journal::checked_files_mismatch(journal.header.files, found, program.files); !why.empty()) {
     return refuse(program, path, why);
   }
   if (journal.header.version != program.version) {
@@ -149,19 +244,20 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
               << "; resuming it with version " << program.version << '\n';
   }
 
-  std::vector<std::string> holes;
+  std::vector<std::string> checked;
   for (const auto& f : found) {
-    if (journal::is_hole_file(f.name)) holes.push_back(f.name);
+    if (!f.contents) checked.push_back(f.name);
   }
   std::optional<journal::ResumeFolder> replay_folder;
   try {
-    replay_folder.emplace(folder, holes, journal.header);
+    replay_folder.emplace(folder, checked, journal.header);
   } catch (const std::runtime_error& e) {
     return refuse(program, path, e.what());
   }
-  // The hole files may have changed between the check and the copy.
-  if (const auto why =
-          journal::hole_files_mismatch(journal.header.files, journal::folder_files(replay_folder->path(), {}));
+  // The checked files may have changed between the check and the copy.
+  if (const auto why = journal::checked_files_mismatch(
+          journal.header.files, journal::folder_files(replay_folder->path(), {program.files.checked, {}}),
+          program.files);
       !why.empty()) {
     return refuse(program, path, why);
   }
@@ -170,25 +266,24 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
   constexpr Counts never = std::numeric_limits<Counts>::max();
   headless.set_script({}, never);
   headless.set_limit(never);
-  std::unique_ptr<SdlPlatform> window;
-  std::unique_ptr<journal::Writer> writer;
   const std::size_t whole_end = journal.whole_end;
-  const auto go_live = [&](JournalPlatform::Handover, std::optional<std::size_t> cut_at) {
-    window = std::make_unique<SdlPlatform>(program.window_title);
+  const auto open_live = [&](std::optional<std::size_t> cut_at) {
+    LiveParts parts;
+    parts.window = std::make_unique<SdlPlatform>(program.window_title);
     // A torn last record goes, and so does an update the live game makes again.
-    writer = journal::Writer::append(chosen->fd->release(), path, cut_at.value_or(whole_end));
+    parts.writer = journal::Writer::append(chosen->fd->release(), path, cut_at.value_or(whole_end));
     move_folder(folder);
-    return JournalPlatform::Live{window.get(), writer.get()};
+    return parts;
   };
-  JournalPlatform journalled(headless, std::move(journal.records), program.kept_files, go_live,
-                             [&](const journal::Record& r) { return in_place(folder, r); });
-  const int status = body(journalled, replay_folder->path());
-  if (!journalled.live()) {
-    if (journalled.journal_stop()) return refuse(program, path, journalled.journal_stop()->reason);
+  ResumedRun run(headless, std::move(journal.records), program.files.kept, open_live,
+                 [&](const journal::Record& r) { return in_place(folder, r); });
+  const int status = body(run, replay_folder->path());
+  if (!run.live()) {
+    if (run.journal_stop()) return refuse(program, path, run.journal_stop()->reason);
     std::cerr << program.name << ": the game in " << path.string() << " had already ended\n";
     return status;
   }
-  if (!journalled.stopped_by_host()) journalled.finish();
+  if (!run.recorder().stopped_by_host()) run.recorder().finish();
   return status;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/journal/journal_file.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -15,7 +16,7 @@ struct JournalledProgram {
   std::string name;     // "minigolf": its journal is minigolf.journal
   std::string version;  // the version the journal's header names
   std::string window_title;
-  std::vector<std::string> kept_files;  // files the game reads and rewrites, carried whole
+  journal::ProgramFiles files;  // the files of its folder its journal checks and carries
 };
 
 // The whole program on a back end, with the folder it sees as its current directory.
@@ -24,10 +25,10 @@ using ProgramBody = std::function<int(Platform&, const std::filesystem::path& fo
 using FolderMove = std::function<void(const std::filesystem::path& folder)>;
 
 // Runs `body` in `folder` (empty: the process's own) and returns its status; the journal is
-// kept in that folder. A resumed game is replayed in a private folder holding the hole files
+// kept in that folder. A resumed game is replayed in a private folder holding the checked files
 // and the journal's copy of the kept files, and `move_folder` moves it into `folder` when it
-// goes on live. With `resume`, a journal that cannot be resumed (damaged,
-// another program's, hole files changed since, or one the program no longer follows) is refused
+// goes on live. With `resume`, a journal that cannot be resumed (damaged, another program's,
+// checked files changed since, or one the program no longer follows) is refused
 // with the reason on standard error and status 1, the folder left as it was; without an
 // unfinished journal a new game starts. Throws std::runtime_error when no window can be opened.
 int run_journalled(const JournalledProgram& program, const std::filesystem::path& folder, bool resume,

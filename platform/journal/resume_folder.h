@@ -1,5 +1,5 @@
 #pragma once
-// The private folder a resumed game is replayed in: the player's hole files and the journal's
+// The private folder a resumed game is replayed in: the player's checked files and the journal's
 // own copy of the files the game rewrites, so that the replay writes nothing into the player's
 // folder. What the replay reads of a shared file comes from the journal; what it writes here
 // goes with the folder: an update the interrupted run did not finish is made again live.
@@ -14,8 +14,8 @@ namespace platform::journal {
 class ResumeFolder {
  public:
   // Makes the folder in the user's runtime folder (else the temporary folder), held for as long
-  // as this lives, after removing those that resumes killed on the way left there; with `holes` (names of hole files of
-  // `real`) copied from `real` and the files `header` carries whole. Throws std::runtime_error.
+  // as this lives, after removing those that resumes killed on the way left there; with `holes` (names of checked files
+  // of `real`) copied from `real` and the files `header` carries whole. Throws std::runtime_error.
   ResumeFolder(std::filesystem::path real, const std::vector<std::string>& holes, const Header& header);
   ~ResumeFolder();
   ResumeFolder(const ResumeFolder&) = delete;

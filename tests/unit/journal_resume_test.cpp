@@ -22,10 +22,11 @@
 #include "busjump/state.h"
 #include "golf/flow.h"
 #include "platform/headless/headless.h"
-#include "platform/journal/journal.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
 #include "platform/journal/journal_run.h"
+#include "platform/journal/recorder.h"
+#include "platform/journal/replayer.h"
 #include "services/session.h"
 #include "support/busjump_machine.h"
 #include "support/test_support.h"
@@ -64,11 +65,15 @@ constexpr std::string_view board_of_none_with_its_end = "ENDOFSCORE, 99 \r\n\x1A
 // private name, the new board in place.
 constexpr int requests_of_a_save = 3;
 
+// minigolf as its main declares it, in a window titled "Minigolf".
+JournalledProgram minigolf_program() { return {"minigolf", "test", "Minigolf", tools::journal_files("minigolf")}; }
+
 // A resumed game's window is closed at the first call for a key it makes live once its board
-// is saved (every request of the save made, replayed or live).
+// is saved (every request of the save made, replayed or live). `live` is set by the move into
+// the player's folder, which the hand-over to the window makes.
 class CloseWhenLive final : public Platform {
  public:
-  explicit CloseWhenLive(JournalPlatform& inner) : inner_(inner) {}
+  CloseWhenLive(Platform& inner, const bool& live) : inner_(inner), live_(live) {}
   Counts now() override { return inner_.now(); }
   TimeOfDay time_of_day() override { return inner_.time_of_day(); }
   void present(const Frame& f) override { inner_.present(f); }
@@ -103,9 +108,10 @@ class CloseWhenLive final : public Platform {
 
  private:
   void close_if_live() {
-    if (requests_ >= requests_of_a_save && inner_.live()) throw Stop{0, "the window was closed"};
+    if (requests_ >= requests_of_a_save && live_) throw Stop{0, "the window was closed"};
   }
-  JournalPlatform& inner_;
+  Platform& inner_;
+  const bool& live_;
   int requests_ = 0;
 };
 
@@ -186,7 +192,7 @@ TEST_F(JournalResume, ABusRideGoesOnWithItsThrottleBusesAndPosition) {
   {
     HeadlessPlatform host = ride_until(4);
     auto writer = journal::Writer::create(in_dir("busjump.journal"), {"busjump", "test", {}});
-    JournalPlatform journalled(host, *writer, {"ZARIZ18.DAT"});
+    JournalRecorder journalled(host, *writer, {"ZARIZ18.DAT"});
     busjump::busjump_main(journalled, dir());
     ASSERT_TRUE(journalled.stopped_by_host());  // by the script's end: no end mark, as after a kill
     calls_at_the_stop = journalled.key_calls();
@@ -202,16 +208,20 @@ TEST_F(JournalResume, ABusRideGoesOnWithItsThrottleBusesAndPosition) {
 
   std::optional<Ride> resumed;
   services::ProgramRunner runner;
+  bool live = false;
   const int status = run_journalled(
       {"busjump", "test", "Bus-Leaper", {}}, dir(), true,
       [&](Platform& journalled, const fs::path& folder) {
         StopAtCall probe(journalled, seen_at);
         const int s = busjump_test::run_busjump_seen(probe, folder, &probe.game, nullptr, &runner);
         resumed = probe.ride;
-        EXPECT_TRUE(dynamic_cast<JournalPlatform&>(journalled).live());
         return s;
       },
-      [&runner](const fs::path& moved) { services::move_program_folder(runner, moved); });
+      [&](const fs::path& moved) {
+        live = true;
+        services::move_program_folder(runner, moved);
+      });
+  EXPECT_TRUE(live);
   EXPECT_EQ(status, 0);
   ASSERT_TRUE(resumed);
   EXPECT_EQ(*resumed, *uninterrupted.ride);
@@ -258,13 +268,17 @@ std::string names_of(const std::string& board) {
 // Resumes the journal in `folder` until the game is live with its save made; its status.
 int resume_in(const fs::path& folder) {
   services::ProgramRunner runner;
+  bool live = false;
   return run_journalled(
-      {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, folder, true,
+      minigolf_program(), folder, true,
       [&](Platform& host, const fs::path& in) {
-        CloseWhenLive closing(dynamic_cast<JournalPlatform&>(host));
+        CloseWhenLive closing(host, live);
         return golf::run_minigolf(closing, in, runner);
       },
-      [&runner](const fs::path& moved) { services::move_program_folder(runner, moved); });
+      [&](const fs::path& moved) {
+        live = true;
+        services::move_program_folder(runner, moved);
+      });
 }
 
 // The child process of the crash test below: it resumes the folder it is given, and the
@@ -288,10 +302,10 @@ class AroundTheSave : public JournalResume {
     HeadlessPlatform host;
     host.set_script(script.events, script.end);
     {
-      auto writer =
-          journal::Writer::create(uninterrupted.path() / "minigolf.journal",
-                                  {"minigolf", "test", journal::folder_files(uninterrupted.path(), {"ZARIZ18.DAT"})});
-      JournalPlatform journalled(host, *writer, {"ZARIZ18.DAT"});
+      auto writer = journal::Writer::create(
+          uninterrupted.path() / "minigolf.journal",
+          {"minigolf", "test", journal::folder_files(uninterrupted.path(), minigolf_program().files)});
+      JournalRecorder journalled(host, *writer, {"ZARIZ18.DAT"});
       ASSERT_EQ(golf::minigolf_main(journalled, uninterrupted.path()), 0);
       journalled.finish();
     }
@@ -590,7 +604,7 @@ TEST_F(AroundTheSave, AResumedSaveKeepsARivalsEntry) {
 TEST_F(JournalResume, AJournalThatCannotBeResumedIsRefusedAndTheFolderLeftAlone) {
   test_support::write_file(in_dir("HOLE1.DAT"), "301,2,20,20,1,20,30\n");
   test_support::write_file(in_dir("ZARIZ18.DAT"), "ANN,-3 \n");
-  const auto folder_files = journal::folder_files(dir(), {"ZARIZ18.DAT"});
+  const auto folder_files = journal::folder_files(dir(), minigolf_program().files);
   const std::string good = journal::encode_header({"minigolf", "test", folder_files}) +
                            journal::encode_record({journal::RecordKind::key, 4, KeyEvent::character(' '), {}});
   auto changed = folder_files;
@@ -616,7 +630,7 @@ TEST_F(JournalResume, AJournalThatCannotBeResumedIsRefusedAndTheFolderLeftAlone)
     testing::internal::CaptureStderr();
     const services::ProgramRunner runner;
     const int status = run_journalled(
-        {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, dir(), true,
+        minigolf_program(), dir(), true,
         [&](Platform&, const fs::path&) {
           played = true;
           return 0;
@@ -648,7 +662,7 @@ TEST_F(JournalResume, AJournalThatCannotBeKeptCostsOnlyTheJournal) {
       played = true;
       return 0;
     };
-    const JournalledProgram minigolf{"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}};
+    const JournalledProgram minigolf = minigolf_program();
     const services::ProgramRunner runner;
     const auto move = [&runner](const fs::path& moved) { services::move_program_folder(runner, moved); };
     testing::internal::CaptureStderr();
@@ -670,8 +684,8 @@ TEST_F(JournalResume, AJournalThatCannotBeKeptCostsOnlyTheJournal) {
 // Two games in one folder keep a journal each: the second does not cut the first's, and a
 // resume takes the unfinished journal that no running game holds, saying which.
 TEST_F(JournalResume, TwoGamesInOneFolderKeepAJournalEach) {
-  const JournalledProgram minigolf{"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}};
-  const journal::Header header{"minigolf", "test", journal::folder_files(dir(), {"ZARIZ18.DAT"})};
+  const JournalledProgram minigolf = minigolf_program();
+  const journal::Header header{"minigolf", "test", journal::folder_files(dir(), minigolf.files)};
   auto running = journal::Writer::create(in_dir("minigolf.journal"), header);
   running->add({journal::RecordKind::key, 2, KeyEvent::character('a'), {}});
   const std::string first_journal = test_support::read_file(in_dir("minigolf.journal"));
@@ -715,15 +729,80 @@ TEST_F(JournalResume, TwoGamesInOneFolderKeepAJournalEach) {
   EXPECT_EQ(said.find("minigolf-2"), std::string::npos) << said;
 }
 
+// A journal checks the files its program declares and no other: minigolf's hole files, none of
+// busjump's. After a hole file changed, busjump goes on, even from a journal of an earlier build
+// that checked every hole file, and minigolf is refused.
+TEST_F(JournalResume, AJournalChecksOnlyTheFilesItsProgramDeclares) {
+  const std::string hole = "301,2,20,20,1,20,30\n";
+  test_support::write_file(in_dir("HOLE1.DAT"), hole);
+  test_support::write_file(in_dir("HOLE2.DAT"), hole);
+  const JournalledProgram busjump{"busjump", "test", "Bus-Leaper", tools::journal_files("busjump")};
+  const std::string earlier_busjump_journal =
+      journal::encode_header({"busjump", "test", journal::folder_files(dir(), {{"HOLE1.DAT", "HOLE2.DAT"}, {}})}) +
+      journal::encode_record({journal::RecordKind::time_of_day, 0, {}, {12, 0, 0, 0}});
+  struct Case {
+    const char* what;
+    JournalledProgram program;
+    std::optional<std::string> journal;  // else one this build writes
+    std::vector<std::string> checked;    // the files its header checks
+    int status;
+    const char* said;
+  };
+  const std::vector<Case> cases{
+      {"busjump", busjump, std::nullopt, {}, 0, ""},
+      {"busjump, an earlier build's journal", busjump, earlier_busjump_journal, {"HOLE1.DAT", "HOLE2.DAT"}, 0, ""},
+      {"minigolf",
+       minigolf_program(),
+       std::nullopt,
+       {"HOLE1.DAT", "HOLE2.DAT"},
+       1,
+       "HOLE2.DAT has changed since the game began"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::write_file(in_dir("HOLE2.DAT"), hole);
+    const fs::path kept = in_dir(c.program.name + ".journal");
+    if (c.journal) {
+      test_support::write_file(kept, *c.journal);
+    } else {
+      const auto reads_the_clock = [](Platform& p, const fs::path&) -> int {
+        p.time_of_day();
+        throw Stop{0, "closed"};
+      };
+      EXPECT_THROW(run_journalled(c.program, dir(), false, reads_the_clock, [](const fs::path&) {}), Stop);
+    }
+    std::vector<std::string> checked;
+    for (const auto& f : journal::parse(test_support::read_file(kept)).header.files) checked.push_back(f.name);
+    EXPECT_EQ(checked, c.checked);
+
+    test_support::write_file(in_dir("HOLE2.DAT"), "301,3,20,20,1,20,30\n");
+    bool live = false;
+    const auto goes_on = [](Platform& p, const fs::path&) {
+      p.time_of_day();  // from the journal
+      p.take_key();     // in the window
+      return 0;
+    };
+    testing::internal::CaptureStderr();
+    const int status = run_journalled(c.program, dir(), true, goes_on, [&](const fs::path&) { live = true; });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status) << said;
+    EXPECT_EQ(live, c.status == 0);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(journal::parse(test_support::read_file(kept)).finished(), c.status == 0);
+    fs::remove(kept);
+  }
+}
+
 TEST_F(JournalResume, AReplayStopsWhereTheProgramAndTheJournalPart) {
   test_support::write_file(in_dir("HOLE1.DAT"), "301,2,20,20,1,20,30\n");
   // The title page asks for keys before it reads the clock: a journal that starts with the
   // time of day is not this program's.
-  test_support::write_file(in_dir("minigolf.journal"),
-                           journal::encode_header({"minigolf", "test", journal::folder_files(dir(), {})}) +
-                               journal::encode_record({journal::RecordKind::key, 3, KeyEvent::character(' '), {}}) +
-                               journal::encode_record({journal::RecordKind::time_of_day, 2, {}, {12, 0, 0, 0}}) +
-                               journal::encode_record({journal::RecordKind::time_of_day, 0, {}, {12, 0, 0, 0}}));
+  test_support::write_file(
+      in_dir("minigolf.journal"),
+      journal::encode_header({"minigolf", "test", journal::folder_files(dir(), minigolf_program().files)}) +
+          journal::encode_record({journal::RecordKind::key, 3, KeyEvent::character(' '), {}}) +
+          journal::encode_record({journal::RecordKind::time_of_day, 2, {}, {12, 0, 0, 0}}) +
+          journal::encode_record({journal::RecordKind::time_of_day, 0, {}, {12, 0, 0, 0}}));
   tools::JournalReplayOptions options;
   options.journal = in_dir("minigolf.journal");
   options.dir = dir();

@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "golf/flow.h"
-#include "platform/journal/journal.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
 #include "platform/journal/journal_run.h"
+#include "platform/journal/recorder.h"
 #include "platform/window/sdl_platform.h"
 #include "services/session.h"
 #include "support/journal_driver.h"
@@ -41,6 +41,8 @@ std::string whole_game_keys() {
   return keys + " N\n";
 }
 
+JournalledProgram minigolf() { return {"minigolf", "test", "Minigolf", tools::journal_files("minigolf")}; }
+
 class JournalWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -58,9 +60,9 @@ class JournalWindow : public ::testing::Test {
   static Frame play_in_window(const std::string& keys, const fs::path& folder) {
     SdlPlatform window("Minigolf");
     Driver driver(window, fast);
-    const journal::Header header{"minigolf", "test", journal::folder_files(folder, {"ZARIZ18.DAT"})};
+    const journal::Header header{"minigolf", "test", journal::folder_files(folder, minigolf().files)};
     auto writer = journal::Writer::create(folder / "minigolf.journal", header);
-    JournalPlatform journalled(driver, *writer, {"ZARIZ18.DAT"});
+    JournalRecorder journalled(driver, *writer, {"ZARIZ18.DAT"});
     driver.start_typing(keys);
     EXPECT_EQ(golf::minigolf_main(journalled, folder), 0);
     if (!journalled.stopped_by_host()) journalled.finish();
@@ -126,15 +128,18 @@ TEST_F(JournalWindow, AGameKilledInAHoleAndResumedEndsAsIfNeverStopped) {
   ASSERT_FALSE(fs::exists(in_dir("ZARIZ18.DAT")));
 
   services::ProgramRunner runner;
+  bool live = false;  // from the move into the player's folder, which the hand-over makes
   const int status = run_journalled(
-      {"minigolf", "test", "Minigolf", {"ZARIZ18.DAT"}}, dir_.path(), true,
+      minigolf(), dir_.path(), true,
       [&](Platform& host, const fs::path& folder) {
-        auto& journalled = dynamic_cast<JournalPlatform&>(host);
-        Driver driver(host, 1, [&] { return journalled.live(); });
+        Driver driver(host, 1, [&] { return live; });
         driver.start_typing(keys.substr(ann_on_18 + 1));
         return golf::run_minigolf(driver, folder, runner);
       },
-      [&runner](const fs::path& moved) { services::move_program_folder(runner, moved); });
+      [&](const fs::path& moved) {
+        live = true;
+        services::move_program_folder(runner, moved);
+      });
   EXPECT_EQ(status, 0);
   const std::string resumed_board = test_support::read_file(in_dir("ZARIZ18.DAT"));
   EXPECT_TRUE(journal::parse(journal::read_file(in_dir("minigolf.journal"))).finished());

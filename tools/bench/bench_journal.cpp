@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "busjump/game.h"
+#include "golf/course.h"
 #include "golf/flow.h"
+#include "golf/hall_of_fame.h"
 #include "platform/headless/headless.h"
-#include "platform/journal/journal.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
 #include "platform/journal/journal_run.h"
+#include "platform/journal/recorder.h"
 #include "services/session.h"
 #include "tools/replay/replay_core.h"
 #include "tools/replay/replay_core_script.h"
@@ -40,16 +42,16 @@ std::string read(const fs::path& p) {
 }
 
 // Records `game` on the headless back end from `script`; returns journal bytes per minute of game time.
-double bytes_per_minute(tools::GameEntry game, const std::string& name, const std::string& script_text,
-                        const fs::path& folder) {
+double bytes_per_minute(tools::GameEntry game, const std::string& name, const journal::ProgramFiles& files,
+                        const std::string& script_text, const fs::path& folder) {
   const tools::Script script = tools::parse_script(script_text);
   HeadlessPlatform host;
   host.set_script(script.events, script.end);
   double bytes = 0;
   {
     auto writer =
-        journal::Writer::create(folder / (name + ".journal"), {name, "bench", journal::folder_files(folder, {})});
-    JournalPlatform journalled(host, *writer, {"ZARIZ18.DAT"});
+        journal::Writer::create(folder / (name + ".journal"), {name, "bench", journal::folder_files(folder, files)});
+    JournalRecorder journalled(host, *writer, {"ZARIZ18.DAT"});
     game(journalled, folder);
   }
   bytes = static_cast<double>(fs::file_size(folder / (name + ".journal")));
@@ -59,13 +61,15 @@ double bytes_per_minute(tools::GameEntry game, const std::string& name, const st
 // The first call the resumed game makes in the window ends the run: the picture is shown by then.
 class FirstLiveCall final : public Platform {
  public:
-  explicit FirstLiveCall(JournalPlatform& inner) : inner_(inner) {}
+  // `live` is set by the move into the player's folder, which the hand-over to the window makes.
+  FirstLiveCall(Platform& inner, const bool& live) : inner_(inner), live_(live) {}
   Clock::time_point at{};
   std::uint64_t calls = 0;
   Counts now() override { return check(), inner_.now(); }
   TimeOfDay time_of_day() override { return inner_.time_of_day(); }
   void present(const Frame& f) override { inner_.present(f), check(); }
   std::optional<KeyEvent> take_key() override {
+    ++key_calls_;
     auto k = inner_.take_key();
     check();
     return k;
@@ -91,13 +95,15 @@ class FirstLiveCall final : public Platform {
 
  private:
   void check() {
-    if (inner_.live() && at == Clock::time_point{}) {
+    if (live_ && at == Clock::time_point{}) {
       at = Clock::now();
-      calls = inner_.key_calls();
+      calls = key_calls_;
       throw Stop{0, "live"};
     }
   }
-  JournalPlatform& inner_;
+  Platform& inner_;
+  const bool& live_;
+  std::uint64_t key_calls_ = 0;
 };
 
 }  // namespace
@@ -115,11 +121,12 @@ int main(int argc, char** argv) {
   const fs::path data = fs::absolute(fs::path(argv[2]).parent_path() / "../../data");
   for (const auto& e : fs::directory_iterator(data)) fs::copy_file(e.path(), work / e.path().filename());
 
-  const double golf = bytes_per_minute(golf::minigolf_main, "minigolf", golf_script, work);
+  const double golf =
+      bytes_per_minute(golf::minigolf_main, "minigolf", {golf::hole_file_names(), {}}, golf_script, work);
   // A ride of ten minutes: past the title and instructions, then the throttle moved every second.
   std::string bus = "key space\nwait 1000\nkey space\nwait 1000\n";
   for (int s = 0; s < 600; ++s) bus += std::string("type ") + (s % 4 < 2 ? "6" : "4") + "\nwait 1000\n";
-  const double busjump = bytes_per_minute(busjump::busjump_main, "busjump", bus, work);
+  const double busjump = bytes_per_minute(busjump::busjump_main, "busjump", {}, bus, work);
   if (!section) {
     std::printf("RESULT journal_minigolf_bytes_per_minute %.0f\nRESULT journal_busjump_bytes_per_minute %.0f\n", golf,
                 busjump);
@@ -137,30 +144,35 @@ int main(int argc, char** argv) {
     if (h < 18) script += "wait 3000\nkey space\n";
   }
   script += "wait 3000\n";
-  bytes_per_minute(golf::minigolf_main, "minigolf", script, work);
+  bytes_per_minute(golf::minigolf_main, "minigolf", {golf::hole_file_names(), {}}, script, work);
+  const journal::ProgramFiles golf_files{golf::hole_file_names(), {golf::fame_file_name}};
   std::vector<double> ms;
   for (int run = 0; run < 5; ++run) {
     const auto t0 = Clock::now();
     Clock::time_point live{};
     std::uint64_t calls_at_live = 0;
     services::ProgramRunner runner;
+    bool went_live = false;
     run_journalled(
-        {"minigolf", "bench", "Minigolf", {"ZARIZ18.DAT"}}, work, true,
+        {"minigolf", "bench", "Minigolf", golf_files}, work, true,
         [&](Platform& host, const fs::path& folder) {
-          FirstLiveCall probe(dynamic_cast<JournalPlatform&>(host));
+          FirstLiveCall probe(host, went_live);
           const int status = golf::run_minigolf(probe, folder, runner);
           live = probe.at;
           calls_at_live = probe.calls;
           return status;
         },
-        [&runner](const fs::path& moved) { services::move_program_folder(runner, moved); });
+        [&](const fs::path& moved) {
+          went_live = true;
+          services::move_program_folder(runner, moved);
+        });
     ms.push_back(std::chrono::duration<double, std::milli>(live - t0).count());
     if (!section)
       std::fprintf(stderr, "live after %llu calls for a key, journal %ju bytes\n",
                    static_cast<unsigned long long>(calls_at_live),
                    static_cast<std::uintmax_t>(fs::file_size(work / "minigolf.journal")));
     // The resumed run appended to the journal: cut it back for the next run.
-    bytes_per_minute(golf::minigolf_main, "minigolf", script, work);
+    bytes_per_minute(golf::minigolf_main, "minigolf", {golf::hole_file_names(), {}}, script, work);
   }
   std::sort(ms.begin(), ms.end());
   if (section) {

@@ -8,10 +8,12 @@
 #include <stdexcept>
 
 #include "cli/version.h"
+#include "golf/course.h"
+#include "golf/hall_of_fame.h"
 #include "platform/headless/headless.h"
-#include "platform/journal/journal.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
+#include "platform/journal/replayer.h"
 #include "tools/replay/replay_core.h"
 #include "tools/replay/replay_core_png.h"
 #include "tools/replay/replay_core_screens.h"
@@ -19,15 +21,15 @@
 #include "tools/replay/replay_games.h"
 
 namespace tools {
+
+platform::journal::ProgramFiles journal_files(const std::string& game) {
+  if (game == "minigolf") return {golf::hole_file_names(), {golf::fame_file_name}};
+  return {};
+}
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// The files each game reads and rewrites, which its journal carries whole.
-std::vector<std::string> kept_files(const std::string& game) {
-  if (game == "minigolf") return {"ZARIZ18.DAT"};
-  return {};
-}
 
 void write_bytes(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -39,19 +41,19 @@ platform::Counts counts_of(double seconds) {
   return static_cast<platform::Counts>(std::llround(seconds * static_cast<double>(platform::timer_hz)));
 }
 
-// The game's folder: the hole files of `dir` and the files the journal carries, as they were
+// The game's folder: the checked files of `dir` and the files the journal carries, as they were
 // when the game began.
-void prepare_folder(const std::string& game, const platform::journal::Journal& journal, const fs::path& dir,
-                    const fs::path& outdir) {
+void prepare_folder(const platform::journal::ProgramFiles& files, const platform::journal::Journal& journal,
+                    const fs::path& dir, const fs::path& outdir) {
   fs::create_directories(outdir);
   for (const auto& file : journal.header.files) {
     if (file.contents) {
       write_bytes(outdir / file.name, *file.contents);
-    } else {
+    } else if (platform::journal::among(files.checked, file.name)) {
       fs::copy_file(dir / file.name, outdir / file.name, fs::copy_options::overwrite_existing);
     }
   }
-  for (const auto& name : kept_files(game)) {
+  for (const auto& name : files.kept) {
     const bool carried = std::any_of(journal.header.files.begin(), journal.header.files.end(),
                                      [&](const auto& f) { return f.name == name && f.contents; });
     if (!carried) fs::remove(outdir / name);
@@ -66,14 +68,14 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 // Why `outdir` must not take the replay's files: it is a game's folder (the journal's, the hole
 // files', or one holding a board that no replay wrote), whose hall of fame the replay would
 // overwrite. Empty when it may.
-std::string unfit_outdir(const std::string& game, const fs::path& outdir, const fs::path& journal_folder,
-                         const fs::path& dir) {
+std::string unfit_outdir(const platform::journal::ProgramFiles& files, const fs::path& outdir,
+                         const fs::path& journal_folder, const fs::path& dir) {
   if (same_folder(outdir, journal_folder)) return "it is the folder the journal came from";
   if (same_folder(outdir, dir)) return "it is the folder the hole files are read from";
   std::error_code error;
   if (!fs::exists(outdir, error)) return "";
   const bool replayed_before = fs::exists(outdir / "screens.txt", error);
-  for (const auto& name : kept_files(game)) {
+  for (const auto& name : files.kept) {
     const auto board = platform::journal::find_in(outdir, name);
     if (!board) continue;
     if (fs::is_symlink(*board, error)) return "its " + board->filename().string() + " is a link to a shared board";
@@ -97,8 +99,9 @@ ReplayResult run_journal_replay(const std::string& game, const JournalReplayOpti
   if (journal.header.program != game) {
     throw std::runtime_error(named + " is a journal of " + journal.header.program + ", not of " + game);
   }
-  const auto mismatch =
-      platform::journal::hole_files_mismatch(journal.header.files, platform::journal::folder_files(options.dir, {}));
+  const platform::journal::ProgramFiles files = journal_files(game);
+  const auto mismatch = platform::journal::checked_files_mismatch(
+      journal.header.files, platform::journal::folder_files(options.dir, {files.checked, {}}), files);
   if (!mismatch.empty()) throw std::runtime_error("cannot replay " + named + ": " + mismatch);
   ReplayResult result;
   if (journal.header.version != cli::package_version) {
@@ -110,12 +113,12 @@ ReplayResult run_journal_replay(const std::string& game, const JournalReplayOpti
 
   const fs::path outdir = fs::absolute(options.outdir);
   if (const auto why =
-          unfit_outdir(game, outdir, fs::absolute(options.journal).parent_path(), fs::absolute(options.dir));
+          unfit_outdir(files, outdir, fs::absolute(options.journal).parent_path(), fs::absolute(options.dir));
       !why.empty()) {
     throw std::runtime_error("the replay of " + named + " writes nothing into " + options.outdir.string() + ": " + why +
                              "; give it a folder of its own");
   }
-  prepare_folder(game, journal, fs::absolute(options.dir), outdir);
+  prepare_folder(files, journal, fs::absolute(options.dir), outdir);
   const std::optional<fs::path> wav = options.wav ? std::optional(fs::absolute(*options.wav)) : std::nullopt;
 
   if (!(options.limit_seconds >= 0) || options.limit_seconds > longest_limit_seconds) {
@@ -138,7 +141,7 @@ ReplayResult run_journal_replay(const std::string& game, const JournalReplayOpti
     screens += screen_block(label, at, frame);
     if (label.find(' ') == std::string::npos) write_png(outdir / (label + ".png"), frame);
   });
-  platform::JournalPlatform replay(*host, std::move(journal.records), kept_files(game));
+  platform::JournalReplayer replay(*host, std::move(journal.records), files.kept);
   int waits = 0;
   replay.set_wait_sink(
       [&] { screens += screen_block("wait " + std::to_string(++waits), host->now(), host->last_frame()); });

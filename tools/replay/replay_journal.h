@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/journal/journal_file.h"
 #include "tools/replay/replay_core.h"
 
 namespace tools {
@@ -18,8 +19,12 @@ struct JournalReplayOptions {
   std::optional<std::filesystem::path> wav;
 };
 
+// The files of its folder `game` names to its journal, as its program does: minigolf checks its
+// hole files and keeps its board whole; busjump names none.
+platform::journal::ProgramFiles journal_files(const std::string& game);
+
 // Runs `game` ("minigolf" or "busjump") on the journal. Throws std::runtime_error, with the reason,
-// for a journal that cannot be read, is another game's, or was written with other hole files
+// for a journal that cannot be read, is another game's, or was written with other checked files
 // than those in `dir` (before anything is written). A journal the program stops following ends
 // the run with journal_divergence_status and the place in `reason`.
 ReplayResult run_journal_replay(const std::string& game, const JournalReplayOptions& options);
