@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,9 +40,15 @@ std::uint64_t recorded_samples(const std::filesystem::path& file) {
   return error ? 0 : size / sizeof(float);
 }
 
-// Context switches of the audio device's threads so far (SDL names them SDLAudio...).
-long audio_thread_switches() {
+// Context switches of the audio device's threads so far (SDL names them SDLAudio...), and
+// whether each of them is asleep.
+struct AudioThreads {
   long switches = 0;
+  bool asleep = true;
+};
+
+AudioThreads audio_threads() {
+  AudioThreads threads;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream comm(task.path() / "comm");
     std::string name;
@@ -49,10 +56,27 @@ long audio_thread_switches() {
     if (!name.starts_with("SDLAudio")) continue;
     std::ifstream status(task.path() / "status");
     for (std::string line; std::getline(status, line);) {
-      if (line.find("ctxt_switches:") != std::string::npos) switches += std::stol(line.substr(line.find(':') + 1));
+      if (line.starts_with("State:")) {
+        threads.asleep = threads.asleep && line.find_first_not_of(" \t", 6) == line.find('S', 6);
+      }
+      if (line.find("ctxt_switches:") != std::string::npos) {
+        threads.switches += std::stol(line.substr(line.find(':') + 1));
+      }
     }
   }
-  return switches;
+  return threads;
+}
+
+// The switches once every audio thread has gone to sleep: a thread that has just said it stops
+// may still be switched out on its way into its wait.
+long switches_once_asleep() {
+  const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
+  AudioThreads threads = audio_threads();
+  while (!threads.asleep && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    threads = audio_threads();
+  }
+  return threads.switches;
 }
 
 // Keeps the back end running until `done` holds; false if it has not after a generous time.
@@ -87,9 +111,9 @@ TEST(SdlAudio, TheDeviceStopsInASilenceAndTheNextToneStartsItAtItsTime) {
     stopped = p.sound_stats();
 
     // Stopped: nothing more is asked of the synthesiser and the device's thread does not wake.
-    const long switches = audio_thread_switches();
+    const long switches = switches_once_asleep();
     p.sleep_until(p.now() + counts_from_ms(300));
-    EXPECT_EQ(audio_thread_switches(), switches);
+    EXPECT_EQ(audio_threads().switches, switches);
     EXPECT_EQ(p.sound_stats().samples, stopped.samples);
 
     // As a program plays a tone: added when it is due, on the program's clock, which may run up
