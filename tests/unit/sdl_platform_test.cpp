@@ -640,8 +640,11 @@ TEST_F(SdlPlatformTest, WithoutAnAudioDeviceOnlyTheSoundIsOff) {
       p.start_tone({start + (i * 2 + 1) * length, length, 32767});
     }
     p.stop_tones(start + 6 * length);
+    // The sleep ends at its time, as with a device; the bound only catches a wait for a device
+    // that is not there (a loaded machine may wake the test tens of milliseconds late).
     p.sleep_until(start + 12 * length);
-    EXPECT_LT(p.now() - (start + 12 * length), ms(20));
+    EXPECT_GE(p.now(), start + 12 * length);
+    EXPECT_LT(p.now() - (start + 12 * length), ms(500));
   };
 
   testing::internal::CaptureStderr();
