@@ -214,7 +214,8 @@ std::string link_text(const fs::path& path) {
 Result<Start> read_start(const File& file, std::size_t most) {
   struct stat info {};
   if (::fstat(descriptor(file), &info) != 0) return last_error();
-  std::string bytes(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), most) + 1, '\0');
+  const auto size = static_cast<std::uintmax_t>(info.st_size);
+  std::string bytes((size < most ? static_cast<std::size_t>(size) : most) + 1, '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = ::pread(descriptor(file), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
