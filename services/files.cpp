@@ -1,14 +1,11 @@
 #include "services/files.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
-
-#include <unistd.h>
 
 #include "platform/crc32.h"
 #include "services/error.h"
@@ -62,7 +59,8 @@ std::string check_opening(Machine& m, int number, std::string_view name, FileMod
   switch (why) {
     case disk::Refusal::missing: fatal(file_not_found, operation, file);
     case disk::Refusal::dangling_link:
-      fatal(path_not_found, operation, file + " (a link to " + disk::link_text(host) + ", which is missing)");
+      fatal(path_not_found, operation,
+            file + " (a link to " + platform::host::link_text(disk::path_of(host)) + ", which is missing)");
     case disk::Refusal::not_a_file: fatal(access_error, operation, file + " (not a plain file)");
     case disk::Refusal::too_large: fatal(too_large, operation, file);
     case disk::Refusal::no_room: fatal(disk_full, operation, file);
@@ -72,8 +70,9 @@ std::string check_opening(Machine& m, int number, std::string_view name, FileMod
   fatal(access_error, operation, file);
 }
 
-[[noreturn]] void refused_now(const char* operation, std::string_view name, const std::string& host) {
-  refused(disk::refusal_from_errno(), operation, name, host);
+[[noreturn]] void refused(const platform::host::FileError& error, const char* operation, std::string_view name,
+                          const std::string& host) {
+  refused(disk::refusal_of(error), operation, name, host);
 }
 
 // Where writing to `host` lands; a dangling link is refused rather than made anew elsewhere.
@@ -86,7 +85,7 @@ std::string target_of(const char* operation, std::string_view name, const std::s
 void hand_over(OpenFile& file, const char* operation) {
   file.written_crc = platform::crc32(file.pending, file.written_crc);
   file.written_size += file.pending.size();
-  if (!disk::write_all(file.disk, file.pending)) {
+  if (!platform::host::write_all(file.disk, file.pending)) {
     file.pending.clear();
     fatal(disk_full, operation, file.name);
   }
@@ -98,9 +97,12 @@ void open_for_writing(Machine& m, int number, std::string_view name, std::string
   OpenFile file;
   file.mode = mode;
   auto opened = disk::open_for_writing(host, truncate);
-  if (!opened.file.is_open()) refused(opened.refusal, operation, name, host);
-  file.disk = std::move(opened.file);
-  if (!truncate && !disk::position_for_append(file.disk)) refused_now(operation, name, host);
+  if (!opened) refused(opened.error(), operation, name, host);
+  file.disk = std::move(*opened);
+  if (!truncate) {
+    const auto placed = disk::position_for_append(file.disk);
+    if (!placed) refused(placed.error(), operation, name, host);
+  }
   file.name = std::string(name);
   file.host = std::move(host);
   m.open_files.emplace(number, std::move(file));
@@ -112,14 +114,14 @@ void finish(Machine& m, OpenFile& file) {
   constexpr const char* operation = "close_file";
   file.pending += end_mark;
   hand_over(file, operation);
-  if (!disk::sync(file.disk) || !file.disk.close()) fatal(disk_full, operation, file.name);
+  if (!platform::host::sync(file.disk) || !file.disk.close()) fatal(disk_full, operation, file.name);
   if (!machine::host(m).make_files_durable()) fatal(disk_full, operation, file.name);
 }
 
 // A replacement closed before its commit: its private file goes, the old file stays.
 void drop(OpenFile& file) {
-  file.disk.close();
-  ::unlink(file.temporary.c_str());
+  (void)file.disk.close();
+  (void)platform::host::remove(disk::path_of(file.temporary));
 }
 
 bool open_anywhere(Machine& m, const std::string& host) {
@@ -165,10 +167,13 @@ void open_input(Machine& m, int number, std::string_view name) {
   constexpr const char* operation = "open_input";
   std::string host = check_opening(m, number, name, FileMode::input, operation);
   auto answer = machine::host(m).ask_file(platform::SharedQuery::text, std::string(name), [&] {
+    const auto refusal = [](const platform::host::FileError& error) {
+      return platform::SharedAnswer{static_cast<std::uint8_t>(disk::refusal_of(error)), {}};
+    };
     const auto opened = disk::open_for_reading(host);
-    if (!opened.file.is_open()) return platform::SharedAnswer{static_cast<std::uint8_t>(opened.refusal), {}};
-    auto text = disk::read_text(opened.file);
-    if (!text) return platform::SharedAnswer{static_cast<std::uint8_t>(disk::refusal_from_errno()), {}};
+    if (!opened) return refusal(opened.error());
+    auto text = disk::read_text(*opened);
+    if (!text) return refusal(text.error());
     return platform::SharedAnswer{0, std::move(*text)};
   });
   if (answer.status != 0) refused(static_cast<disk::Refusal>(answer.status), operation, name, host);
@@ -201,7 +206,7 @@ void open_replacement(Machine& m, int number, std::string_view name) {
   }
   disk::remove_stale_private(target, private_extension);
   auto made = disk::create_private(target, private_extension);
-  if (!made) refused_now(operation, name, host);
+  if (!made) refused(made.error(), operation, name, host);
   OpenFile file;
   file.mode = FileMode::replacement;
   file.name = std::string(name);
@@ -225,13 +230,12 @@ void commit_replacement(Machine& m, int number) {
     throw;
   }
   machine::host(m).replacing(file.name, file.written_size, file.written_crc);
-  if (!disk::rename_over(file.temporary, file.target)) {
-    const int error = errno;
-    ::unlink(file.temporary.c_str());
-    errno = error;
-    refused_now(operation, file.name, file.host);
+  if (const auto replaced = platform::host::replace(disk::path_of(file.temporary), disk::path_of(file.target));
+      !replaced) {
+    (void)platform::host::remove(disk::path_of(file.temporary));
+    refused(replaced.error(), operation, file.name, file.host);
   }
-  disk::sync_directory(disk::folder_of(file.target));
+  platform::host::sync_folder(disk::path_of(disk::folder_of(file.target)));
   if (!machine::host(m).make_files_durable()) fatal(disk_full, operation, file.name);
 }
 
@@ -246,17 +250,18 @@ bool set_aside(Machine& m, std::string_view name, std::string_view new_name) {
   // Whether the name was free is something the folder tells, as a file's text is.
   constexpr std::uint8_t moved = 1;
   const auto answer = machine::host(m).ask_file(platform::SharedQuery::set_aside, std::string(name), [&] {
-    if (!disk::rename_new(target, aside)) {
-      if (errno == EEXIST) return platform::SharedAnswer{0, {}};
-      return platform::SharedAnswer{static_cast<std::uint8_t>(moved + 1 + static_cast<int>(disk::refusal_from_errno())),
-                                    {}};
+    const auto renamed = platform::host::rename_new(disk::path_of(target), disk::path_of(aside));
+    if (!renamed) {
+      if (renamed.error().failure == platform::host::Failure::exists) return platform::SharedAnswer{0, {}};
+      return platform::SharedAnswer{
+          static_cast<std::uint8_t>(moved + 1 + static_cast<int>(disk::refusal_of(renamed.error()))), {}};
     }
     return platform::SharedAnswer{moved, {}};
   });
   if (answer.status == 0) return false;
   if (answer.status != moved) refused(static_cast<disk::Refusal>(answer.status - moved - 1), operation, name, host);
-  if (!disk::create_empty(target, aside)) refused_now(operation, name, host);
-  disk::sync_directory(folder);
+  if (const auto made = disk::create_empty(target, aside); !made) refused(made.error(), operation, name, host);
+  platform::host::sync_folder(disk::path_of(folder));
   if (!machine::host(m).make_files_durable()) fatal(disk_full, operation, std::string(name));
   return true;
 }
@@ -267,19 +272,18 @@ std::optional<std::string> file_version(Machine& m, std::string_view name) {
   const auto answer = machine::host(m).ask_file(platform::SharedQuery::version, std::string(name), [&] {
     const auto target = disk::final_target(host);
     if (!target) return platform::SharedAnswer{};
-    const auto version = disk::version_of(*target);
+    auto version = disk::version_of(*target);
     if (!version) return platform::SharedAnswer{};
-    return platform::SharedAnswer{1, std::to_string(version->device) + ":" + std::to_string(version->inode) + ":" +
-                                         std::to_string(version->size) + ":" + std::to_string(version->changed_ns)};
+    return platform::SharedAnswer{1, std::move(*version)};
   });
   if (answer.status == 0) return std::nullopt;
   return answer.data;
 }
 
-// The hold is an open lock file: the service layer's descriptor closes it, which releases it.
+// The hold is an open lock file: closing it releases it.
 // An update left by an exception is not whole: the back end hears only of whole ones.
 void FileLock::release() {
-  const disk::Descriptor held(std::exchange(fd_, -1));
+  const platform::host::File held = std::exchange(lock_file_, platform::host::File());
   if (!std::exchange(held_, false) || std::uncaught_exceptions() > 0) return;
   machine::host(*machine_).update_ended(name_);
 }
@@ -288,7 +292,7 @@ FileLock::~FileLock() noexcept(false) { release(); }
 
 FileLock::FileLock(FileLock&& other) noexcept
     : machine_(other.machine_),
-      fd_(std::exchange(other.fd_, -1)),
+      lock_file_(std::move(other.lock_file_)),
       name_(std::move(other.name_)),
       held_(std::exchange(other.held_, false)) {}
 
@@ -296,7 +300,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept(false) {
   if (this == &other) return *this;
   release();
   machine_ = other.machine_;
-  fd_ = std::exchange(other.fd_, -1);
+  lock_file_ = std::move(other.lock_file_);
   name_ = std::move(other.name_);
   held_ = std::exchange(other.held_, false);
   return *this;
@@ -307,27 +311,24 @@ FileLock lock_for_update(Machine& m, std::string_view name, const LockWait& wait
   const std::string program_name(name);
   // Looked up at the first try: a resumed game may go on in the player's folder only here.
   std::string lock_path;
-  disk::Opened opened;
-  bool tried = false;
+  std::optional<platform::host::Result<platform::host::File>> opened;
   disk::Refusal refusal = disk::Refusal::none;
   const auto try_take = [&] {
-    if (!tried) {
-      tried = true;
+    if (!opened) {
       const std::filesystem::path target = target_of(operation, name, dos::host_name(m, name, operation));
       lock_path = (target.parent_path() / (target.stem().string() + std::string(lock_extension))).string();
-      opened = disk::open_lock_file(lock_path);
+      opened = platform::host::open_lock_file(disk::path_of(lock_path));
     }
-    if (!opened.file.is_open()) {
-      refusal = opened.refusal;
+    if (!*opened) {
+      refusal = disk::refusal_of(opened->error());
       return platform::HoldTry::failed;
     }
-    switch (disk::try_lock(opened.file)) {
-      case disk::LockResult::taken: return platform::HoldTry::taken;
-      case disk::LockResult::busy: return platform::HoldTry::busy;
-      case disk::LockResult::failed: break;
+    const auto lock = platform::host::try_lock(**opened);
+    if (!lock) {
+      refusal = disk::refusal_of(lock.error());
+      return platform::HoldTry::failed;
     }
-    refusal = disk::refusal_from_errno();
-    return platform::HoldTry::failed;
+    return *lock == platform::host::Lock::taken ? platform::HoldTry::taken : platform::HoldTry::busy;
   };
   const auto shown_notice = [&wait, &m] {
     if (!wait.notice) return;
@@ -342,7 +343,7 @@ FileLock lock_for_update(Machine& m, std::string_view name, const LockWait& wait
   }
   // The lock lasts as long as its descriptor is open: the FileLock owns it from here. A replay
   // holds no lock file: the journal answered for the hold.
-  return FileLock(m, opened.file.is_open() ? opened.file.release() : -1, program_name);
+  return FileLock(m, opened && *opened ? std::move(**opened) : platform::host::File(), program_name);
 }
 
 void read_fields(Machine& m, int number, std::initializer_list<FieldTarget> targets) {

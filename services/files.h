@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/host_files.h"
 #include "services/machine.h"
 
 namespace services {
@@ -73,7 +74,8 @@ std::optional<std::string> file_version(Machine& m, std::string_view name);
 class FileLock {
  public:
   FileLock() = default;
-  FileLock(Machine& m, int fd, std::string name) : machine_(&m), fd_(fd), name_(std::move(name)), held_(true) {}
+  FileLock(Machine& m, platform::host::File lock_file, std::string name)
+      : machine_(&m), lock_file_(std::move(lock_file)), name_(std::move(name)), held_(true) {}
   ~FileLock() noexcept(false);
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept(false);
@@ -84,7 +86,7 @@ class FileLock {
   void release();
 
   Machine* machine_ = nullptr;
-  int fd_ = -1;
+  platform::host::File lock_file_;  // open while held; none in a replay, whose journal answered for the hold
   std::string name_;
   bool held_ = false;
 };

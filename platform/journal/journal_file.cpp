@@ -1,61 +1,42 @@
 #include "platform/journal/journal_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "platform/crc32.h"
-#include "platform/descriptor.h"
+#include "platform/host_files.h"
 
 namespace platform::journal {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::runtime_error io_error(const std::string& what, const fs::path& path) {
-  return std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
+std::runtime_error io_error(const std::string& what, const fs::path& path, const host::FileError& error) {
+  return std::runtime_error(what + " " + path.string() + ": " + error.message);
 }
 
-std::string read_open(int fd, const fs::path& path, std::size_t most, bool& more);
-
-// Up to `most` bytes of a regular file, and whether there was more.
-std::string read_regular(const fs::path& path, std::size_t most, bool& more) {
-  // Without O_NONBLOCK, opening a FIFO that no one writes to would wait for ever.
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) throw io_error("cannot read", path);
-  return read_open(fd.get(), path, most, more);
+// Up to `most` bytes of the regular file open as `file`, and whether that was all.
+host::Start read_open(const host::File& file, const fs::path& path, std::size_t most) {
+  auto start = host::read_start(file, most);
+  if (!start) throw io_error("cannot read", path, start.error());
+  return std::move(*start);
 }
 
-std::string read_open(int fd, const fs::path& path, std::size_t most, bool& more) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) throw io_error("cannot read", path);
-  if (S_ISDIR(info.st_mode)) throw std::runtime_error(path.string() + " is a folder, not a file");
-  if (!S_ISREG(info.st_mode)) throw std::runtime_error(path.string() + " is not a regular file");
-  // The file may grow while it is read: one byte past the bound tells.
-  std::string bytes(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), most) + 1, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw io_error("cannot read", path);
+// Up to `most` bytes of a regular file, and whether that was all.
+host::Start read_regular(const fs::path& path, std::size_t most) {
+  const auto file = host::open(path, {});
+  if (!file) {
+    if (file.error().failure == host::Failure::folder) {
+      throw std::runtime_error(path.string() + " is a folder, not a file");
     }
-    got += static_cast<std::size_t>(n);
+    if (host::not_a_file(file.error().failure)) throw std::runtime_error(path.string() + " is not a regular file");
+    throw io_error("cannot read", path, file.error());
   }
-  more = got > most;
-  bytes.resize(std::min(got, most));
-  return bytes;
+  return read_open(*file, path, most);
 }
 
 }  // namespace
@@ -68,10 +49,9 @@ bool among(const std::vector<std::string>& names, std::string_view name) {
 }
 
 std::string read_file(const fs::path& path) {
-  bool more = false;
-  std::string bytes = read_regular(path, longest_journal_bytes, more);
-  if (more) throw std::runtime_error(path.string() + " is larger than any journal");
-  return bytes;
+  host::Start start = read_regular(path, longest_journal_bytes);
+  if (!start.whole) throw std::runtime_error(path.string() + " is larger than any journal");
+  return std::move(start.bytes);
 }
 
 std::vector<FolderFile> folder_files(const fs::path& dir, const ProgramFiles& declared) {
@@ -83,16 +63,16 @@ std::vector<FolderFile> folder_files(const fs::path& dir, const ProgramFiles& de
     const bool keep = among(declared.kept, name);
     if (!keep && !among(declared.checked, name)) continue;
     if (!entry.is_regular_file(error)) continue;
-    bool more = false;
     FolderFile f;
     f.name = name;
-    std::string bytes;
+    host::Start start;
     try {
-      bytes = read_regular(entry.path(), longest_kept_file, more);
+      start = read_regular(entry.path(), longest_kept_file);
     } catch (const std::runtime_error&) {
       continue;  // a file the game could not read either
     }
-    if (more) {
+    std::string& bytes = start.bytes;
+    if (!start.whole) {
       if (keep) continue;  // too large to carry: the replay starts without it
       f.size = static_cast<std::uint64_t>(entry.file_size(error));
     } else {
@@ -143,42 +123,41 @@ std::string checked_files_mismatch(const std::vector<FolderFile>& journal, const
   return "";
 }
 
-Writer::Writer(int fd, fs::path path)
-    : fd_(fd), path_(std::move(path)), syncer_([this](const std::stop_token& stop) { sync_loop(stop); }) {}
+Writer::Writer(host::File file, fs::path path)
+    : file_(std::move(file)),
+      path_(std::move(path)),
+      syncer_([this](const std::stop_token& stop) { sync_loop(stop); }) {}
 
 Writer::~Writer() {
   syncer_.request_stop();
   if (syncer_.joinable()) syncer_.join();
-  if (fd_ >= 0) {
-    ::fdatasync(fd_);
-    ::close(fd_);
-  }
+  if (file_.is_open()) (void)host::sync_data(file_);
 }
 
-std::optional<int> hold(const fs::path& path, bool create) {
-  // O_APPEND: every record goes to the end, wherever the file was cut before.
-  const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
-  Descriptor fd(::open(path.c_str(), flags, 0644));
-  if (fd.get() < 0) {
-    if (errno == ELOOP) throw std::runtime_error(path.string() + " is a link, not a journal");
-    throw io_error("cannot keep the journal", path);
+std::optional<host::File> hold(const fs::path& path, bool create) {
+  // Appending: every record goes to the end, wherever the file was cut before.
+  const host::OpenMode mode{host::Access::read_write, create ? host::Create::if_missing : host::Create::never,
+                            host::Links::refuse, true, host::NewFile::owner_writes};
+  auto file = host::open(path, mode);
+  if (!file) {
+    const host::Failure failure = file.error().failure;
+    if (failure == host::Failure::link) throw std::runtime_error(path.string() + " is a link, not a journal");
+    // A folder is refused by the open itself, in the system's words.
+    if (host::not_a_file(failure) && failure != host::Failure::folder) {
+      throw std::runtime_error(path.string() + " is not a regular file");
+    }
+    throw io_error("cannot keep the journal", path, file.error());
   }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) throw io_error("cannot keep the journal", path);
-  if (S_ISDIR(info.st_mode)) throw std::runtime_error(path.string() + " is a folder, not a journal");
-  if (!S_ISREG(info.st_mode)) throw std::runtime_error(path.string() + " is not a regular file");
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return std::nullopt;
-    throw io_error("cannot lock the journal", path);
-  }
-  return fd.release();
+  const auto lock = host::try_lock(*file);
+  if (!lock) throw io_error("cannot lock the journal", path, lock.error());
+  if (*lock == host::Lock::busy) return std::nullopt;
+  return std::move(*file);
 }
 
-std::string read_held(int fd, const fs::path& path) {
-  bool more = false;
-  std::string bytes = read_open(fd, path, longest_journal_bytes, more);
-  if (more) throw std::runtime_error(path.string() + " is larger than any journal");
-  return bytes;
+std::string read_held(const host::File& file, const fs::path& path) {
+  host::Start start = read_open(file, path, longest_journal_bytes);
+  if (!start.whole) throw std::runtime_error(path.string() + " is larger than any journal");
+  return std::move(start.bytes);
 }
 
 std::vector<fs::path> journal_names(const fs::path& folder, const std::string& name) {
@@ -191,45 +170,38 @@ std::vector<fs::path> journal_names(const fs::path& folder, const std::string& n
 }
 
 std::unique_ptr<Writer> Writer::create(const fs::path& path, const Header& header) {
-  const auto fd = hold(path, true);
-  if (!fd) throw std::runtime_error(path.string() + " is the journal of a game still running");
-  return create(*fd, path, header);
+  auto held = hold(path, true);
+  if (!held) throw std::runtime_error(path.string() + " is the journal of a game still running");
+  return create(std::move(*held), path, header);
 }
 
-std::unique_ptr<Writer> Writer::create(int fd, const fs::path& path, const Header& header) {
-  Descriptor held(fd);
+std::unique_ptr<Writer> Writer::create(host::File held, const fs::path& path, const Header& header) {
   // Cut only once held: a game still running keeps its journal whole.
-  if (::ftruncate(held.get(), 0) != 0) throw io_error("cannot write the journal", path);
-  auto writer = std::make_unique<Writer>(held.release(), path);
+  if (const auto cut = host::truncate(held, 0); !cut) throw io_error("cannot write the journal", path, cut.error());
+  auto writer = std::make_unique<Writer>(std::move(held), path);
   writer->write_all(encode_header(header));
   return writer;
 }
 
-std::unique_ptr<Writer> Writer::append(int fd, const fs::path& path, std::size_t keep) {
-  Descriptor held(fd);
-  struct stat info {};
-  if (::fstat(held.get(), &info) != 0) throw io_error("cannot write the journal", path);
-  if (static_cast<std::uintmax_t>(info.st_size) > keep && ::ftruncate(held.get(), static_cast<off_t>(keep)) != 0) {
-    throw io_error("cannot write the journal", path);
+std::unique_ptr<Writer> Writer::append(host::File held, const fs::path& path, std::size_t keep) {
+  const auto info = host::status(held);
+  if (!info) throw io_error("cannot write the journal", path, info.error());
+  if (info->size > keep) {
+    if (const auto cut = host::truncate(held, keep); !cut)
+      throw io_error("cannot write the journal", path, cut.error());
   }
-  return std::make_unique<Writer>(held.release(), path);
+  return std::make_unique<Writer>(std::move(held), path);
 }
 
 void Writer::add(const Record& record) { write_all(encode_record(record)); }
 
 void Writer::write_all(const std::string& bytes) {
-  if (failed_ || fd_ < 0) return;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      std::cerr << "cannot write the journal " << path_.string() << ": " << std::strerror(errno)
-                << "; the game goes on without it\n";
-      return;
-    }
-    done += static_cast<std::size_t>(n);
+  if (failed_ || !file_.is_open()) return;
+  if (const auto written = host::write_all(file_, bytes); !written) {
+    failed_ = true;
+    std::cerr << "cannot write the journal " << path_.string() << ": " << written.error().message
+              << "; the game goes on without it\n";
+    return;
   }
   {
     const std::lock_guard lock(mutex_);
@@ -246,7 +218,7 @@ void Writer::sync_loop(const std::stop_token& stop) {
     if (!wake_.wait(lock, stop, [this] { return dirty_; })) return;
     dirty_ = false;
     lock.unlock();
-    ::fdatasync(fd_);
+    (void)host::sync_data(file_);
     lock.lock();
     wake_.wait_for(lock, stop, sync_period, [] { return false; });
   }

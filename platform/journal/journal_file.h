@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host_files.h"
 #include "platform/journal/journal_format.h"
 
 namespace platform::journal {
@@ -56,9 +57,9 @@ std::string checked_files_mismatch(const std::vector<FolderFile>& journal, const
 // file only, and locked for as long as it stays open, so that one running game keeps one
 // journal. Nothing when another running game holds it; std::runtime_error saying why when it
 // cannot be kept (a FIFO, a folder, a read-only folder, no such file and `create` false).
-std::optional<int> hold(const std::filesystem::path& path, bool create);
-// The bytes of the journal open as `fd`, checked as read_file does.
-std::string read_held(int fd, const std::filesystem::path& path);
+std::optional<host::File> hold(const std::filesystem::path& path, bool create);
+// The bytes of the journal `hold` opened, checked as read_file does.
+std::string read_held(const host::File& file, const std::filesystem::path& path);
 
 // The journals a program `name` may keep in `folder`: NAME.journal for the first game running
 // there, NAME-2.journal ... for the games running beside it.
@@ -69,11 +70,11 @@ class Writer {
   // Starts a new journal at `path` with `header` (a journal already there is replaced), holding
   // it. Throws std::runtime_error when it cannot be kept or another game holds it.
   static std::unique_ptr<Writer> create(const std::filesystem::path& path, const Header& header);
-  // The same on a journal `hold` opened as `fd`, which the writer owns from here.
-  static std::unique_ptr<Writer> create(int fd, const std::filesystem::path& path, const Header& header);
-  // Goes on with the journal held as `fd` from byte `keep` on: what follows (a record never
+  // The same on a journal that `hold` opened, which the writer owns from here.
+  static std::unique_ptr<Writer> create(host::File held, const std::filesystem::path& path, const Header& header);
+  // Goes on with the journal `held` from byte `keep` on: what follows (a record never
   // finished, an update to be made again) goes.
-  static std::unique_ptr<Writer> append(int fd, const std::filesystem::path& path, std::size_t keep);
+  static std::unique_ptr<Writer> append(host::File held, const std::filesystem::path& path, std::size_t keep);
   ~Writer();
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -81,13 +82,13 @@ class Writer {
   // Writes the record at once. A failing disk is said once on standard error; the game goes on.
   void add(const Record& record);
 
-  Writer(int fd, std::filesystem::path path);
+  Writer(host::File file, std::filesystem::path path);
 
  private:
   void write_all(const std::string& bytes);
   void sync_loop(const std::stop_token& stop);
 
-  int fd_ = -1;
+  host::File file_;
   std::filesystem::path path_;
   bool failed_ = false;
   std::mutex mutex_;

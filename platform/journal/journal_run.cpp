@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "platform/crc32.h"
-#include "platform/descriptor.h"
 #include "platform/headless/headless.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
@@ -32,7 +31,7 @@ fs::path listed(const fs::path& folder) { return folder.empty() ? fs::path(".") 
 std::unique_ptr<journal::Writer> new_journal(const JournalledProgram& program, const fs::path& folder,
                                              const journal::Header& header) {
   for (const fs::path& path : journal::journal_names(folder, program.name)) {
-    if (const auto fd = journal::hold(path, true)) return journal::Writer::create(*fd, path, header);
+    if (auto held = journal::hold(path, true)) return journal::Writer::create(std::move(*held), path, header);
   }
   throw std::runtime_error("every journal name of the folder is held by a game still running");
 }
@@ -74,7 +73,7 @@ int refuse(const JournalledProgram& program, const fs::path& path, const std::st
 // A journal of the folder that no running game holds, held now by this one.
 struct Candidate {
   fs::path path;
-  std::unique_ptr<Descriptor> fd;
+  host::File file;  // held, so that no other game resumes it meanwhile
   std::optional<journal::Journal> journal;
   std::string error;  // why it cannot be read, when it cannot
   fs::file_time_type written;
@@ -91,10 +90,10 @@ std::optional<Candidate> journal_to_resume(const JournalledProgram& program, con
     c.path = path;
     c.written = fs::last_write_time(path, error);
     try {
-      const auto fd = journal::hold(path, false);
-      if (!fd) continue;  // the journal of a game running now
-      c.fd = std::make_unique<Descriptor>(*fd);
-      c.journal = journal::parse(journal::read_held(*fd, path));
+      auto held = journal::hold(path, false);
+      if (!held) continue;  // the journal of a game running now
+      c.file = std::move(*held);
+      c.journal = journal::parse(journal::read_held(c.file, path));
     } catch (const std::exception& e) {
       c.error = e.what();
     }
@@ -271,7 +270,7 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
     LiveParts parts;
     parts.window = std::make_unique<SdlPlatform>(program.window_title);
     // A torn last record goes, and so does an update the live game makes again.
-    parts.writer = journal::Writer::append(chosen->fd->release(), path, cut_at.value_or(whole_end));
+    parts.writer = journal::Writer::append(std::move(chosen->file), path, cut_at.value_or(whole_end));
     move_folder(folder);
     return parts;
   };

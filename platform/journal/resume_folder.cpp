@@ -1,19 +1,12 @@
 #include "platform/journal/resume_folder.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/host_files.h"
 #include "platform/journal/journal_file.h"
 
 namespace platform::journal {
@@ -46,14 +39,13 @@ fs::path base_folder() {
 // Whether the replay folder `dir` belongs to no running resume.
 bool abandoned(const fs::path& dir) {
   std::error_code error;
-  const int fd = ::open((dir / held_name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  const auto held = host::open(dir / held_name, {host::Access::read, host::Create::never, host::Links::refuse});
+  if (!held) {
     const auto written = fs::last_write_time(dir, error);
     return !error && fs::file_time_type::clock::now() - written > unheld_grace;
   }
-  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  ::close(fd);
-  return free;
+  const auto lock = host::try_lock(*held);
+  return lock && *lock == host::Lock::taken;
 }
 
 // Removes the replay folders of `program` that resumes killed on the way left behind.
@@ -63,8 +55,8 @@ void remove_abandoned(const fs::path& base, const std::string& program) {
   for (const auto& entry : fs::directory_iterator(base, error)) {
     const std::string name = entry.path().filename().string();
     if (name.size() != prefix.size() + unique_letters || name.rfind(prefix, 0) != 0) continue;
-    struct stat info {};
-    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
+    const auto info = host::status(entry.path(), host::Links::refuse);
+    if (!info || info->kind != host::Kind::folder || !info->owned_by_user) continue;
     if (abandoned(entry.path())) fs::remove_all(entry.path(), error);
   }
 }
@@ -75,13 +67,15 @@ ResumeFolder::ResumeFolder(fs::path real, const std::vector<std::string>& holes,
     : real_(listed(real)) {
   const fs::path base = base_folder();
   remove_abandoned(base, header.program);
-  std::string pattern = (base / (header.program + "-resume-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot make a folder to replay the game in: " + std::string(std::strerror(errno)));
+  auto made = host::make_private_folder(base, header.program + "-resume-");
+  if (!made) throw std::runtime_error("cannot make a folder to replay the game in: " + made.error().message);
+  path_ = std::move(*made);
+  constexpr host::OpenMode held_mode{host::Access::read_write, host::Create::only_new, host::Links::refuse, false,
+                                     host::NewFile::owner_only};
+  if (auto held = host::open(path_ / held_name, held_mode)) {
+    (void)host::try_lock(*held);
+    held_ = std::move(*held);
   }
-  path_ = pattern;
-  held_ = ::open((path_ / held_name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (held_ >= 0) ::flock(held_, LOCK_EX | LOCK_NB);
   try {
     for (const std::string& name : holes) fs::copy_file(real_ / name, path_ / name);
     for (const FolderFile& f : header.files) {
@@ -92,12 +86,10 @@ ResumeFolder::ResumeFolder(fs::path real, const std::vector<std::string>& holes,
   } catch (const fs::filesystem_error& e) {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
-    if (held_ >= 0) ::close(held_);
     throw std::runtime_error(std::string("cannot prepare the replay: ") + e.what());
   } catch (...) {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
-    if (held_ >= 0) ::close(held_);
     throw;
   }
 }
@@ -105,7 +97,7 @@ ResumeFolder::ResumeFolder(fs::path real, const std::vector<std::string>& holes,
 ResumeFolder::~ResumeFolder() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
-  if (held_ >= 0) ::close(held_);
+  (void)held_.close();
 }
 
 }  // namespace platform::journal

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_files.h"
 #include "platform/journal/journal_format.h"
 
 namespace platform::journal {
@@ -26,7 +27,7 @@ class ResumeFolder {
  private:
   std::filesystem::path real_;
   std::filesystem::path path_;
-  int held_ = -1;  // the open, locked file that tells this folder is in use
+  host::File held_;  // the open, locked file that tells this folder is in use
 };
 
 }  // namespace platform::journal

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <ctime>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/host_files.h"
 #include "platform/window/sdl_audio.h"
 #include "platform/window/sdl_clock.h"
 #include "platform/window/sdl_keys.h"
@@ -331,14 +331,7 @@ SdlPlatform::~SdlPlatform() = default;
 
 Counts SdlPlatform::now() { return impl_->game_now(); }
 
-TimeOfDay SdlPlatform::time_of_day() {
-  const auto t = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto into_second = duration_cast<milliseconds>(t.time_since_epoch()) % 1000;
-  return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(into_second.count() / 10)};
-}
+TimeOfDay SdlPlatform::time_of_day() { return host::local_time_of_day(); }
 
 void SdlPlatform::present(const Frame& frame) {
   Impl& p = *impl_;

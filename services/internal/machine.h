@@ -62,11 +62,11 @@ struct OpenFile {
   FileMode mode = FileMode::input;
   std::string name;  // as the program gave it, for the error line
   std::string host;
-  fields::TextCursor text;  // input
-  disk::Descriptor disk;    // output, append and replacement
-  std::string pending;      // written but not yet handed to the system
-  std::string temporary;    // replacement: the new text's private file
-  std::string target;       // replacement: the file it replaces
+  fields::TextCursor text;    // input
+  platform::host::File disk;  // output, append and replacement
+  std::string pending;        // written but not yet handed to the system
+  std::string temporary;      // replacement: the new text's private file
+  std::string target;         // replacement: the file it replaces
   std::uint64_t written_size = 0;
   std::uint32_t written_crc = 0;  // of the bytes handed to the system so far
 };

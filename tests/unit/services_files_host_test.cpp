@@ -252,12 +252,17 @@ class VirtualClock final : public platform::Platform {
   platform::TimeOfDay time_of_day() override { return inner_.time_of_day(); }
   void present(const platform::Frame& f) override { inner_.present(f); }
   std::optional<platform::KeyEvent> take_key() override { return inner_.take_key(); }
-  void sleep_until(platform::Counts d) override { inner_.sleep_until(d); }
+  void sleep_until(platform::Counts d) override {
+    ++sleeps;
+    inner_.sleep_until(d);
+  }
   void wait_for_key() override { inner_.wait_for_key(); }
   void idle() override { inner_.idle(); }
   void start_tone(const platform::ToneEntry& e) override { inner_.start_tone(e); }
   void stop_tones(platform::Counts at) override { inner_.stop_tones(at); }
   void hold_after_error() override {}
+
+  int sleeps = 0;
 
  private:
   platform::HeadlessPlatform& inner_;
@@ -277,14 +282,19 @@ TEST(HostFilesWait, ASecondUpdateWaitsAsLongAsTheFirstHoldsItOrTheUserGivesUp) {
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   const platform::Counts released_at = platform::counts_from_ms(8000);
   host.set_script({{released_at, std::nullopt, "release"}}, services_test::forever);
+  int sleeps_while_held = 0;
   host.set_block_sink([&](const std::string& label, platform::Counts, const platform::Frame&) {
-    if (label == "release") close(std::exchange(other, -1));
+    if (label != "release") return;
+    sleeps_while_held = clock.sleeps;
+    close(std::exchange(other, -1));
   });
   {
     const services::FileLock second = services::lock_for_update(m, "BOARD.DAT", wait);
     EXPECT_GE(host.now(), released_at);
     EXPECT_LT(host.now(), released_at + platform::counts_from_ms(100));
     EXPECT_EQ(notices, 1);
+    // The wait was made in the back end's sleeps, in which a window keeps drawing.
+    EXPECT_GT(sleeps_while_held, 0);
   }
 
   other = open(at("BOARD.LCK").c_str(), O_RDWR);

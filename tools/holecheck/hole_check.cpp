@@ -2,8 +2,6 @@
 // loader on a quiet machine, its header values checked and its fewest strokes searched.
 #include "tools/holecheck/hole_check.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -14,6 +12,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <variant>
@@ -23,6 +22,7 @@
 #include "golf/flow.h"
 #include "golf/state.h"
 #include "platform/headless/quiet.h"
+#include "platform/host_files.h"
 #include "platform/platform.h"
 #include "services/error.h"
 #include "services/files.h"
@@ -118,10 +118,9 @@ std::string cell_text(int col, int row) { return "(" + std::to_string(col) + ","
 class LoadFolder {
  public:
   LoadFolder() {
-    static std::atomic<int> serial = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("holecheck-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    std::filesystem::create_directories(path_);
+    auto made = platform::host::make_private_folder(std::filesystem::temp_directory_path(), "holecheck-");
+    if (!made) throw std::runtime_error("cannot make a folder to load holes in: " + made.error().message);
+    path_ = std::move(*made);
   }
   ~LoadFolder() {
     std::error_code ignored;

@@ -1,17 +1,12 @@
 #include "tools/holecheck/hole_check_cli.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/host_files.h"
 #include "tools/holecheck/hole_atlas.h"
 #include "tools/holecheck/hole_check.h"
 
@@ -20,6 +15,7 @@ namespace tools::hole_check {
 namespace {
 
 namespace fs = std::filesystem;
+namespace host = platform::host;
 
 constexpr const char* usage =
     "usage: holecheck [--atlas FILE] FILE|DIR...\n"
@@ -31,19 +27,17 @@ struct Request {
 };
 
 bool is_folder(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  const auto info = host::status(path, host::Links::follow);
+  return info && info->kind == host::Kind::folder;
 }
 
 // Why a folder's hole files cannot be looked at, when they cannot; one line instead of one
 // failure for each of its 36 files.
 std::optional<std::string> folder_problem(const fs::path& dir) {
-  struct stat info {};
-  if (::stat(dir.c_str(), &info) != 0) {
-    return errno == ENOENT ? "no such folder" : std::string(std::strerror(errno));
-  }
-  if (!S_ISDIR(info.st_mode)) return "not a folder";
-  if (::access(dir.c_str(), R_OK | X_OK) != 0) return std::string(std::strerror(errno));
+  const auto info = host::status(dir, host::Links::follow);
+  if (!info) return info.error().failure == host::Failure::missing ? "no such folder" : info.error().message;
+  if (info->kind != host::Kind::folder) return "not a folder";
+  if (const auto listable = host::may_list(dir); !listable) return listable.error().message;
   return std::nullopt;
 }
 

@@ -1,20 +1,19 @@
 #include "tools/holecheck/hole_input.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include "tools/replay/small_file.h"
+#include "platform/host_files.h"
 
 namespace tools::hole_check {
 
 namespace {
 
-std::string kind_text(NotRead why) {
-  switch (why) {
-    case NotRead::folder: return "a folder";
-    case NotRead::fifo: return "a FIFO";
-    case NotRead::device: return "a device";
-    case NotRead::socket: return "a socket";
+namespace host = platform::host;
+
+std::string kind_text(host::Failure failure) {
+  switch (failure) {
+    case host::Failure::folder: return "a folder";
+    case host::Failure::fifo: return "a FIFO";
+    case host::Failure::device: return "a device";
+    case host::Failure::socket: return "a socket";
     default: return "not a plain file";
   }
 }
@@ -22,17 +21,15 @@ std::string kind_text(NotRead why) {
 }  // namespace
 
 std::variant<std::string, ReadFailure> read_hole_file(const std::filesystem::path& file) {
-  auto read = read_bounded_file(file, max_hole_bytes);
-  if (auto* bytes = std::get_if<std::string>(&read)) return std::move(*bytes);
-  const ReadRefusal refusal = std::get<ReadRefusal>(read);
-  switch (refusal.why) {
-    case NotRead::system_error:
-      if (refusal.error == ENOENT) return ReadFailure{"no such file"};
-      return ReadFailure{std::strerror(refusal.error)};
-    case NotRead::too_large:
-      return ReadFailure{"more than " + std::to_string(max_hole_bytes) + " bytes, too large for a hole file"};
-    default: return ReadFailure{"it is " + kind_text(refusal.why) + ", not a regular file"};
+  auto read = host::read_bounded(file, max_hole_bytes);
+  if (read) return std::move(*read);
+  const host::Failure failure = read.error().failure;
+  if (failure == host::Failure::missing || failure == host::Failure::dangling_link) return ReadFailure{"no such file"};
+  if (failure == host::Failure::too_large) {
+    return ReadFailure{"more than " + std::to_string(max_hole_bytes) + " bytes, too large for a hole file"};
   }
+  if (host::not_a_file(failure)) return ReadFailure{"it is " + kind_text(failure) + ", not a regular file"};
+  return ReadFailure{read.error().message};
 }
 
 }  // namespace tools::hole_check
