@@ -100,17 +100,14 @@ struct WebPlatform::Impl {
   // When the page was last asked to draw (the program's time), while it has not drawn yet.
   std::optional<PaceTime> draw_asked_for;
   bool over = false;  // the program has ended: its last picture stays as drawn
-  // The picture in each phase of the blink (off, on), rendered once per picture: a blink then
-  // costs a comparison with what the page shows and the hand-over of the changed cell.
-  struct Rendering {
-    std::vector<std::uint32_t> rgb;
-    std::uint64_t version = 0;
-    bool valid = false;
-  };
-  std::array<Rendering, 2> phases;
-  // The picture the page shows, and its width (0 before the first).
+  // What the page shows: the adapter's memory it was drawn from and its blink, the picture
+  // and its width (0 before the first). Only the rows the memory changed in are rendered again,
+  // so a blink or a moving ball costs a few rows, not the whole picture.
+  Frame shown_frame;
+  bool shown_blink = true;
   std::vector<std::uint32_t> shown;
   int shown_width = 0;
+  std::vector<std::uint32_t> fresh;  // the rows rendered anew, in the picture's layout
   std::vector<std::uint8_t> rgba;
   WebAudio audio{epoch_ms};
   // For the page's test hook: every tone as the program gave it, and the waits for the player.
@@ -174,31 +171,38 @@ EM_BOOL WebPlatform::Impl::on_key(int /*type*/, const EmscriptenKeyboardEvent* e
 
 void WebPlatform::Impl::draw(PaceTime t) {
   pacer.drawn(t);
-  const bool drawn_blink = pacer.drawn_blink();
+  const bool blink = pacer.drawn_blink();
   const int width = frame.native_width();
-  const auto dots = static_cast<std::size_t>(width) * frame_height;
-  Rendering& phase = phases[drawn_blink ? 1 : 0];
-  if (!phase.valid || phase.version != frame.version || phase.rgb.size() != dots) {
-    phase.rgb.resize(dots);
-    render_rgb(frame, drawn_blink, phase.rgb);
-    phase.version = frame.version;
-    phase.valid = true;
+  const auto row_length = static_cast<std::size_t>(width);
+  const bool whole = width != shown_width;
+  const RowRange rows = whole ? RowRange{0, frame_height} : changed_rows(shown_frame, shown_blink, frame, blink);
+  copy_shown(frame, shown_frame, rows.first, rows.end);
+  shown_blink = blink;
+  if (rows.empty()) return;
+  const auto dots = row_length * frame_height;
+  shown.resize(dots);
+  fresh.resize(dots);
+  render_rgb_rows(frame, blink, rows, fresh);
+  const auto first = static_cast<std::size_t>(rows.first) * row_length;
+  const auto count = static_cast<std::size_t>(rows.end - rows.first) * row_length;
+  const auto was = std::span(shown).subspan(first, count);
+  const auto is = std::span(fresh).subspan(first, count);
+  web_page::Rect at{0, 0, width, frame_height};
+  if (!whole) {
+    at = changed_rect(was, is, width);
+    if (at.width == 0) return;
+    at.y += rows.first;
   }
-  const std::vector<std::uint32_t>& rgb = phase.rgb;
-  const web_page::Rect at =
-      width == shown_width ? changed_rect(shown, rgb, width) : web_page::Rect{0, 0, width, frame_height};
-  if (at.width == 0) return;
-  const auto row_length = static_cast<std::size_t>(at.width);
-  rgba.resize(row_length * static_cast<std::size_t>(at.height) * 4);
+  std::copy(is.begin(), is.end(), was.begin());
+  shown_width = width;
+  const auto rect_row = static_cast<std::size_t>(at.width);
+  rgba.resize(rect_row * static_cast<std::size_t>(at.height) * 4);
   for (int y = 0; y < at.height; ++y) {
-    const auto from =
-        static_cast<std::size_t>(at.y + y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(at.x);
-    to_rgba(std::span(rgb).subspan(from, row_length),
-            std::span(rgba).subspan(static_cast<std::size_t>(y) * row_length * 4, row_length * 4));
+    const auto from = static_cast<std::size_t>(at.y + y) * row_length + static_cast<std::size_t>(at.x);
+    to_rgba(std::span(shown).subspan(from, rect_row),
+            std::span(rgba).subspan(static_cast<std::size_t>(y) * rect_row * 4, rect_row * 4));
   }
   web_page::show(rgba, at, width, frame_height);
-  shown = rgb;
-  shown_width = width;
 }
 
 void WebPlatform::Impl::ask_for_draw(PaceTime t) {
@@ -273,7 +277,7 @@ TimeOfDay WebPlatform::time_of_day() {
 void WebPlatform::present(const Frame& frame) {
   Impl& p = *impl_;
   if (!p.pacer.has_picture() || frame.version != p.frame.version) {
-    p.frame = frame;
+    copy_shown(frame, p.frame);
     p.pacer.new_picture(frame_blinks(frame));
     p.polls.acted();
   }
