@@ -68,8 +68,17 @@ v=$(value web_minigolf_mb)
 row "Page script and WebAssembly, minigolf" "${v} MB" "< 1.5 MB" "$(verdict "$v" 1.5)"
 v=$(value web_busjump_mb)
 row "Page script and WebAssembly, busjump" "${v} MB" "< 1.5 MB" "$(verdict "$v" 1.5)"
-v=$(value web_prompt_cpu)
-row "CPU, minigolf's page waiting at a prompt (the tab's renderer)" "${v} % of a core" "< 2 %" "$(verdict "$v" 2)"
+blank=$(value web_blank_cpu)
+# A page's figure less the blank page's of the same run, against its goal.
+page_row() {
+  local v
+  v=$(value "web_$1_cpu")
+  row "CPU, all the browser's processes, $2 ($(value "web_$1_draws") pictures drawn and $(value "web_$1_wakes") wakes of the program a second; a blank page ${blank} %)" \
+    "${v} % of a core" "< $3 %" "$(verdict "$v" "$3")"
+}
+page_row golf_title "minigolf's title page (the rolling ball)" 3
+page_row bus_title "busjump's title page (\"press any key\")" 1
+page_row prompt "minigolf waiting at \"Do you want sound(Y/N)?\" (the cursor blinking)" 1.5
 
 table=$(printf '%s\n' "| Figure | Measured | Goal | Pass/fail |" "|---|---|---|---|" "${rows[@]}")
 echo
@@ -160,8 +169,12 @@ release mode into \`build-bench\` and runs every measurement; \`BENCHMARKS.md\` 
   served from 127.0.0.1: the time from the navigation to the first picture the page's
   \`cga.frame()\` has, each load in a fresh profile; the sizes of \`minigolf.js\` +
   \`minigolf.wasm\` and \`busjump.js\` + \`busjump.wasm\` as served (not compressed); the CPU
-  time of the browser's renderer processes (DevTools' \`SystemInfo.getProcessInfo\`) over 10 s
-  while minigolf waits at "Do you want sound(Y/N)?".
+  time of all the browser's processes (the browser, its GPU process, the tab's renderer and
+  helpers: every process under the one puppeteer started, from \`/proc/PID/stat\`) over 10 s,
+  each page in a browser of its own, 1.5 s after it reached its screen: a blank page
+  (\`about:blank\`), minigolf's title page, busjump's title page and minigolf waiting at "Do you
+  want sound(Y/N)?"; with the pictures the page drew (\`cga.draws()\`) and the times the program
+  came back from the browser (\`cga.wakes()\`) a second.
 - **Peak memory**: VmHWM from \`/proc/PID/status\` of the same two windowed runs, read at the end
   of their 10 s.
 EOF

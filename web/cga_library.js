@@ -31,6 +31,25 @@ mergeInto(LibraryManager.library, {
     Module.cgaPage.show(HEAPU8.subarray(ptr, ptr + w * h * 4), x, y, w, h, width, height);
   },
 
+  // The picture goes to the canvas at most once a display frame: the program asks, and the page
+  // calls back at its next animation frame (after `ms`, for a blink), whatever the program is
+  // doing then. A new request takes the place of the one pending.
+  cga_request_draw: function (ms) {
+    var draw = Module.cgaDraw || (Module.cgaDraw = { timer: 0, frame: 0 });
+    if (draw.timer) clearTimeout(draw.timer);
+    if (draw.frame) cancelAnimationFrame(draw.frame);
+    draw.timer = 0;
+    var atFrame = function () {
+      draw.timer = 0;
+      draw.frame = requestAnimationFrame(function () {
+        draw.frame = 0;
+        Module._cga_display_frame();
+      });
+    };
+    if (ms > 0) draw.timer = setTimeout(atFrame, Math.ceil(ms));
+    else atFrame();
+  },
+
   cga_set_state: function (state) {
     Module.cgaState = ['running', 'waiting', 'ended'][state];
     if (state === 2) Module.cgaPage.ended();

@@ -5,6 +5,7 @@ extern "C" {
 void cga_wait(double ms);
 void cga_wake();
 void cga_show(const std::uint8_t* rgba, int x, int y, int w, int h, int width, int height);
+void cga_request_draw(double ms);
 void cga_set_state(int state);
 int cga_store_files();
 void cga_begin_shared_update();
@@ -21,6 +22,7 @@ void wake() { cga_wake(); }
 void show(std::span<const std::uint8_t> rgba, Rect at, int width, int height) {
   cga_show(rgba.data(), at.x, at.y, at.width, at.height, width, height);
 }
+void request_draw(double ms) { cga_request_draw(ms); }
 void set_state(State state) { cga_set_state(static_cast<int>(state)); }
 bool store_files() { return cga_store_files() != 0; }
 void begin_shared_update() { cga_begin_shared_update(); }

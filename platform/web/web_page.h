@@ -23,6 +23,9 @@ struct Rect {
 // Replaces the part `at` of the page's picture of `width` x `height` dots with `rgba` (at's
 // RGBA dots, row by row); a picture of another size is started over, black but for `at`.
 void show(std::span<const std::uint8_t> rgba, Rect at, int width, int height);
+// Has the page call cga_display_frame at its first display frame after `ms` have passed
+// (at its next one if 0), in place of any such call asked for before.
+void request_draw(double ms);
 void set_state(State state);
 // Stores the program's files in the browser's lasting store; false if the store refused them.
 bool store_files();

@@ -10,6 +10,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/pacing.h"
 #include "platform/render.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_keys.h"
@@ -19,13 +20,11 @@ namespace platform {
 
 namespace {
 
-// The adapter blinks text and the cursor every 16 frames of its 60 Hz picture.
-constexpr double blink_half_period_ms = 266.667;
-// Pictures presented faster than the page can show them are drawn at the next wait.
-constexpr double refresh_period_ms = 1000.0 / 60.0;
-// A poll that found no key gives the browser this long before the program looks again.
-constexpr double idle_tick_ms = 1.0;
+// A poll that found no key, in a loop that animates, gives the browser this long (of the
+// program's time, run ahead within the display frame like any sleep) before it looks again.
+constexpr Counts idle_tick = counts_from_ms(1);
 constexpr double ms_per_s = 1000.0;
+constexpr double ns_per_ms = 1e6;
 
 // 0xRRGGBB pixels as the canvas's bytes R, G, B, A; `rgba` holds four bytes a pixel.
 void to_rgba(std::span<const std::uint32_t> rgb, std::span<std::uint8_t> rgba) {
@@ -72,13 +71,20 @@ struct WebPlatform::Impl {
   // The game's clock: the page's, less the time the page was hidden. A hidden page holds it,
   // so that the game goes on exactly where it was when the player comes back.
   double elapsed_ms() const { return (hidden ? hidden_since_ms : emscripten_get_now()) - epoch_ms - hidden_ms; }
-  Counts now() const { return counts_from_us(static_cast<std::int64_t>(elapsed_ms() * ms_per_s)); }
-  double ms_of(Counts c) const { return static_cast<double>(c) * ms_per_s / static_cast<double>(timer_hz); }
-  bool blink_on(double t) const { return static_cast<std::int64_t>(t / blink_half_period_ms) % 2 == 0; }
-  void draw(double t);
-  // Draws what is due and returns to the browser until `deadline_ms` (elapsed), a key or the
-  // next picture or sound that falls due.
-  void yield(double deadline_ms, bool for_key);
+  PaceTime pace_now() const { return PaceTime(static_cast<std::int64_t>(elapsed_ms() * ns_per_ms)); }
+  // The program's clock: the page's, or up to a display frame ahead of it where a sleep that
+  // ended within the frame under way returned at once.
+  Counts now() const { return pacer.game_now(pace_now()); }
+  // Puts the latest picture on the canvas, its blink in the phase of `t`.
+  void draw(PaceTime t);
+  // Asks the page to draw at its next display frame if the canvas is out of date, or at the
+  // display frame after the blink's next flip.
+  void ask_for_draw(PaceTime t);
+  // The page's display frame has come: the latest picture is drawn if it is not shown yet.
+  void display_frame();
+  // Returns to the browser until the program's clock reaches `deadline`, a key arrives
+  // (`for_key`) or the page is shown again after it was hidden.
+  void yield(std::optional<Counts> deadline, bool for_key);
 
   static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* self);
   static EM_BOOL on_visibility(int type, const EmscriptenVisibilityChangeEvent* event, void* self);
@@ -89,22 +95,19 @@ struct WebPlatform::Impl {
   double hidden_ms = 0;  // how long the page has been hidden in all, up to its last showing
   std::deque<KeyEvent> keys;
   Frame frame;
-  bool have_frame = false;
-  bool blinks = false;
-  bool dirty = false;
-  bool drawn_blink = true;
-  double last_draw_ms = -refresh_period_ms;
-  // The picture in each phase of the blink (off, on), rendered once per picture: a blink then
-  // costs a comparison with what the page shows and the hand-over of the changed cell.
-  struct Rendering {
-    std::vector<std::uint32_t> rgb;
-    std::uint64_t version = 0;
-    bool valid = false;
-  };
-  std::array<Rendering, 2> phases;
-  // The picture the page shows, and its width (0 before the first).
+  Pacer pacer;
+  PollWatch polls;
+  // When the page was last asked to draw (the program's time), while it has not drawn yet.
+  std::optional<PaceTime> draw_asked_for;
+  bool over = false;  // the program has ended: its last picture stays as drawn
+  // What the page shows: the adapter's memory it was drawn from and its blink, the picture
+  // and its width (0 before the first). Only the rows the memory changed in are rendered again,
+  // so a blink or a moving ball costs a few rows, not the whole picture.
+  Frame shown_frame;
+  bool shown_blink = true;
   std::vector<std::uint32_t> shown;
   int shown_width = 0;
+  std::vector<std::uint32_t> fresh;  // the rows rendered anew, in the picture's layout
   std::vector<std::uint8_t> rgba;
   WebAudio audio{epoch_ms};
   // For the page's test hook: every tone as the program gave it, and the waits for the player.
@@ -142,6 +145,8 @@ EM_BOOL WebPlatform::Impl::on_visibility(int /*type*/, const EmscriptenVisibilit
   } else {
     p.hidden_ms += emscripten_get_now() - p.hidden_since_ms;
     p.audio.set_epoch(p.epoch_ms + p.hidden_ms);
+    // A draw asked for before the page was hidden was timed on the page's clock: asked anew.
+    p.draw_asked_for.reset();
   }
   p.hidden = now_hidden;
   web_page::wake();
@@ -164,55 +169,89 @@ EM_BOOL WebPlatform::Impl::on_key(int /*type*/, const EmscriptenKeyboardEvent* e
   return result.taken ? EM_TRUE : EM_FALSE;
 }
 
-void WebPlatform::Impl::draw(double t) {
-  drawn_blink = blink_on(t);
-  dirty = false;
-  last_draw_ms = t;
+void WebPlatform::Impl::draw(PaceTime t) {
+  pacer.drawn(t);
+  const bool blink = pacer.drawn_blink();
   const int width = frame.native_width();
-  const auto dots = static_cast<std::size_t>(width) * frame_height;
-  Rendering& phase = phases[drawn_blink ? 1 : 0];
-  if (!phase.valid || phase.version != frame.version || phase.rgb.size() != dots) {
-    phase.rgb.resize(dots);
-    render_rgb(frame, drawn_blink, phase.rgb);
-    phase.version = frame.version;
-    phase.valid = true;
+  const auto row_length = static_cast<std::size_t>(width);
+  const bool whole = width != shown_width;
+  const RowRange rows = whole ? RowRange{0, frame_height} : changed_rows(shown_frame, shown_blink, frame, blink);
+  copy_shown(frame, shown_frame, rows.first, rows.end);
+  shown_blink = blink;
+  if (rows.empty()) return;
+  const auto dots = row_length * frame_height;
+  shown.resize(dots);
+  fresh.resize(dots);
+  render_rgb_rows(frame, blink, rows, fresh);
+  const auto first = static_cast<std::size_t>(rows.first) * row_length;
+  const auto count = static_cast<std::size_t>(rows.end - rows.first) * row_length;
+  const auto was = std::span(shown).subspan(first, count);
+  const auto is = std::span(fresh).subspan(first, count);
+  web_page::Rect at{0, 0, width, frame_height};
+  if (!whole) {
+    at = changed_rect(was, is, width);
+    if (at.width == 0) return;
+    at.y += rows.first;
   }
-  const std::vector<std::uint32_t>& rgb = phase.rgb;
-  const web_page::Rect at =
-      width == shown_width ? changed_rect(shown, rgb, width) : web_page::Rect{0, 0, width, frame_height};
-  if (at.width == 0) return;
-  const auto row_length = static_cast<std::size_t>(at.width);
-  rgba.resize(row_length * static_cast<std::size_t>(at.height) * 4);
+  std::copy(is.begin(), is.end(), was.begin());
+  shown_width = width;
+  const auto rect_row = static_cast<std::size_t>(at.width);
+  rgba.resize(rect_row * static_cast<std::size_t>(at.height) * 4);
   for (int y = 0; y < at.height; ++y) {
-    const auto from =
-        static_cast<std::size_t>(at.y + y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(at.x);
-    to_rgba(std::span(rgb).subspan(from, row_length),
-            std::span(rgba).subspan(static_cast<std::size_t>(y) * row_length * 4, row_length * 4));
+    const auto from = static_cast<std::size_t>(at.y + y) * row_length + static_cast<std::size_t>(at.x);
+    to_rgba(std::span(shown).subspan(from, rect_row),
+            std::span(rgba).subspan(static_cast<std::size_t>(y) * rect_row * 4, rect_row * 4));
   }
   web_page::show(rgba, at, width, frame_height);
-  shown = rgb;
-  shown_width = width;
 }
 
-void WebPlatform::Impl::yield(double deadline_ms, bool for_key) {
+void WebPlatform::Impl::ask_for_draw(PaceTime t) {
+  std::optional<PaceTime> when;
+  if (pacer.needs_draw(t)) {
+    when = t;
+  } else if (const auto flip = pacer.next_blink(t)) {
+    when = flip;
+  }
+  if (!when || (draw_asked_for && *draw_asked_for <= *when)) return;
+  draw_asked_for = when;
+  web_page::request_draw(static_cast<double>((*when - t).count()) / ns_per_ms);
+}
+
+void WebPlatform::Impl::display_frame() {
+  draw_asked_for.reset();
+  if (hidden || over) return;
+  const PaceTime t = pace_now();
+  if (pacer.needs_draw(t)) draw(t);
+  ask_for_draw(t);
+}
+
+void WebPlatform::Impl::yield(std::optional<Counts> deadline, bool for_key) {
   for (;;) {
     if (hidden) {
       // Nothing of the game happens until the page is shown again.
       web_page::wait(-1.0);
       continue;
     }
-    audio.pump(now());
+    const PaceTime t = pace_now();
+    audio.pump(pacer.game_now(t));
     if (for_key && !keys.empty()) return;
-    double t = elapsed_ms();
-    if (have_frame && blinks && blink_on(t) != drawn_blink) dirty = true;
-    if (dirty) draw(t);
-    t = elapsed_ms();
-    if (t >= deadline_ms) return;
-    double until = deadline_ms;
-    if (have_frame && blinks)
-      until = std::min(until, (std::floor(t / blink_half_period_ms) + 1) * blink_half_period_ms);
-    if (audio.busy()) until = std::min(until, t + ms_of(WebAudio::pump_period));
-    web_page::wait(std::isinf(until) ? -1.0 : std::max(0.0, until - t));
+    // The picture is drawn by the page at its next display frame, the latest one handed over
+    // by then, and the blink by the page alone: neither wakes the program.
+    ask_for_draw(t);
+    if (deadline) {
+      if (*deadline <= pacer.game_now(t)) return;
+      // Nothing the player could notice comes before the deadline: the program's time passes
+      // at once, as if it had slept, and the page sleeps once for the whole display frame.
+      if (pacer.run_ahead_to(*deadline, t, !keys.empty())) return;
+    }
+    std::optional<PaceTime> until;
+    if (deadline) until = pacer.wake_for(*deadline);
+    // The sound is rendered ahead of time, in buffers the page plays a fixed latency behind.
+    if (audio.busy()) {
+      const PaceTime pump = t + time_at(WebAudio::pump_period);
+      until = until ? std::min(*until, pump) : pump;
+    }
+    web_page::wait(until ? std::max(0.0, static_cast<double>((*until - t).count()) / ns_per_ms) : -1.0);
   }
 }
 
@@ -220,9 +259,13 @@ WebPlatform::WebPlatform() : impl_(std::make_unique<Impl>()) { web_page::set_sta
 
 WebPlatform::~WebPlatform() = default;
 
-Counts WebPlatform::now() { return impl_->now(); }
+Counts WebPlatform::now() {
+  impl_->polls.acted();
+  return impl_->now();
+}
 
 TimeOfDay WebPlatform::time_of_day() {
+  impl_->polls.acted();
   const std::time_t seconds = std::time(nullptr);
   std::tm local{};
   localtime_r(&seconds, &local);
@@ -233,14 +276,11 @@ TimeOfDay WebPlatform::time_of_day() {
 
 void WebPlatform::present(const Frame& frame) {
   Impl& p = *impl_;
-  if (!p.have_frame || frame.version != p.frame.version) {
-    p.frame = frame;
-    p.have_frame = true;
-    p.blinks = frame_blinks(frame);
-    p.dirty = true;
+  if (!p.pacer.has_picture() || frame.version != p.frame.version) {
+    copy_shown(frame, p.frame);
+    p.pacer.new_picture(frame_blinks(frame));
+    p.polls.acted();
   }
-  const double t = p.elapsed_ms();
-  if (p.dirty && t - p.last_draw_ms >= refresh_period_ms) p.draw(t);
 }
 
 std::optional<KeyEvent> WebPlatform::take_key() {
@@ -249,33 +289,45 @@ std::optional<KeyEvent> WebPlatform::take_key() {
   if (p.keys.empty()) return std::nullopt;
   const KeyEvent key = p.keys.front();
   p.keys.pop_front();
+  p.polls.acted();  // the program has something new to act on
   return key;
 }
 
-void WebPlatform::sleep_until(Counts deadline) { impl_->yield(impl_->ms_of(deadline), false); }
+void WebPlatform::sleep_until(Counts deadline) {
+  impl_->polls.acted();
+  impl_->yield(deadline, false);
+}
 
 void WebPlatform::wait_for_key() {
   Impl& p = *impl_;
   if (!p.keys.empty()) return;
   ++p.waits;
   web_page::set_state(web_page::State::waiting);
-  p.yield(INFINITY, true);
+  p.yield(std::nullopt, true);
   web_page::set_state(web_page::State::running);
 }
 
 void WebPlatform::idle() {
   Impl& p = *impl_;
   web_page::set_state(web_page::State::waiting);
-  p.yield(p.elapsed_ms() + idle_tick_ms, true);
+  // A poll loop that changes nothing between its polls waits on the key event itself; one that
+  // animates gets a short tick of its clock.
+  if (p.polls.idle_poll()) {
+    p.yield(std::nullopt, true);
+  } else {
+    p.yield(p.now() + idle_tick, true);
+  }
   web_page::set_state(web_page::State::running);
 }
 
 void WebPlatform::start_tone(const ToneEntry& entry) {
+  impl_->polls.acted();
   impl_->audio.start_tone(entry);
   impl_->tone_log.push_back(entry);
 }
 
 void WebPlatform::stop_tones(Counts at) {
+  impl_->polls.acted();
   impl_->audio.stop_tones(at);
   auto& log = impl_->tone_log;
   std::erase_if(log, [at](const ToneEntry& e) { return e.start >= at; });
@@ -287,7 +339,7 @@ void WebPlatform::stop_tones(Counts at) {
 void WebPlatform::hold_after_error() {
   Impl& p = *impl_;
   p.keys.clear();
-  p.dirty = true;
+  p.pacer.mark_dirty();
   wait_for_key();
 }
 
@@ -309,8 +361,10 @@ void WebPlatform::update_ended(const std::string& /*name*/) { web_page::end_shar
 void WebPlatform::ended() {
   // An update a fatal error cut short was never ended: the other pages must not wait for it.
   web_page::end_shared_update();
-  impl_->dirty = impl_->have_frame;
-  if (impl_->dirty) impl_->draw(impl_->elapsed_ms());
+  // No display frame comes for an ended program: its last picture is drawn now.
+  Impl& p = *impl_;
+  if (p.pacer.has_picture()) p.draw(p.pace_now());
+  p.over = true;
   web_page::set_state(web_page::State::ended);
 }
 
@@ -323,7 +377,7 @@ extern "C" {
 // cga_frame_width. Null before the first picture.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* cga_frame_rgba() {
   using platform::the_page;
-  if (the_page == nullptr || !the_page->have_frame) return nullptr;
+  if (the_page == nullptr || !the_page->pacer.has_picture()) return nullptr;
   static std::vector<std::uint32_t> rgb;
   static std::vector<std::uint8_t> rgba;
   rgb.resize(static_cast<std::size_t>(the_page->frame.native_width()) * platform::frame_height);
@@ -335,7 +389,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* cga_frame_rgba() {
 
 EMSCRIPTEN_KEEPALIVE int cga_frame_width() {
   using platform::the_page;
-  return the_page == nullptr || !the_page->have_frame ? 0 : the_page->frame.native_width();
+  return the_page == nullptr || !the_page->pacer.has_picture() ? 0 : the_page->frame.native_width();
 }
 
 // The tone log as start, length and frequency triples, start and length in sub-ticks;
@@ -362,6 +416,11 @@ EMSCRIPTEN_KEEPALIVE int cga_tone_count() {
 EMSCRIPTEN_KEEPALIVE double cga_clock_ms() {
   using platform::the_page;
   return the_page == nullptr ? 0.0 : the_page->elapsed_ms();
+}
+
+// The page's display frame after a draw was asked for (requestAnimationFrame).
+EMSCRIPTEN_KEEPALIVE void cga_display_frame() {
+  if (platform::the_page != nullptr) platform::the_page->display_frame();
 }
 
 EMSCRIPTEN_KEEPALIVE int cga_waits() {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/host_files.h"
+#include "platform/pacing.h"
 #include "platform/window/sdl_audio.h"
 #include "platform/window/sdl_clock.h"
 #include "platform/window/sdl_keys.h"
@@ -26,8 +27,6 @@ namespace {
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
-// The adapter blinks text and the cursor every 16 frames of its 60 Hz picture.
-constexpr auto blink_half_period = duration_cast<HostClock::duration>(std::chrono::microseconds(266667));
 // Outside a wait the picture is drawn only if that is quick: a wait with a deadline may follow.
 constexpr auto quick_draw = milliseconds(1);
 // No picture waits longer than this for the program to leave it time to be drawn.
@@ -110,7 +109,6 @@ struct TimeMark {
 struct SdlPlatform::Impl {
   explicit Impl(const std::string& title) : video(title), audio(epoch) {
     take_refresh_period();
-    last_draw = epoch - refresh_period;
     SDL_StartTextInput();
     // Black at once, so the window never shows what lay under it. The first show also sets up
     // the window's pixels, which the program's first picture then finds ready.
@@ -123,25 +121,13 @@ struct SdlPlatform::Impl {
   void check_open() const {
     if (closed) throw Stop{0, "window closed"};
   }
-  bool blink_on(HostClock::time_point t) const { return (t - epoch) / blink_half_period % 2 == 0; }
   void take_refresh_period();
-  // The display frame under way at `t` began at frame_start(t) and ends at frame_end(t). The
-  // frames are counted from the epoch, at most one picture is shown in each, and the program's
-  // clock runs ahead of the host's at most to the end of the frame under way.
-  HostClock::time_point frame_start(HostClock::time_point t) const {
-    return epoch + (t - epoch) / refresh_period * refresh_period;
-  }
-  HostClock::time_point frame_end(HostClock::time_point t) const { return frame_start(t) + refresh_period; }
-  Counts host_now() const { return counts_between(epoch, HostClock::now()); }
-  Counts game_now() const { return std::max(host_now(), game_clock); }
-  // The time of the next picture to show, if one is waiting or a blink is due.
-  std::optional<HostClock::time_point> next_draw(HostClock::time_point t) const;
+  // Host time as the pacing core counts it, and back.
+  PaceTime pace_time(HostClock::time_point t) const { return std::chrono::duration_cast<PaceTime>(t - epoch); }
+  HostClock::time_point host_time(PaceTime t) const { return epoch + duration_cast<HostClock::duration>(t); }
+  Counts game_now() const { return pacer.game_now(pace_time(HostClock::now())); }
   // Draws the picture if one is due and drawing it is expected to be done by `must_end`.
   void draw_if_due(HostClock::time_point t, HostClock::time_point must_end = HostClock::time_point::max());
-  // Whether a sleep until `deadline` (program time) can end at once with the program's clock
-  // moved on to it: the deadline falls in the display frame under way, so nothing would be
-  // shown before it; or a key waits and the clock stays within a frame of the host's.
-  bool can_run_ahead_to(Counts deadline, HostClock::time_point t) const;
   // Shows pictures and takes events until the program's clock reaches `deadline`, until a key
   // has arrived (`for_key`) or until the window closes, whichever comes first.
   void wait(std::optional<Counts> deadline, bool for_key);
@@ -156,19 +142,13 @@ struct SdlPlatform::Impl {
   SdlAudio audio;
   TimeMark after_audio;
   StartupTimes startup;
-  HostClock::duration refresh_period{};
+  Pacer pacer;
+  PollWatch polls;
   HostClock::time_point next_pump{};  // when drain_events next reads the display's connection
-  // The program's clock where sleeps have run it ahead of the host's, within a display frame.
-  Counts game_clock = 0;
   std::deque<KeyEvent> keys;
   bool swallow_text = false;
   bool closed = false;
   Frame frame;
-  bool have_frame = false;
-  bool blinks = false;
-  bool dirty = false;
-  bool drawn_blink = true;
-  HostClock::time_point last_draw{};
   HostClock::duration draw_cost{};
   mutable std::mutex stats_mutex;  // the stats are read by whoever measures, on any thread
   DrawStats stats;
@@ -189,20 +169,20 @@ void SdlPlatform::Impl::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         case SDL_WINDOWEVENT_MOVED:
           take_refresh_period();
-          dirty = true;
+          pacer.mark_dirty();
           break;
         default:
           // A resize, an uncovering or a restore: the picture has to be drawn again.
           video.redraw_all();
-          dirty = true;
+          pacer.mark_dirty();
           break;
       }
       break;
     case SDL_RENDER_DEVICE_RESET:
       video.drop_textures();
-      dirty = true;
+      pacer.mark_dirty();
       break;
-    case SDL_RENDER_TARGETS_RESET: dirty = true; break;
+    case SDL_RENDER_TARGETS_RESET: pacer.mark_dirty(); break;
     case SDL_KEYDOWN:
       if (is_fullscreen_toggle(event.key.keysym)) {
         if (event.key.repeat == 0) video.toggle_fullscreen();
@@ -238,34 +218,21 @@ void SdlPlatform::Impl::drain_events() {
 }
 
 void SdlPlatform::Impl::take_refresh_period() {
-  refresh_period = duration_cast<HostClock::duration>(std::chrono::duration<double>(1.0 / video.refresh_hz()));
-}
-
-std::optional<HostClock::time_point> SdlPlatform::Impl::next_draw(HostClock::time_point t) const {
-  std::optional<HostClock::time_point> next;
-  const auto frame_after_last = frame_end(last_draw);
-  if (dirty) next = frame_after_last;
-  if (have_frame && blinks) {
-    const auto flip = epoch + ((t - epoch) / blink_half_period + 1) * blink_half_period;
-    const auto when = std::max(flip, frame_after_last);
-    if (!next || when < *next) next = when;
-  }
-  return next;
+  pacer.set_refresh_period(duration_cast<PaceTime>(std::chrono::duration<double>(1.0 / video.refresh_hz())));
 }
 
 void SdlPlatform::Impl::draw_if_due(HostClock::time_point t, HostClock::time_point must_end) {
-  if (have_frame && blinks && blink_on(t) != drawn_blink) dirty = true;
-  if (!dirty || t < frame_end(last_draw)) return;
+  const PaceTime at = pace_time(t);
+  if (!pacer.due(at)) return;
   // A picture that would hold the program past its deadline waits for the next chance, unless
   // it has waited long already.
-  if (t + draw_cost > must_end && t < last_draw + longest_picture_delay) return;
-  drawn_blink = blink_on(t);
-  video.show(have_frame ? &frame : nullptr, drawn_blink);
-  dirty = false;
+  if (t + draw_cost > must_end && at < pacer.last_draw() + longest_picture_delay) return;
+  const bool have_frame = pacer.has_picture();
   // Black before the program's first picture is only a placeholder: it holds that picture back
   // neither by the display frame after it nor by its cost.
+  pacer.drawn(at, have_frame);
+  video.show(have_frame ? &frame : nullptr, pacer.drawn_blink());
   if (!have_frame) return;
-  last_draw = t;
   const auto shown = HostClock::now();
   // The cost is remembered at its recent worst, so that one quick draw does not mislead.
   const auto cost = shown - t;
@@ -276,11 +243,6 @@ void SdlPlatform::Impl::draw_if_due(HostClock::time_point t, HostClock::time_poi
   stats.version = frame.version;
   stats.last_present = shown;
   stats.drawing += cost;
-}
-
-bool SdlPlatform::Impl::can_run_ahead_to(Counts deadline, HostClock::time_point t) const {
-  const auto at = time_of_counts(epoch, deadline);
-  return at <= frame_end(t) || (!keys.empty() && at <= t + refresh_period);
 }
 
 void SdlPlatform::Impl::wait_for_event(HostClock::time_point until) {
@@ -303,21 +265,13 @@ void SdlPlatform::Impl::wait(std::optional<Counts> deadline, bool for_key) {
       if (*deadline <= game_now()) return;
       // Nothing the player could notice comes before the deadline: the program's time passes
       // at once, as if it had slept, and the host sleeps once for the whole display frame.
-      if (can_run_ahead_to(*deadline, t)) {
-        game_clock = std::max(game_clock, *deadline);
-        return;
-      }
+      if (pacer.run_ahead_to(*deadline, pace_time(t), !keys.empty())) return;
     }
     // Until the frame in which the deadline falls has begun, or the next picture is due, or an
     // event comes. Tones need no wake: they are added ahead of time, and the sound runs more
     // than a display frame behind the clock.
-    std::optional<HostClock::time_point> until = next_draw(t);
-    if (deadline) {
-      const auto deadline_frame = frame_start(time_of_counts(epoch, *deadline) - HostClock::duration(1));
-      until = until ? std::min(*until, deadline_frame) : deadline_frame;
-    }
-    if (until) {
-      wait_for_event(*until);
+    if (const auto until = pacer.wake_at(pace_time(t), deadline)) {
+      wait_for_event(host_time(*until));
     } else {
       SDL_Event event;
       if (SDL_WaitEvent(&event) != 0) handle(event);
@@ -329,19 +283,24 @@ SdlPlatform::SdlPlatform(const std::string& title) : impl_(std::make_unique<Impl
 
 SdlPlatform::~SdlPlatform() = default;
 
-Counts SdlPlatform::now() { return impl_->game_now(); }
+Counts SdlPlatform::now() {
+  impl_->polls.acted();
+  return impl_->game_now();
+}
 
-TimeOfDay SdlPlatform::time_of_day() { return host::local_time_of_day(); }
+TimeOfDay SdlPlatform::time_of_day() {
+  impl_->polls.acted();
+  return host::local_time_of_day();
+}
 
 void SdlPlatform::present(const Frame& frame) {
   Impl& p = *impl_;
   p.drain_events();
   p.check_open();
-  if (!p.have_frame || frame.version != p.frame.version) {
+  if (!p.pacer.has_picture() || frame.version != p.frame.version) {
     copy_shown(frame, p.frame);
-    p.have_frame = true;
-    p.blinks = frame_blinks(frame);
-    p.dirty = true;
+    p.pacer.new_picture(frame_blinks(frame));
+    p.polls.acted();
   }
   const auto t = HostClock::now();
   p.draw_if_due(t, t + quick_draw);
@@ -356,10 +315,12 @@ std::optional<KeyEvent> SdlPlatform::take_key() {
   if (p.keys.empty()) return std::nullopt;
   const KeyEvent key = p.keys.front();
   p.keys.pop_front();
+  p.polls.acted();  // the program has something new to act on
   return key;
 }
 
 void SdlPlatform::sleep_until(Counts deadline) {
+  impl_->polls.acted();
   impl_->wait(deadline, false);
   impl_->check_open();
 }
@@ -370,13 +331,26 @@ void SdlPlatform::wait_for_key() {
 }
 
 void SdlPlatform::idle() {
-  impl_->wait(impl_->game_now() + idle_tick, true);
-  impl_->check_open();
+  Impl& p = *impl_;
+  // A poll loop that changes nothing between its polls waits for the key itself; one that
+  // animates gets a short tick, run ahead within the display frame like any sleep.
+  if (p.polls.idle_poll()) {
+    p.wait(std::nullopt, true);
+  } else {
+    p.wait(p.game_now() + idle_tick, true);
+  }
+  p.check_open();
 }
 
-void SdlPlatform::start_tone(const ToneEntry& entry) { impl_->audio.start_tone(entry); }
+void SdlPlatform::start_tone(const ToneEntry& entry) {
+  impl_->polls.acted();
+  impl_->audio.start_tone(entry);
+}
 
-void SdlPlatform::stop_tones(Counts at) { impl_->audio.stop_tones(at); }
+void SdlPlatform::stop_tones(Counts at) {
+  impl_->polls.acted();
+  impl_->audio.stop_tones(at);
+}
 
 SdlPlatform::DrawStats SdlPlatform::draw_stats() const {
   const std::lock_guard lock(impl_->stats_mutex);
@@ -391,7 +365,7 @@ void SdlPlatform::hold_after_error() {
   Impl& p = *impl_;
   p.drain_events();
   p.keys.clear();
-  p.dirty = true;
+  p.pacer.mark_dirty();
   p.wait(std::nullopt, true);
 }
 

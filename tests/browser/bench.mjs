@@ -1,9 +1,10 @@
 // The pages' figures for ./bench, as "name value" lines: page load to the first picture from a
-// local server, the script and WebAssembly of each game, and the tab's CPU at a prompt.
-import { statSync } from 'node:fs';
+// local server, the script and WebAssembly of each game, and the browser's CPU at the title
+// pages and a prompt beside a blank page's.
+import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { eventTimeout, siteDir, start } from './support.mjs';
+import { eventTimeout, launch, siteDir, start } from './support.mjs';
 
 const { server, browser } = await start();
 const runs = 5;
@@ -26,22 +27,63 @@ for (const game of ['minigolf', 'busjump']) {
   console.log(`web_${game}_mb ${(bytes / 1e6).toFixed(3)}`);
 }
 
-// minigolf waiting at "Do you want sound(Y/N)?": the renderer processes' CPU time over 10 s.
-const context = await browser.createBrowserContext();
-const page = await context.newPage();
-await page.goto(server.url + 'minigolf.html');
-await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
-await page.keyboard.press('Space');
-await page.waitForFunction(() => cga.waits() >= 1, { timeout: eventTimeout });
-const cdp = await browser.target().createCDPSession();
-const rendererCpu = async () => (await cdp.send('SystemInfo.getProcessInfo')).processInfo
-  .filter((p) => p.type === 'renderer').reduce((sum, p) => sum + p.cpuTime, 0);
-const seconds = 10;
-const c0 = await rendererCpu();
-const t0 = performance.now();
-await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-const c1 = await rendererCpu();
-const wall = (performance.now() - t0) / 1000;
-console.log(`web_prompt_cpu ${(100 * (c1 - c0) / wall).toFixed(2)}`);
+// The CPU of all the browser's processes (the browser, the GPU process, the tab's renderer,
+// its helpers) over 10 s with one page open, from /proc: a blank page, then the pages at the
+// screens where a player's tab sits. Each runs in a browser of its own, so that no other page's
+// processes count; the blank page's figure is the floor the others are set against.
+const clockTicks = 100;  // USER_HZ: /proc/PID/stat counts processor time in these
+function processTree(root) {
+  const parents = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(name), { ppid: Number(fields[1]), cpu: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // The process ended while the list was read.
+    }
+  }
+  const inTree = (pid) => {
+    for (let p = pid; p > 1; p = parents.get(p)?.ppid ?? 0) if (p === root) return true;
+    return false;
+  };
+  let cpu = 0;
+  for (const [pid, info] of parents) if (inTree(pid)) cpu += info.cpu;
+  return cpu / clockTicks;
+}
+
+async function pageCpu(name, url, reach) {
+  const own = await launch();
+  const page = await (await own.createBrowserContext()).newPage();
+  await page.setViewport({ width: 960, height: 760 });
+  await page.goto(url);
+  if (reach) await reach(page);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const counts = () => page.evaluate(() => (window.cga ? { draws: cga.draws().count, wakes: cga.wakes() } : { draws: 0, wakes: 0 }));
+  const pid = own.process().pid;
+  const seconds = 10;
+  const [c0, n0, t0] = [processTree(pid), await counts(), performance.now()];
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  const [c1, n1, t1] = [processTree(pid), await counts(), performance.now()];
+  const wall = (t1 - t0) / 1000;
+  console.log(`web_${name}_cpu ${(100 * (c1 - c0) / wall).toFixed(2)}`);
+  if (reach) {
+    console.log(`web_${name}_draws ${((n1.draws - n0.draws) / wall).toFixed(1)}`);
+    console.log(`web_${name}_wakes ${((n1.wakes - n0.wakes) / wall).toFixed(1)}`);
+  }
+  await own.close();
+}
+
+const shown = (page) => page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
+await pageCpu('blank', 'about:blank', null);
+await pageCpu('golf_title', server.url + 'minigolf.html', shown);
+await pageCpu('bus_title', server.url + 'busjump.html', shown);
+// minigolf waiting at "Do you want sound(Y/N)?", its cursor blinking.
+await pageCpu('prompt', server.url + 'minigolf.html', async (page) => {
+  await shown(page);
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => cga.waits() >= 1, { timeout: eventTimeout });
+});
 await browser.close();
 await server.close();

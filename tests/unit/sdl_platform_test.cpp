@@ -487,6 +487,38 @@ TEST_F(SdlPlatformTest, WaitForKeyReturnsWhenAKeyArrives) {
   EXPECT_EQ(p.take_key(), KeyEvent::character('y'));
 }
 
+// busjump's "press any key" polls and does nothing else: its back end waits for the key itself
+// instead of ticking. A poll loop that reads the clock between its polls animates, and goes on.
+TEST_F(SdlPlatformTest, APollLoopThatChangesNothingWaitsForItsKey) {
+  SdlPlatform p(title);
+  const Counts start = p.now();
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(p.take_key(), std::nullopt);
+    p.idle();
+    (void)p.now();
+  }
+  EXPECT_GE(p.now() - start, ms(40)) << "each idle poll of an animating loop moves the clock on";
+
+  std::atomic<bool> typed{false};
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    typed = true;
+    push_text("k");
+  });
+  int polls = 0;
+  std::optional<KeyEvent> key;
+  while (!(key = p.take_key())) {
+    ++polls;
+    p.idle();
+  }
+  typist.join();
+  EXPECT_TRUE(typed.load());
+  EXPECT_EQ(key, KeyEvent::character('k'));
+  // The first poll after the clock was read ticks; the next waits for the key (200 ms of 1 ms
+  // ticks would be about 200 polls).
+  EXPECT_LE(polls, 3);
+}
+
 TEST_F(SdlPlatformTest, ClosingTheWindowStopsTheProgramFromAnyWait) {
   const auto window_close = [] {
     SDL_Event e{};
