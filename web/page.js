@@ -85,7 +85,8 @@
   });
 
   // The page's own lines to the player above the picture, one for each `key` ("loading",
-  // "failure", "ended", ...): what is going on and, where the player can do something, a button.
+  // "failure", "ended", ...): what is going on and, where the player can do something, a button
+  // or a list of them.
   var notices = document.getElementById('notices');
   function notice(key, text, button) {
     var line = document.getElementById(key);
@@ -99,13 +100,13 @@
       notices.appendChild(line);
     }
     line.textContent = text;
-    if (button) {
+    [].concat(button || []).forEach(function (each) {
       var b = document.createElement('button');
       b.type = 'button';
-      b.textContent = button.label;
-      b.addEventListener('click', button.action);
+      b.textContent = each.label;
+      b.addEventListener('click', each.action);
       line.appendChild(b);
-    }
+    });
   }
   Module.cgaNotice = notice;
   var reload = { label: 'Try again', action: function () { location.reload(); } };
@@ -336,6 +337,9 @@
         return null;
       }
     },
+    // The game's journal: its name, its bytes now and those the browser has stored, and
+    // whether the page has storage for it.
+    journal: function () { return Module.cgaJournal.state(); },
     // The game's clock in milliseconds since it started; it stands still while the page is hidden.
     clock: function () { return Module._cga_clock_ms(); },
     // The state of the page's live audio graph ("running", "suspended"), or "none" before the first gesture.

@@ -22,6 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef __EMSCRIPTEN__
+// A page has neither threads nor a disk: its journal is a file in memory that the page itself
+// stores in the browser.
+constexpr bool syncs_in_background = false;
+#else
+constexpr bool syncs_in_background = true;
+#endif
+
 std::runtime_error io_error(const std::string& what, const fs::path& path) {
   return std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
 }
@@ -42,7 +50,8 @@ std::string read_open(int fd, const fs::path& path, std::size_t most, bool& more
   if (S_ISDIR(info.st_mode)) throw std::runtime_error(path.string() + " is a folder, not a file");
   if (!S_ISREG(info.st_mode)) throw std::runtime_error(path.string() + " is not a regular file");
   // The file may grow while it is read: one byte past the bound tells.
-  std::string bytes(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), most) + 1, '\0');
+  const auto size = static_cast<std::size_t>(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), most));
+  std::string bytes(size + 1, '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
@@ -143,11 +152,16 @@ std::string checked_files_mismatch(const std::vector<FolderFile>& journal, const
   return "";
 }
 
-Writer::Writer(int fd, fs::path path)
-    : fd_(fd), path_(std::move(path)), syncer_([this](const std::stop_token& stop) { sync_loop(stop); }) {}
+Writer::Writer(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {
+  if constexpr (syncs_in_background) syncer_ = std::thread([this] { sync_loop(); });
+}
 
 Writer::~Writer() {
-  syncer_.request_stop();
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
   if (syncer_.joinable()) syncer_.join();
   if (fd_ >= 0) {
     ::fdatasync(fd_);
@@ -240,15 +254,16 @@ void Writer::write_all(const std::string& bytes) {
 
 // Syncs what was written, then rests for the sync period, so that the disk is asked at most
 // once a period and a record waits at most one period for it.
-void Writer::sync_loop(const std::stop_token& stop) {
+void Writer::sync_loop() {
   std::unique_lock lock(mutex_);
-  while (!stop.stop_requested()) {
-    if (!wake_.wait(lock, stop, [this] { return dirty_; })) return;
+  for (;;) {
+    wake_.wait(lock, [this] { return dirty_ || stopping_; });
+    if (stopping_) return;
     dirty_ = false;
     lock.unlock();
     ::fdatasync(fd_);
     lock.lock();
-    wake_.wait_for(lock, stop, sync_period, [] { return false; });
+    if (wake_.wait_for(lock, sync_period, [this] { return stopping_; })) return;
   }
 }
 

@@ -6,7 +6,7 @@ import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
-  actAndWait, batches, eventTimeout, gameShown, holeFolder, launch, openPage, padKey, pageFrame, readPng, replay, saveScreenshot, siteDir, start,
+  actAndWait, batches, eventTimeout, gameShown, holeFolder, launch, openPage, padKey, pageFrame, readPng, replay, saveScreenshot, scratch, siteDir, start,
   typeAndWait,
 } from './support.mjs';
 
@@ -174,6 +174,55 @@ describe('minigolf, whole games', () => {
     rmSync(holes, { recursive: true });
   });
 
+});
+
+describe('minigolf, resumed', () => {
+  // One player on 18 holes that one stroke straight up drops, so that a whole game is quick.
+  const oneStrokeCourse = () => {
+    const holes = scratch();
+    const hole = readFileSync(new URL('../fixtures/fame/straight_hole.DAT', import.meta.url));
+    for (let n = 1; n <= 18; n++) writeFileSync(join(holes, `HOLE${n}.DAT`), hole);
+    return holes;
+  };
+  const hole = ['type 1', 'key space'];  // the stroke, then past the score card
+  const wholeGame = [...golfStart, ...Array(18).fill(hole).flat(), 'key space', 'type N\nkey enter'];
+  const beforeHole3 = golfStart.length + 2 * hole.length;
+
+  it('goes on after the tab closed in hole 3 and enters the board an uninterrupted game does; a finished game offers nothing', async () => {
+    const holes = oneStrokeCourse();
+    const desktop = replay('minigolf', scriptOf(wholeGame, true), holes);
+    assert.equal(desktop.status, 0, desktop.stderr);
+    const board = readFileSync(join(holes, 'ZARIZ18.DAT'));
+    server.overlay('one-stroke', holes);
+    const url = `${server.url}alt/one-stroke/minigolf.html`;
+    const steps = batches(scriptOf(wholeGame, false));
+
+    const first = await openPage(browser, url);
+    for (const batch of steps.slice(0, beforeHole3)) await typeAndWait(first, batch);
+    await first.waitForFunction(() => { const j = cga.journal(); return j.size > 0 && j.stored === j.size; },
+                                { timeout: eventTimeout });
+    const context = first.browserContext();
+    await first.close();
+
+    const second = await openPage(browser, url, { context, ready: false });
+    const offer = await second.waitForSelector('#resume', { timeout: eventTimeout });
+    assert.deepEqual(await offer.$$eval('button', (b) => b.map((e) => e.textContent)), ['Resume the interrupted game', 'New game']);
+    await offer.$eval('button', (b) => b.click());
+    await gameShown(second);
+    assertSamePicture(await pageFrame(second), readPng(join(desktop.out, `step${beforeHole3 - 1}.png`)), 'resumed in hole 3');
+    for (const batch of steps.slice(beforeHole3)) await typeAndWait(second, batch);
+    assert.equal(await second.evaluate(() => cga.state()), 'ended');
+    const stored = await second.evaluate(() => Array.from(cga.readFile('ZARIZ18.DAT') || []));
+    assert.equal(Buffer.from(stored).toString('latin1'), board.toString('latin1'), 'the board entered once');
+    await second.waitForFunction(() => { const j = cga.journal(); return j.stored === j.size; }, { timeout: eventTimeout });
+    await second.close();
+
+    const third = await openPage(browser, url, { context });
+    assert.equal(await third.$('#resume'), null, 'no offer after a finished game');
+    assert.deepEqual([second.errors, third.errors], [[], []]);
+    await context.close();
+    rmSync(holes, { recursive: true });
+  });
 });
 
 // The engine's sound while the bike stands: a 40 Hz tone and a silent rest, over and over.
@@ -366,8 +415,11 @@ describe('the page', () => {
     const size = () => page.$eval('#picture', (c) => [c.clientWidth, c.clientHeight, c.width, c.height]);
     const [shownW, shownH, drawnW, drawnH] = await size();
     assert.deepEqual([shownW, shownH], [drawnW, drawnH], 'no stretch after the whole factors');
+    // The game reloaded in the middle is offered for resuming, or starts afresh if its journal
+    // had not been stored yet: either way the page has loaded.
     await page.reload();
-    await gameShown(page);
+    await page.waitForFunction(() => document.getElementById('resume') || (window.cga && cga.frame().width > 0),
+                               { timeout: eventTimeout });
     assert.equal(await page.$eval('#sharp', (b) => b.getAttribute('aria-pressed')), 'true', 'remembered');
   });
 
