@@ -28,9 +28,13 @@
     var nativeW = pictureWidth || 640;
     var sx, sy;
     if (sharp) {
-      sy = Math.max(1, Math.floor(h * ratio / frameHeight));
+      // The largest factors that fit, each held to the other's 4:3 partner: a portrait screen
+      // limits the factor across, and the one down follows it.
       var wide = frameHeight * aspectW / aspectH / nativeW;  // dots across for each dot down in 4:3
-      sx = Math.max(1, Math.min(Math.round(sy * wide), Math.floor(w * ratio / nativeW)));
+      var mostX = Math.max(1, Math.floor(w * ratio / nativeW));
+      var mostY = Math.max(1, Math.floor(h * ratio / frameHeight));
+      sx = Math.max(1, Math.min(mostX, Math.round(mostY * wide)));
+      sy = Math.max(1, Math.min(mostY, Math.round(sx / wide)));
       w = nativeW * sx / ratio;
       h = frameHeight * sy / ratio;
     } else {
@@ -75,9 +79,11 @@
     event.currentTarget.blur();
   });
 
+  // The full screen holds the on-screen keys too: a touch player plays on in it.
+  var main = document.getElementById('main');
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else if (screen.requestFullscreen) screen.requestFullscreen();
+    else if (main.requestFullscreen) main.requestFullscreen();
   }
   document.getElementById('fullscreen').addEventListener('click', function (event) {
     toggleFullscreen();

@@ -439,19 +439,26 @@ describe('the page', () => {
 async function placement(page) {
   return page.evaluate(() => {
     const box = (e) => e.getBoundingClientRect();
-    const [p, k] = [box(document.getElementById('picture')), box(document.getElementById('pad'))];
+    const [p, k, room] = ['picture', 'pad', 'screen'].map((id) => box(document.getElementById(id)));
     const overlap = p.left < k.right && k.left < p.right && p.top < k.bottom && k.top < p.bottom;
-    return { shown: !document.getElementById('pad').hidden, overlap, ratio: p.width / p.height,
+    // The room the keys leave, and the picture in its middle; with the keys below, that is the
+    // middle of the screen across.
+    const centred = Math.abs((p.left - room.left) - (room.right - p.right)) <= 1 &&
+                    Math.abs((p.top - room.top) - (room.bottom - p.bottom)) <= 1 &&
+                    (k.top < p.bottom || Math.abs(p.left - (innerWidth - p.right)) <= 1);
+    return { shown: !document.getElementById('pad').hidden, overlap, centred, ratio: p.width / p.height,
              inside: p.right <= innerWidth + 0.5 && p.bottom <= innerHeight + 0.5 && k.right <= innerWidth + 0.5 &&
                      k.bottom <= innerHeight + 0.5 };
   });
 }
 
-function assertBesideThePicture(where, what) {
+// With `sharp`, whole factors only: the shape as near 4:3 as they come.
+function assertBesideThePicture(where, what, { sharp = false } = {}) {
   assert.equal(where.shown, true, `${what}: keys shown`);
   assert.equal(where.overlap, false, `${what}: keys clear of the picture`);
   assert.equal(where.inside, true, `${what}: all on the screen`);
-  assert.ok(Math.abs(where.ratio - 4 / 3) < 0.01, `${what}: the picture 4:3, not ${where.ratio}`);
+  assert.equal(where.centred, true, `${what}: the picture in the middle of its room`);
+  assert.ok(Math.abs(where.ratio - 4 / 3) < (sharp ? 0.3 : 0.01), `${what}: the picture 4:3, not ${where.ratio}`);
 }
 
 describe('on a phone', () => {
@@ -489,6 +496,17 @@ describe('on a phone', () => {
   it('starts busjump and sets the throttle with taps; no key sticks under two fingers or a slide', async () => {
     const page = await openPage(browser, server.url + 'busjump.html', { device: KnownDevices['Pixel 5'] });
     assertBesideThePicture(await placement(page), 'portrait');
+    // The full screen keeps the keys; sharp pixels keep the shape on a narrow screen.
+    await (await page.$('#fullscreen')).tap();
+    await page.waitForFunction(() => document.fullscreenElement?.contains(document.getElementById('pad')),
+                               { timeout: eventTimeout });
+    assertBesideThePicture(await placement(page), 'full screen');
+    // The bar is outside the full screen: the phone's own gesture leaves it.
+    await page.evaluate(() => document.exitFullscreen());
+    await page.waitForFunction(() => !document.fullscreenElement, { timeout: eventTimeout });
+    await (await page.$('#sharp')).tap();
+    assertBesideThePicture(await placement(page), 'sharp pixels', { sharp: true });
+    await (await page.$('#sharp')).tap();
     const frame = () => page.evaluate(() => Array.from(cga.frame().data.subarray(0, 640 * 200 * 4)).join());
     for (let screen = 0; screen < 2; screen++) {
       const before = await frame();
