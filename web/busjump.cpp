@@ -1,19 +1,17 @@
-// busjump in a browser tab.
-#include <cstdio>
-#include <exception>
-
+// busjump in a browser tab. The page has loaded the site's stored journals into the journal
+// folder before this starts.
 #include "busjump/game.h"
-#include "platform/web/web_platform.h"
+#include "cli/version.h"
+#include "platform/web/page_journal.h"
+#include "services/session.h"
 
 int main() {
-  // Kept for the page's life: its test hook still shows the last picture after the game ends.
-  static platform::WebPlatform page;
-  int status = 1;
-  try {
-    status = busjump::busjump_main(page);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "busjump: %s\n", e.what());
-  }
-  page.ended();
-  return status;
+  // The page's message line needs no program name before the game's own messages.
+  services::ProgramRunner runner;
+  return platform::run_in_page(
+      {"busjump", cli::package_version, "Bus-Leaper", {}},
+      [&runner](platform::Platform& host, const std::filesystem::path& folder) {
+        return busjump::run_busjump(host, folder, runner);
+      },
+      [&runner](const std::filesystem::path& folder) { services::move_program_folder(runner, folder); });
 }

@@ -3,6 +3,7 @@
 mergeInto(LibraryManager.library, {
   cga_wait__deps: ['$Asyncify'],
   cga_wait: function (ms) {
+    Module.cgaJournal.changed();
     return Asyncify.handleSleep(function (wakeUp) {
       var done = false;
       var timer = 0;
@@ -52,7 +53,10 @@ mergeInto(LibraryManager.library, {
 
   cga_set_state: function (state) {
     Module.cgaState = ['running', 'waiting', 'ended'][state];
-    if (state === 2) Module.cgaPage.ended();
+    if (state === 2) {
+      Module.cgaJournal.ended();
+      Module.cgaPage.ended();
+    }
   },
 
   // The files reach IndexedDB before the program goes on: a save is not reported done early.
@@ -85,5 +89,21 @@ mergeInto(LibraryManager.library, {
 
   cga_toggle_fullscreen: function () {
     Module.cgaPage.toggleFullscreen();
+  },
+
+  cga_journal_free: function (slot) {
+    return Module.cgaJournal.free(slot) ? 1 : 0;
+  },
+
+  cga_keep_journal: function (slot) {
+    Module.cgaJournal.keep(slot);
+  },
+
+  // The program starts once the player has answered.
+  cga_offer_resume__deps: ['$Asyncify'],
+  cga_offer_resume: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.cgaJournal.offer(function (resume) { wakeUp(resume ? 1 : 0); });
+    });
   },
 });

@@ -1,20 +1,20 @@
 // minigolf in a browser tab. The page has loaded the stored hall of fame and the site's hole
-// files into the current folder before this starts.
-#include <cstdio>
-#include <exception>
-
+// files into the current folder, and the site's stored journals into the journal folder,
+// before this starts.
+#include "cli/version.h"
+#include "golf/course.h"
 #include "golf/flow.h"
-#include "platform/web/web_platform.h"
+#include "golf/hall_of_fame.h"
+#include "platform/web/page_journal.h"
+#include "services/session.h"
 
 int main() {
-  // Kept for the page's life: its test hook still shows the last picture after the game ends.
-  static platform::WebPlatform page;
-  int status = 1;
-  try {
-    status = golf::minigolf_main(page);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "minigolf: %s\n", e.what());
-  }
-  page.ended();
-  return status;
+  // The page's message line needs no program name before the game's own messages.
+  services::ProgramRunner runner;
+  return platform::run_in_page(
+      {"minigolf", cli::package_version, "Minigolf", {golf::hole_file_names(), {golf::fame_file_name}}},
+      [&runner](platform::Platform& host, const std::filesystem::path& folder) {
+        return golf::run_minigolf(host, folder, runner);
+      },
+      [&runner](const std::filesystem::path& folder) { services::move_program_folder(runner, folder); });
 }

@@ -2,7 +2,7 @@
 // on-screen keys are the game's: turning, striking, the boss key, quitting and the answers;
 // "Type" brings up the device's own keyboard for the players' names.
 Module.cgaGame = {
-  title: 'Minigolf', storesFiles: true, holeFiles: 36,
+  program: 'minigolf', title: 'Minigolf', storesFiles: true, holeFiles: 36,
   padColumns: { portrait: 5, landscape: 4 },
   pad: [
     { label: ',', key: ',', code: 'Comma' }, { label: '.', key: '.', code: 'Period' },

@@ -28,9 +28,13 @@
     var nativeW = pictureWidth || 640;
     var sx, sy;
     if (sharp) {
-      sy = Math.max(1, Math.floor(h * ratio / frameHeight));
+      // The largest factors that fit, each held to the other's 4:3 partner: a portrait screen
+      // limits the factor across, and the one down follows it.
       var wide = frameHeight * aspectW / aspectH / nativeW;  // dots across for each dot down in 4:3
-      sx = Math.max(1, Math.min(Math.round(sy * wide), Math.floor(w * ratio / nativeW)));
+      var mostX = Math.max(1, Math.floor(w * ratio / nativeW));
+      var mostY = Math.max(1, Math.floor(h * ratio / frameHeight));
+      sx = Math.max(1, Math.min(mostX, Math.round(mostY * wide)));
+      sy = Math.max(1, Math.min(mostY, Math.round(sx / wide)));
       w = nativeW * sx / ratio;
       h = frameHeight * sy / ratio;
     } else {
@@ -75,9 +79,11 @@
     event.currentTarget.blur();
   });
 
+  // The full screen holds the on-screen keys too: a touch player plays on in it.
+  var main = document.getElementById('main');
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else if (screen.requestFullscreen) screen.requestFullscreen();
+    else if (main.requestFullscreen) main.requestFullscreen();
   }
   document.getElementById('fullscreen').addEventListener('click', function (event) {
     toggleFullscreen();
@@ -85,7 +91,8 @@
   });
 
   // The page's own lines to the player above the picture, one for each `key` ("loading",
-  // "failure", "ended", ...): what is going on and, where the player can do something, a button.
+  // "failure", "ended", ...): what is going on and, where the player can do something, a button
+  // or a list of them.
   var notices = document.getElementById('notices');
   function notice(key, text, button) {
     var line = document.getElementById(key);
@@ -99,13 +106,13 @@
       notices.appendChild(line);
     }
     line.textContent = text;
-    if (button) {
+    [].concat(button || []).forEach(function (each) {
       var b = document.createElement('button');
       b.type = 'button';
-      b.textContent = button.label;
-      b.addEventListener('click', button.action);
+      b.textContent = each.label;
+      b.addEventListener('click', each.action);
       line.appendChild(b);
-    }
+    });
   }
   Module.cgaNotice = notice;
   var reload = { label: 'Try again', action: function () { location.reload(); } };
@@ -336,6 +343,9 @@
         return null;
       }
     },
+    // The game's journal: its name, its bytes now and those the browser has stored, and
+    // whether the page has storage for it.
+    journal: function () { return Module.cgaJournal.state(); },
     // The game's clock in milliseconds since it started; it stands still while the page is hidden.
     clock: function () { return Module._cga_clock_ms(); },
     // The state of the page's live audio graph ("running", "suspended"), or "none" before the first gesture.

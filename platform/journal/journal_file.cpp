@@ -15,6 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef __EMSCRIPTEN__
+// A page has neither threads nor a disk: its journal is a file in memory that the page itself
+// stores in the browser.
+constexpr bool syncs_in_background = false;
+#else
+constexpr bool syncs_in_background = true;
+#endif
+
 std::runtime_error io_error(const std::string& what, const fs::path& path, const host::FileError& error) {
   return std::runtime_error(what + " " + path.string() + ": " + error.message);
 }
@@ -123,13 +131,16 @@ std::string checked_files_mismatch(const std::vector<FolderFile>& journal, const
   return "";
 }
 
-Writer::Writer(host::File file, fs::path path)
-    : file_(std::move(file)),
-      path_(std::move(path)),
-      syncer_([this](const std::stop_token& stop) { sync_loop(stop); }) {}
+Writer::Writer(host::File file, fs::path path) : file_(std::move(file)), path_(std::move(path)) {
+  if constexpr (syncs_in_background) syncer_ = std::thread([this] { sync_loop(); });
+}
 
 Writer::~Writer() {
-  syncer_.request_stop();
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
   if (syncer_.joinable()) syncer_.join();
   if (file_.is_open()) (void)host::sync_data(file_);
 }
@@ -212,15 +223,16 @@ void Writer::write_all(const std::string& bytes) {
 
 // Syncs what was written, then rests for the sync period, so that the disk is asked at most
 // once a period and a record waits at most one period for it.
-void Writer::sync_loop(const std::stop_token& stop) {
+void Writer::sync_loop() {
   std::unique_lock lock(mutex_);
-  while (!stop.stop_requested()) {
-    if (!wake_.wait(lock, stop, [this] { return dirty_; })) return;
+  for (;;) {
+    wake_.wait(lock, [this] { return dirty_ || stopping_; });
+    if (stopping_) return;
     dirty_ = false;
     lock.unlock();
     (void)host::sync_data(file_);
     lock.lock();
-    wake_.wait_for(lock, stop, sync_period, [] { return false; });
+    if (wake_.wait_for(lock, sync_period, [this] { return stopping_; })) return;
   }
 }
 

@@ -86,15 +86,16 @@ class Writer {
 
  private:
   void write_all(const std::string& bytes);
-  void sync_loop(const std::stop_token& stop);
+  void sync_loop();
 
   host::File file_;
   std::filesystem::path path_;
   bool failed_ = false;
   std::mutex mutex_;
-  std::condition_variable_any wake_;
+  std::condition_variable wake_;
   bool dirty_ = false;
-  std::jthread syncer_;
+  bool stopping_ = false;
+  std::thread syncer_;
 };
 
 }  // namespace platform::journal

@@ -16,6 +16,7 @@
 #include "platform/journal/recorder.h"
 #include "platform/journal/replayer.h"
 #include "platform/journal/resume_folder.h"
+#include "platform/journal/resumed_run.h"
 #include "platform/window/sdl_platform.h"
 
 namespace platform {
@@ -51,18 +52,6 @@ int run_new(const JournalledProgram& program, const fs::path& folder, const Prog
   const int status = body(journalled, folder);
   if (!journalled.stopped_by_host()) journalled.finish();
   return status;
-}
-
-// Whether the player's folder holds, as `name`, the new text a `replacing` record describes.
-bool in_place(const fs::path& folder, const journal::Record& replacing) {
-  const auto found = journal::find_in(listed(folder), replacing.name);
-  if (!found) return false;
-  try {
-    const std::string bytes = journal::read_file(*found);
-    return bytes.size() == replacing.size && crc32(bytes) == replacing.crc;
-  } catch (const std::runtime_error&) {
-    return false;
-  }
 }
 
 int refuse(const JournalledProgram& program, const fs::path& path, const std::string& why) {
@@ -112,99 +101,6 @@ std::optional<Candidate> journal_to_resume(const JournalledProgram& program, con
   if (auto c = newest([](const Candidate&) { return true; })) return c;
   return std::nullopt;
 }
-
-// The live half of a resumed game: its window and the journal it writes on.
-struct LiveParts {
-  std::unique_ptr<Platform> window;
-  std::unique_ptr<journal::Writer> writer;
-};
-// Opens them, the journal cut at `cut_at` (or where its whole records end), and moves the
-// program into the player's folder.
-using OpenLive = std::function<LiveParts(std::optional<std::size_t> cut_at)>;
-
-// A resumed game: the journal answers the program for as long as it can, and then the program
-// is handed over to a live window, where the recorder carries the journal on. The hand-over
-// comes at the first call the journal cannot answer: a call for a key or the time of day needs
-// the player; a request to make files durable after the last record means the replay has just
-// finished a write that the run the journal came from never confirmed; an update of a shared
-// file that the journal does not hold whole is made again live, from its start.
-class ResumedRun final : public Platform {
- public:
-  ResumedRun(HeadlessPlatform& headless, std::vector<journal::Record> records, std::vector<std::string> shared,
-             OpenLive open_live, std::function<bool(const journal::Record&)> in_place)
-      : headless_(headless),
-        replayer_(headless, std::move(records), shared),
-        shared_(std::move(shared)),
-        open_live_(std::move(open_live)),
-        in_place_(std::move(in_place)) {}
-
-  bool live() const { return recorder_.has_value(); }
-  // What the game goes on with once live.
-  JournalRecorder& recorder() { return *recorder_; }
-  const std::optional<Stop>& journal_stop() const { return replayer_.journal_stop(); }
-
-  Counts now() override { return current().now(); }
-  TimeOfDay time_of_day() override { return answering().time_of_day(); }
-  void present(const Frame& frame) override { current().present(frame); }
-  std::optional<KeyEvent> take_key() override { return answering().take_key(); }
-  void sleep_until(Counts deadline) override { current().sleep_until(deadline); }
-  void wait_for_key() override { answering().wait_for_key(); }
-  void idle() override { current().idle(); }
-  void start_tone(const ToneEntry& entry) override { current().start_tone(entry); }
-  void stop_tones(Counts at) override { current().stop_tones(at); }
-  void hold_after_error() override { current().hold_after_error(); }
-  bool make_files_durable() override { return answering().make_files_durable(); }
-  void replacing(const std::string& name, std::uint64_t size, std::uint32_t crc) override {
-    answering().replacing(name, size, crc);
-  }
-  SharedAnswer ask_file(SharedQuery query, const std::string& name, const std::function<SharedAnswer()>& ask) override {
-    Platform& to = journal::among(shared_, name) ? answering() : current();
-    return to.ask_file(query, name, ask);
-  }
-  bool hold_for_update(const std::string& name, const std::function<HoldTry()>& try_take, Counts notice_after,
-                       const std::function<void()>& notice) override {
-    if (!live()) {
-      if (const auto cut_at = replayer_.partial_update(in_place_)) hand_over(cut_at);
-    }
-    return answering().hold_for_update(name, try_take, notice_after, notice);
-  }
-  void update_ended(const std::string& name) override { answering().update_ended(name); }
-
- private:
-  Platform& current() { return recorder_ ? static_cast<Platform&>(*recorder_) : replayer_; }
-  // What answers a call the journal holds answers to: the journal while it has records left,
-  // else the live game.
-  Platform& answering() {
-    if (!live() && replayer_.used_up()) hand_over(std::nullopt);
-    return current();
-  }
-
-  // The live clock goes on from the replay's time, so that deadlines the program has already
-  // computed stay ahead; of the tones the replay laid out, those over are dropped and the one
-  // sounding now plays what is left of it; the picture the program has drawn is shown at once.
-  void hand_over(std::optional<std::size_t> cut_at) {
-    live_ = open_live_(cut_at);
-    const Counts reached = headless_.now();
-    const Counts offset = reached - live_.window->now();
-    recorder_.emplace(*live_.window, *live_.writer, shared_,
-                      RecordingStart{offset, replayer_.empty_polls_owed(), replayer_.updating()});
-    for (const ToneEntry& tone : headless_.tones()) {
-      const Counts end = tone.start + tone.length;
-      if (end <= reached) continue;
-      const Counts start = std::max(tone.start, reached);
-      live_.window->start_tone({start - offset, end - start, tone.frequency});
-    }
-    recorder_->present(headless_.last_frame());
-  }
-
-  HeadlessPlatform& headless_;
-  JournalReplayer replayer_;
-  std::vector<std::string> shared_;
-  OpenLive open_live_;
-  std::function<bool(const journal::Record&)> in_place_;
-  LiveParts live_;
-  std::optional<JournalRecorder> recorder_;  // after live_: it writes through it
-};
 
 }  // namespace
 
@@ -268,14 +164,15 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
   const std::size_t whole_end = journal.whole_end;
   const auto open_live = [&](std::optional<std::size_t> cut_at) {
     LiveParts parts;
-    parts.window = std::make_unique<SdlPlatform>(program.window_title);
+    parts.owned = std::make_unique<SdlPlatform>(program.window_title);
+    parts.host = parts.owned.get();
     // A torn last record goes, and so does an update the live game makes again.
     parts.writer = journal::Writer::append(std::move(chosen->file), path, cut_at.value_or(whole_end));
     move_folder(folder);
     return parts;
   };
   ResumedRun run(headless, std::move(journal.records), program.files.kept, open_live,
-                 [&](const journal::Record& r) { return in_place(folder, r); });
+                 [&](const journal::Record& r) { return in_place(listed(folder), r); });
   const int status = body(run, replay_folder->path());
   if (!run.live()) {
     if (run.journal_stop()) return refuse(program, path, run.journal_stop()->reason);

@@ -13,6 +13,9 @@ void cga_end_shared_update();
 int cga_audio_rate(double epoch_ms);
 void cga_play_audio(const float* samples, int count, double first, double epoch_ms);
 void cga_toggle_fullscreen();
+int cga_journal_free(int slot);
+void cga_keep_journal(int slot);
+int cga_offer_resume();
 }
 
 namespace platform::web_page {
@@ -32,5 +35,8 @@ void play_audio(std::span<const float> samples, std::int64_t first, double epoch
   cga_play_audio(samples.data(), static_cast<int>(samples.size()), static_cast<double>(first), epoch_ms);
 }
 void toggle_fullscreen() { cga_toggle_fullscreen(); }
+bool journal_free(std::size_t slot) { return cga_journal_free(static_cast<int>(slot)) != 0; }
+void keep_journal(std::size_t slot) { cga_keep_journal(static_cast<int>(slot)); }
+bool offer_resume() { return cga_offer_resume() != 0; }
 
 }  // namespace platform::web_page

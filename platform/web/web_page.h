@@ -1,6 +1,7 @@
 #pragma once
 // The page's side of the web back end: the few JavaScript functions of web/cga_library.js that
 // the back end calls. Only the web back end includes this.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -39,5 +40,13 @@ int audio_rate(double epoch_ms);
 // `epoch_ms` on the page's clock.
 void play_audio(std::span<const float> samples, std::int64_t first, double epoch_ms);
 void toggle_fullscreen();
+// Whether this page holds the journal name `slot` (an index into journal::journal_names): no
+// other open page of the site keeps its game there.
+bool journal_free(std::size_t slot);
+// The game keeps its journal under the name `slot` from now on: the page stores that file in the
+// browser as it grows, and lets the other pages have the names it does not use.
+void keep_journal(std::size_t slot);
+// Offers the player to resume the interrupted game; the program waits for the answer.
+bool offer_resume();
 
 }  // namespace platform::web_page

@@ -6,7 +6,7 @@ import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
-  actAndWait, batches, eventTimeout, gameShown, holeFolder, launch, openPage, padKey, pageFrame, readPng, replay, saveScreenshot, siteDir, start,
+  actAndWait, batches, eventTimeout, gameShown, holeFolder, launch, openPage, padKey, pageFrame, readPng, replay, saveScreenshot, scratch, siteDir, start,
   typeAndWait,
 } from './support.mjs';
 
@@ -174,6 +174,55 @@ describe('minigolf, whole games', () => {
     rmSync(holes, { recursive: true });
   });
 
+});
+
+describe('minigolf, resumed', () => {
+  // One player on 18 holes that one stroke straight up drops, so that a whole game is quick.
+  const oneStrokeCourse = () => {
+    const holes = scratch();
+    const hole = readFileSync(new URL('../fixtures/fame/straight_hole.DAT', import.meta.url));
+    for (let n = 1; n <= 18; n++) writeFileSync(join(holes, `HOLE${n}.DAT`), hole);
+    return holes;
+  };
+  const hole = ['type 1', 'key space'];  // the stroke, then past the score card
+  const wholeGame = [...golfStart, ...Array(18).fill(hole).flat(), 'key space', 'type N\nkey enter'];
+  const beforeHole3 = golfStart.length + 2 * hole.length;
+
+  it('goes on after the tab closed in hole 3 and enters the board an uninterrupted game does; a finished game offers nothing', async () => {
+    const holes = oneStrokeCourse();
+    const desktop = replay('minigolf', scriptOf(wholeGame, true), holes);
+    assert.equal(desktop.status, 0, desktop.stderr);
+    const board = readFileSync(join(holes, 'ZARIZ18.DAT'));
+    server.overlay('one-stroke', holes);
+    const url = `${server.url}alt/one-stroke/minigolf.html`;
+    const steps = batches(scriptOf(wholeGame, false));
+
+    const first = await openPage(browser, url);
+    for (const batch of steps.slice(0, beforeHole3)) await typeAndWait(first, batch);
+    await first.waitForFunction(() => { const j = cga.journal(); return j.size > 0 && j.stored === j.size; },
+                                { timeout: eventTimeout });
+    const context = first.browserContext();
+    await first.close();
+
+    const second = await openPage(browser, url, { context, ready: false });
+    const offer = await second.waitForSelector('#resume', { timeout: eventTimeout });
+    assert.deepEqual(await offer.$$eval('button', (b) => b.map((e) => e.textContent)), ['Resume the interrupted game', 'New game']);
+    await offer.$eval('button', (b) => b.click());
+    await gameShown(second);
+    assertSamePicture(await pageFrame(second), readPng(join(desktop.out, `step${beforeHole3 - 1}.png`)), 'resumed in hole 3');
+    for (const batch of steps.slice(beforeHole3)) await typeAndWait(second, batch);
+    assert.equal(await second.evaluate(() => cga.state()), 'ended');
+    const stored = await second.evaluate(() => Array.from(cga.readFile('ZARIZ18.DAT') || []));
+    assert.equal(Buffer.from(stored).toString('latin1'), board.toString('latin1'), 'the board entered once');
+    await second.waitForFunction(() => { const j = cga.journal(); return j.stored === j.size; }, { timeout: eventTimeout });
+    await second.close();
+
+    const third = await openPage(browser, url, { context });
+    assert.equal(await third.$('#resume'), null, 'no offer after a finished game');
+    assert.deepEqual([second.errors, third.errors], [[], []]);
+    await context.close();
+    rmSync(holes, { recursive: true });
+  });
 });
 
 // The engine's sound while the bike stands: a 40 Hz tone and a silent rest, over and over.
@@ -366,8 +415,11 @@ describe('the page', () => {
     const size = () => page.$eval('#picture', (c) => [c.clientWidth, c.clientHeight, c.width, c.height]);
     const [shownW, shownH, drawnW, drawnH] = await size();
     assert.deepEqual([shownW, shownH], [drawnW, drawnH], 'no stretch after the whole factors');
+    // The game reloaded in the middle is offered for resuming, or starts afresh if its journal
+    // had not been stored yet: either way the page has loaded.
     await page.reload();
-    await gameShown(page);
+    await page.waitForFunction(() => document.getElementById('resume') || (window.cga && cga.frame().width > 0),
+                               { timeout: eventTimeout });
     assert.equal(await page.$eval('#sharp', (b) => b.getAttribute('aria-pressed')), 'true', 'remembered');
   });
 
@@ -387,19 +439,26 @@ describe('the page', () => {
 async function placement(page) {
   return page.evaluate(() => {
     const box = (e) => e.getBoundingClientRect();
-    const [p, k] = [box(document.getElementById('picture')), box(document.getElementById('pad'))];
+    const [p, k, room] = ['picture', 'pad', 'screen'].map((id) => box(document.getElementById(id)));
     const overlap = p.left < k.right && k.left < p.right && p.top < k.bottom && k.top < p.bottom;
-    return { shown: !document.getElementById('pad').hidden, overlap, ratio: p.width / p.height,
+    // The room the keys leave, and the picture in its middle; with the keys below, that is the
+    // middle of the screen across.
+    const centred = Math.abs((p.left - room.left) - (room.right - p.right)) <= 1 &&
+                    Math.abs((p.top - room.top) - (room.bottom - p.bottom)) <= 1 &&
+                    (k.top < p.bottom || Math.abs(p.left - (innerWidth - p.right)) <= 1);
+    return { shown: !document.getElementById('pad').hidden, overlap, centred, ratio: p.width / p.height,
              inside: p.right <= innerWidth + 0.5 && p.bottom <= innerHeight + 0.5 && k.right <= innerWidth + 0.5 &&
                      k.bottom <= innerHeight + 0.5 };
   });
 }
 
-function assertBesideThePicture(where, what) {
+// With `sharp`, whole factors only: the shape as near 4:3 as they come.
+function assertBesideThePicture(where, what, { sharp = false } = {}) {
   assert.equal(where.shown, true, `${what}: keys shown`);
   assert.equal(where.overlap, false, `${what}: keys clear of the picture`);
   assert.equal(where.inside, true, `${what}: all on the screen`);
-  assert.ok(Math.abs(where.ratio - 4 / 3) < 0.01, `${what}: the picture 4:3, not ${where.ratio}`);
+  assert.equal(where.centred, true, `${what}: the picture in the middle of its room`);
+  assert.ok(Math.abs(where.ratio - 4 / 3) < (sharp ? 0.3 : 0.01), `${what}: the picture 4:3, not ${where.ratio}`);
 }
 
 describe('on a phone', () => {
@@ -437,6 +496,17 @@ describe('on a phone', () => {
   it('starts busjump and sets the throttle with taps; no key sticks under two fingers or a slide', async () => {
     const page = await openPage(browser, server.url + 'busjump.html', { device: KnownDevices['Pixel 5'] });
     assertBesideThePicture(await placement(page), 'portrait');
+    // The full screen keeps the keys; sharp pixels keep the shape on a narrow screen.
+    await (await page.$('#fullscreen')).tap();
+    await page.waitForFunction(() => document.fullscreenElement?.contains(document.getElementById('pad')),
+                               { timeout: eventTimeout });
+    assertBesideThePicture(await placement(page), 'full screen');
+    // The bar is outside the full screen: the phone's own gesture leaves it.
+    await page.evaluate(() => document.exitFullscreen());
+    await page.waitForFunction(() => !document.fullscreenElement, { timeout: eventTimeout });
+    await (await page.$('#sharp')).tap();
+    assertBesideThePicture(await placement(page), 'sharp pixels', { sharp: true });
+    await (await page.$('#sharp')).tap();
     const frame = () => page.evaluate(() => Array.from(cga.frame().data.subarray(0, 640 * 200 * 4)).join());
     for (let screen = 0; screen < 2; screen++) {
       const before = await frame();

@@ -1,0 +1,173 @@
+#include "platform/web/page_journal.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/descriptor.h"
+#include "platform/headless/headless.h"
+#include "platform/journal/journal_file.h"
+#include "platform/journal/journal_format.h"
+#include "platform/journal/recorder.h"
+#include "platform/journal/resume_folder.h"
+#include "platform/journal/resumed_run.h"
+#include "platform/web/web_page.h"
+#include "platform/web/web_platform.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The game plays in the process's own folder, where the page has put the site's files.
+const fs::path here = ".";
+
+WebPlatform& the_page() {
+  // Kept for the page's life: its test hook still shows the last picture after the game ends.
+  static WebPlatform page;
+  return page;
+}
+
+std::vector<fs::path> journal_names(const JournalledProgram& program) {
+  return journal::journal_names(page_journal_folder, program.name);
+}
+
+// The first of the program's journal names that no other open page holds.
+std::optional<std::size_t> free_slot(const JournalledProgram& program) {
+  const std::size_t names = journal_names(program).size();
+  for (std::size_t i = 0; i < names; ++i) {
+    if (web_page::journal_free(i)) return i;
+  }
+  return std::nullopt;
+}
+
+struct Interrupted {
+  std::size_t slot = 0;
+  journal::Journal journal;
+  fs::file_time_type written;
+};
+
+// The newest journal the page holds of a game that was played and not finished. One in which
+// no key was ever pressed is a game that was never played: nothing is lost with it.
+std::optional<Interrupted> interrupted_game(const JournalledProgram& program) {
+  const auto names = journal_names(program);
+  std::optional<Interrupted> newest;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::error_code error;
+    if (!web_page::journal_free(i) || !fs::exists(names[i], error)) continue;
+    Interrupted game{i, {}, fs::last_write_time(names[i], error)};
+    try {
+      game.journal = journal::parse(journal::read_file(names[i]));
+    } catch (const std::exception& e) {
+      std::cerr << names[i].filename().string() << " cannot be resumed: " << e.what() << '\n';
+      continue;
+    }
+    const auto& records = game.journal.records;
+    const bool played = std::any_of(records.begin(), records.end(),
+                                    [](const journal::Record& r) { return r.kind == journal::RecordKind::key; });
+    if (game.journal.finished() || !played || game.journal.header.program != program.name) continue;
+    if (!newest || game.written > newest->written) newest = std::move(game);
+  }
+  return newest;
+}
+
+int run_new(const JournalledProgram& program, std::optional<std::size_t> slot, const ProgramBody& body) {
+  WebPlatform& page = the_page();
+  if (!slot) {
+    std::cerr << "this game keeps no journal: every journal of the site is held by an open page\n";
+    return body(page, {});
+  }
+  web_page::keep_journal(*slot);
+  const journal::Header header{program.name, program.version, journal::folder_files(here, program.files)};
+  std::unique_ptr<journal::Writer> writer;
+  try {
+    writer = journal::Writer::create(journal_names(program)[*slot], header);
+  } catch (const std::runtime_error& e) {
+    std::cerr << "this game keeps no journal: " << e.what() << '\n';
+    return body(page, {});
+  }
+  JournalRecorder journalled(page, *writer, program.files.kept);
+  const int status = body(journalled, {});
+  if (!journalled.stopped_by_host()) journalled.finish();
+  return status;
+}
+
+// Replays `game` and goes on with it in the page; nothing when it cannot be resumed (said on
+// standard error), and a new game is to start.
+std::optional<int> resume(const JournalledProgram& program, Interrupted& game, const ProgramBody& body,
+                          const FolderMove& move_folder) {
+  const auto refuse = [&](const std::string& why) -> std::optional<int> {
+    std::cerr << "cannot resume the interrupted game: " << why << "; a new game starts\n";
+    return std::nullopt;
+  };
+  journal::Journal& journal = game.journal;
+  const auto found = journal::folder_files(here, program.files);
+  if (const auto why = journal::checked_files_mismatch(journal.header.files, found, program.files); !why.empty()) {
+    return refuse(why);
+  }
+  std::vector<std::string> checked;
+  for (const auto& f : found) {
+    if (!f.contents) checked.push_back(f.name);
+  }
+  std::optional<journal::ResumeFolder> replay_folder;
+  try {
+    replay_folder.emplace(here, checked, journal.header);
+  } catch (const std::runtime_error& e) {
+    return refuse(e.what());
+  }
+
+  web_page::keep_journal(game.slot);
+  const fs::path path = journal_names(program)[game.slot];
+  const auto fd = journal::hold(path, false);
+  if (!fd) return refuse("another page holds its journal");
+  Descriptor held(*fd);
+  HeadlessPlatform headless;
+  constexpr Counts never = std::numeric_limits<Counts>::max();
+  headless.set_script({}, never);
+  headless.set_limit(never);
+  const std::size_t whole_end = journal.whole_end;
+  const auto open_live = [&](std::optional<std::size_t> cut_at) {
+    LiveParts parts;
+    parts.host = &the_page();
+    // A torn last record goes, and so does an update the live game makes again.
+    parts.writer = journal::Writer::append(held.release(), path, cut_at.value_or(whole_end));
+    move_folder({});
+    return parts;
+  };
+  ResumedRun run(headless, std::move(journal.records), program.files.kept, open_live,
+                 [](const journal::Record& r) { return in_place(here, r); });
+  const int status = body(run, replay_folder->path());
+  if (!run.live()) {
+    if (run.journal_stop()) return refuse(run.journal_stop()->reason);
+    return refuse("the game had already ended");
+  }
+  if (!run.recorder().stopped_by_host()) run.recorder().finish();
+  return status;
+}
+
+}  // namespace
+
+int run_in_page(const JournalledProgram& program, const ProgramBody& body, const FolderMove& move_folder) {
+  int status = 1;
+  try {
+    std::optional<std::size_t> slot = free_slot(program);
+    std::optional<int> resumed;
+    if (auto game = interrupted_game(program); game && web_page::offer_resume()) {
+      resumed = resume(program, *game, body, move_folder);
+      // A game that cannot be resumed leaves its place to the new one.
+      slot = game->slot;
+    }
+    status = resumed ? *resumed : run_new(program, slot, body);
+  } catch (const std::exception& e) {
+    std::cerr << program.name << ": " << e.what() << '\n';
+  }
+  the_page().ended();
+  return status;
+}
+
+}  // namespace platform
