@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
-#include "platform/descriptor.h"
 #include "platform/headless/headless.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
@@ -123,9 +123,8 @@ std::optional<int> resume(const JournalledProgram& program, Interrupted& game, c
 
   web_page::keep_journal(game.slot);
   const fs::path path = journal_names(program)[game.slot];
-  const auto fd = journal::hold(path, false);
-  if (!fd) return refuse("another page holds its journal");
-  Descriptor held(*fd);
+  auto held = journal::hold(path, false);
+  if (!held) return refuse("another page holds its journal");
   HeadlessPlatform headless;
   constexpr Counts never = std::numeric_limits<Counts>::max();
   headless.set_script({}, never);
@@ -135,7 +134,7 @@ std::optional<int> resume(const JournalledProgram& program, Interrupted& game, c
     LiveParts parts;
     parts.host = &the_page();
     // A torn last record goes, and so does an update the live game makes again.
-    parts.writer = journal::Writer::append(held.release(), path, cut_at.value_or(whole_end));
+    parts.writer = journal::Writer::append(std::move(*held), path, cut_at.value_or(whole_end));
     move_folder({});
     return parts;
   };
