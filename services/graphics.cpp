@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 
 #include "services/error.h"
 #include "services/internal/machine.h"
@@ -65,6 +66,44 @@ void apply_colours(Machine& m) {
 }
 
 int row_bytes(int width_bits) { return (width_bits + 7) / 8; }
+
+// The pixel values of a sprite byte, `bpp` bits each, the first pixel in the high bits.
+template <int bpp>
+constexpr auto byte_pixels = [] {
+  constexpr int per_byte = 8 / bpp;
+  std::array<std::array<std::uint8_t, per_byte>, 256> pixels{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    for (int i = 0; i < per_byte; ++i) {
+      pixels[byte][static_cast<std::size_t>(i)] =
+          static_cast<std::uint8_t>(byte >> (8 - bpp * (i + 1)) & ((1U << bpp) - 1));
+    }
+  }
+  return pixels;
+}();
+
+// The games put small sprites many times a frame (a rolling ball takes four puts a step), so a
+// sprite row is put a byte's pixels at a time.
+template <int bpp>
+void put_rows(std::span<const std::uint8_t> rows, int stride, int w, int h, std::uint8_t* to, int width,
+              PutAction action) {
+  constexpr int per_byte = 8 / bpp;
+  for (int row = 0; row < h; ++row) {
+    const std::uint8_t* in = rows.data() + static_cast<std::size_t>(row * stride);
+    std::uint8_t* out = to + static_cast<std::size_t>(row * width);
+    for (int b = 0; b * per_byte < w; ++b, out += per_byte) {
+      const auto& pixels = byte_pixels<bpp>[in[b]];
+      const int n = std::min(per_byte, w - b * per_byte);  // the last byte may be cut short
+      if (n == per_byte && action == PutAction::copy) {
+        std::copy(pixels.begin(), pixels.end(), out);
+      } else {
+        for (int i = 0; i < n; ++i) {
+          const std::uint8_t value = pixels[static_cast<std::size_t>(i)];
+          out[i] = action == PutAction::copy ? value : static_cast<std::uint8_t>(out[i] ^ value);
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -207,18 +246,12 @@ void put_block(Machine& m, int x, int y, const Sprite& sprite, PutAction action)
     illegal_function_call("put_block");
   }
 
-  const auto bytes = sprite.bytes();
-  const std::uint8_t mask = pixel_mask(f);
-  for (int row = 0; row < h; ++row) {
-    const auto row_start = header_bytes + static_cast<std::size_t>(row * stride);
-    for (int col = 0; col < w; ++col) {
-      const int bit = col * bpp;
-      const int shift = 8 - bpp - bit % 8;
-      const auto value =
-          static_cast<std::uint8_t>((bytes[row_start + static_cast<std::size_t>(bit / 8)] >> shift) & mask);
-      auto& pixel = pixel_at(f, x + col, y + row);
-      pixel = action == PutAction::copy ? value : static_cast<std::uint8_t>(pixel ^ value);
-    }
+  const auto rows = sprite.bytes().subspan(header_bytes);
+  std::uint8_t* to = f.pixels.data() + static_cast<std::size_t>(y * width_of(f) + x);
+  if (bpp == 2) {
+    put_rows<2>(rows, stride, w, h, to, width_of(f), action);
+  } else {
+    put_rows<1>(rows, stride, w, h, to, width_of(f), action);
   }
   machine::picture_changed(f);
 }

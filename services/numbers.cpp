@@ -16,7 +16,6 @@ namespace services {
 namespace {
 
 constexpr int shown_digits = 7;
-constexpr double half = 0.5;
 
 // The random generator: a 24-bit linear congruential sequence.
 constexpr std::uint64_t random_multiplier = 214013;
@@ -97,16 +96,6 @@ void check_length(int n, const char* operation) {
 namespace machine {
 void reset_numbers(Machine& m) { m.random_state = random_start; }
 }  // namespace machine
-
-std::int16_t round_to_int(double x) {
-  const double magnitude = std::fabs(x);
-  if (magnitude < half) return 0;
-  const double rounded = std::copysign(std::floor(magnitude + half), x);
-  if (!(rounded >= -32768.0 && rounded <= 32767.0)) overflow("round_to_int");
-  return static_cast<std::int16_t>(rounded);
-}
-
-double floor_value(double x) { return std::floor(x); }
 
 std::string number_to_text(double x) {
   if (x == 0) return " 0";

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/font.h"
 #include "services/internal/machine.h"
@@ -20,6 +22,21 @@ std::size_t pixel_index(const platform::Frame& f, int x, int y) {
   return static_cast<std::size_t>(y) * static_cast<std::size_t>(f.pixel_width()) + static_cast<std::size_t>(x);
 }
 
+// Each row of glyph dots as its eight pixels in each ink, the leftmost dot (the high bit)
+// first: a row is copied as one run instead of drawn dot by dot, as the games print whole lines.
+using DotRow = std::array<std::uint8_t, cell_size>;
+constexpr auto dot_pixels = [] {
+  std::array<std::array<DotRow, 256>, 4> pixels{};
+  for (std::size_t ink = 0; ink < pixels.size(); ++ink) {
+    for (std::size_t bits = 0; bits < 256; ++bits) {
+      for (std::size_t dx = 0; dx < cell_size; ++dx) {
+        pixels[ink][bits][dx] = (bits >> (7 - dx) & 1U) != 0 ? static_cast<std::uint8_t>(ink) : std::uint8_t{0};
+      }
+    }
+  }
+  return pixels;
+}();
+
 // Glyph dots are colour 3 in mode 1 and colour 1 in mode 2, the only colour there.
 std::uint8_t glyph_colour(const platform::Frame& f) { return f.mode == 1 ? 3 : 1; }
 
@@ -36,12 +53,10 @@ void draw_glyph(Machine& m, Cell cell, std::uint8_t c, std::uint8_t attribute) {
     const std::uint8_t ink = glyph_colour(f);
     const int x0 = (cell.column - 1) * cell_size;
     const int y0 = (cell.row - 1) * cell_size;
+    const auto& rows = dot_pixels[ink];
     for (int dy = 0; dy < cell_size; ++dy) {
-      const unsigned bits = dots[static_cast<std::size_t>(dy)];
-      for (int dx = 0; dx < cell_size; ++dx) {
-        const bool on = (bits >> (7 - dx) & 1U) != 0;
-        f.pixels[pixel_index(f, x0 + dx, y0 + dy)] = on ? ink : std::uint8_t{0};
-      }
+      const DotRow& row = rows[dots[static_cast<std::size_t>(dy)]];
+      std::copy(row.begin(), row.end(), f.pixels.begin() + static_cast<std::ptrdiff_t>(pixel_index(f, x0, y0 + dy)));
     }
   }
   machine::picture_changed(f);

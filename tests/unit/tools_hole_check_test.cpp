@@ -103,11 +103,13 @@ TEST(GolfHoles, StrokesThatOpenTheCourseAndPlacesThatLoseTheCupAreFaults) {
   };
   const std::vector<Case> cases = {
       // A staircase meeting the border at 45 degrees leaves a one-cell notch on its sharp side;
-      // a ball bouncing into it is lifted onto the border, which is erased.
-      {"a notch against the border", "101,3,20,5,3,19,36\r\n" + border + "D,2,17,1,23,-1\r\nD,38,23,-1,23,-1\r\n",
+      // a ball bouncing into it is lifted onto the border, which is erased. The staircase cuts
+      // off the top right corner, which holds the tee and the cup, so that few places are played.
+      {"a notch against the border", "101,2,36,4,1,37,8\r\n" + border + "D,38,26,-1,14,-1\r\n",
        "open the course, as tee"},
-      // A wall right across the course between the tee and the cup.
-      {"a course cut in two", "101,3,20,5,1,20,36\r\n" + border + "H,2,38,20\r\nV,21,38,10\r\n",
+      // Walls round the tee shut it off from the cup.
+      {"the tee walled off from the cup",
+       "101,3,20,5,1,20,36\r\n" + border + "H,15,25,33\r\nV,33,38,15\r\nV,33,38,25\r\n",
        "from which the cup cannot be reached"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -130,12 +132,15 @@ TEST(GolfHoles, StrokesThatBoxTheBallInAreReportedAndFailAHoleWhereAGoodPlayerPl
   };
   const std::vector<Case> cases = {
       // The cup's corner bay opens by one cell at its corner: a slanted ball stops there after
-      // four hits on its two sides, on the way a good player takes to the cup.
-      {"a bay entered by a one-cell mouth", "101,3,4,4,3,19,36\r\n" + border + "V,2,9,9\r\nH,2,7,9\r\nH,2,30,20\r\n",
-       true, 8, 8, 9},
+      // four hits on its two sides, on the way a good player takes to the cup. The holes are
+      // walled in to a part of the course, so that few places are played.
+      {"a bay entered by a one-cell mouth",
+       "101,3,4,4,3,14,26\r\n" + border + "V,2,9,9\r\nH,2,7,9\r\nH,2,22,20\r\nV,2,29,30\r\nH,2,29,30\r\n", true, 8, 8,
+       9},
       // A one-row slot under the top border: a slanted ball in it hits the border and the slot's
       // floor by turns, but nobody aims there.
-      {"a slot off the way to the cup", "101,2,20,20,3,19,36\r\n" + border + "H,17,23,3\r\n", false, 16, 24, 2},
+      {"a slot off the way to the cup",
+       "101,2,20,8,3,19,12\r\n" + border + "H,17,23,3\r\nH,8,32,14\r\nV,2,13,8\r\nV,2,13,32\r\n", false, 16, 24, 2},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];

@@ -226,6 +226,7 @@ TEST(HoleCheckCommand, AnAtlasThatIsAFifoIsRefused) {
   const Outcome r = holecheck({"--atlas", fifo.string(), hole.string()}, dir.path());
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("it is a FIFO, not a file"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "") << "refused before any hole is checked";
 }
 
 TEST(HoleCheckCommand, TheAtlasHasOneLabelledPictureOfEachHoleChecked) {
@@ -233,10 +234,13 @@ TEST(HoleCheckCommand, TheAtlasHasOneLabelledPictureOfEachHoleChecked) {
   const fs::path hole = dir.path() / "dogleg.dat";
   test_support::write_file(hole, test_support::read_file(fixtures / "dogleg.dat"));
   const fs::path atlas = dir.path() / "atlas.png";
-  // Seven holes take two rows of six tiles of 320 x 200, with a 4-pixel gap round each.
-  const std::vector<std::string> args = {"--atlas",     atlas.string(), hole.string(),
-                                         hole.string(), hole.string(),  hole.string(),
-                                         hole.string(), hole.string(),  (dir.path() / "none.dat").string()};
+  // Seven holes take two rows of six tiles of 320 x 200, with a 4-pixel gap round each. A hole
+  // whose text is wrong has its tile too; only the good one is searched, which takes long.
+  const fs::path cut_short = dir.path() / "cut_short.dat";
+  test_support::write_file(cut_short, "101,2,20,31\r\n");
+  const std::vector<std::string> args = {"--atlas",          atlas.string(),     hole.string(),
+                                         cut_short.string(), cut_short.string(), cut_short.string(),
+                                         cut_short.string(), cut_short.string(), (dir.path() / "none.dat").string()};
   const Outcome r = holecheck(args, dir.path());
   EXPECT_EQ(r.status, status_fault) << r.out << r.err;
   const std::string png = test_support::read_file(atlas);

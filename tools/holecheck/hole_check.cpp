@@ -30,6 +30,7 @@
 #include "services/screen.h"
 #include "services/session.h"
 #include "tools/holecheck/hole_input.h"
+#include "tools/holecheck/hole_strokes.h"
 
 namespace tools::hole_check {
 
@@ -219,9 +220,9 @@ void check_boxed(HoleReport& report) {
                             boxed_text(st.boxed.front()));
 }
 
-void study(golf::Game& game, CheckerHost& host, HoleReport& report) {
-  report.study = study_hole(game, static_cast<int>(game.state.tee_first_col), static_cast<int>(game.state.tee_span),
-                            static_cast<int>(game.state.tee_start_row), [&host] { return host.clicks(); });
+void study(const golf::GolfState& hole, StrokeTable& table, HoleReport& report) {
+  report.study = study_hole(table, static_cast<int>(hole.tee_first_col), static_cast<int>(hole.tee_span),
+                            static_cast<int>(hole.tee_start_row));
   const HoleStudy& st = *report.study;
   if (!st.openings.empty()) {
     const OpeningShot& first = st.openings.front();
@@ -242,9 +243,9 @@ void study(golf::Game& game, CheckerHost& host, HoleReport& report) {
   }
 }
 
-void search_hole(golf::Game& game, HoleReport& report) {
-  report.tees = search_tees(game, static_cast<int>(game.state.tee_first_col), static_cast<int>(game.state.tee_span),
-                            static_cast<int>(game.state.tee_start_row), report.par + extra_strokes);
+void search_hole(const golf::GolfState& hole, StrokeTable& table, HoleReport& report) {
+  report.tees = search_tees(hole, table, static_cast<int>(hole.tee_first_col), static_cast<int>(hole.tee_span),
+                            static_cast<int>(hole.tee_start_row), report.par + extra_strokes);
   bool all_holed = true;
   for (const TeeResult& t : report.tees) {
     all_holed = all_holed && t.fewest != 0;
@@ -349,8 +350,10 @@ HoleReport check_hole(golf::Game& game, CheckerHost& host, const LoadFolder& fol
   check_header(game, report);
   const bool placed = report.problems.empty();
   if (placed) {
-    search_hole(game, report);
-    study(game, host, report);
+    // The search and the study read one table of strokes, each stroke rolled once.
+    StrokeTable table(game, [&host] { return host.clicks(); });
+    search_hole(game.state, table, report);
+    study(game.state, table, report);
   }
   picture(true, placed);
   return report;

@@ -9,6 +9,7 @@
 #include "platform/host_files.h"
 #include "tools/holecheck/hole_atlas.h"
 #include "tools/holecheck/hole_check.h"
+#include "tools/replay/small_file.h"
 
 namespace tools::hole_check {
 
@@ -38,6 +39,19 @@ std::optional<std::string> folder_problem(const fs::path& dir) {
   if (!info) return info.error().failure == host::Failure::missing ? "no such folder" : info.error().message;
   if (info->kind != host::Kind::folder) return "not a folder";
   if (const auto listable = host::may_list(dir); !listable) return listable.error().message;
+  return std::nullopt;
+}
+
+// Why the atlas named cannot be written, found before any hole is checked (which takes long):
+// a file there already must be a regular file open to writing. One still to be made is made at
+// the end.
+std::optional<std::string> atlas_problem(const fs::path& atlas) {
+  if (!host::status(atlas, host::Links::follow)) return std::nullopt;
+  try {
+    check_output_file(atlas);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
   return std::nullopt;
 }
 
@@ -84,6 +98,12 @@ int run_holecheck(std::span<const std::string> args, std::ostream& out, std::ost
     err << "holecheck: " << refusal->message << '\n';
     if (refusal->show_usage) err << usage;
     return status_usage;
+  }
+  if (request.atlas) {
+    if (const auto problem = atlas_problem(*request.atlas)) {
+      err << "holecheck: " << *problem << '\n';
+      return status_usage;
+    }
   }
   const auto pictures = request.atlas ? Pictures::drawn : Pictures::none;
   const std::vector<HoleReport> reports = check_all(request.files, pictures);

@@ -6,15 +6,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
-#include "golf/ball.h"
-#include "golf/course.h"
 #include "golf/state.h"
-#include "platform/headless/quiet.h"
-#include "services/numbers.h"
-#include "services/session.h"
 #include "tools/holecheck/hole_cells.h"
+#include "tools/holecheck/hole_strokes.h"
 
 namespace tools::hole_check {
 
@@ -22,134 +17,11 @@ namespace {
 
 using golf::grid_size;
 
-using golf::wall_cell;
-constexpr int first_seed = 1;
-constexpr float state_scale = 16777216.0f;  // the generator's 24-bit state over its draw
-constexpr std::uint32_t low_byte = 0xFF;
-// Any stroke count but 1 keeps the hole-in-one tune out of a holed stroke.
-constexpr int any_later_stroke = 2;
 // The expected strokes given to a place from which the cup cannot be reached, and the point at
 // which the estimate stops refining.
 constexpr double lost_strokes = 99;
 constexpr double settled = 1e-6;
 constexpr int most_sweeps = 2000;
-
-enum class End : std::uint8_t { holed, rests, back_to_tee, off_course };
-
-// One way a stroke can end. A stroke whose ball pops out of the cup has several, one a sample.
-struct Ending {
-  End end = End::rests;
-  std::int16_t cell = 0;     // where the ball rests
-  std::int16_t opened = -1;  // a wall cell the stroke erased or left the ball on
-  bool boxed = false;        // at rest, but stopped by the four-rebound rule and not drawn
-};
-
-struct Stroke {
-  std::vector<Ending> endings;  // one, or pop_out_samples for a pop-out
-  int contacts = 0;             // wall contacts of the first ending
-};
-
-std::size_t shot_index(Shot shot) { return static_cast<std::size_t>((shot.direction - 1) * keys + shot.key - 1); }
-
-class StrokeTable {
- public:
-  StrokeTable(golf::Game& played_on, const Map& walls, const ClickCounter& clicks)
-      : game(played_on), walls_(walls), clicks_(clicks) {}
-
-  // All strokes from a cell, played the first time they are asked for.
-  const std::vector<Stroke>& from(std::size_t cell) {
-    auto& strokes = table_[cell];
-    if (!strokes) {
-      strokes.emplace(shots_per_cell);
-      for (int d = 1; d <= directions; ++d) {
-        for (int k = 1; k <= keys; ++k) (*strokes)[shot_index({d, k})] = stroke(cell, {d, k});
-      }
-    }
-    return *strokes;
-  }
-  // The strokes of a cell already played.
-  const std::vector<Stroke>& cached(std::size_t cell) const { return *table_[cell]; }
-
- private:
-  Stroke stroke(std::size_t cell, Shot shot) {
-    Stroke s;
-    const float first_draw = start_generator(first_seed);
-    const long before = clicks_();
-    Ending e = roll(cell, shot);
-    s.contacts = static_cast<int>(clicks_() - before);
-    s.endings.push_back(e);
-    if (services::random_unit(game.m) == first_draw) return s;
-    // The ball popped out: where it ends is drawn at random, so sample the draws.
-    for (int seed = first_seed + 1; seed < first_seed + pop_out_samples; ++seed) {
-      start_generator(seed);
-      s.endings.push_back(roll(cell, shot));
-    }
-    return s;
-  }
-
-  // One stroke from `cell`, and how it ends.
-  Ending roll(std::size_t cell, Shot shot) {
-    const auto& g = game.state;
-    strike_from(game, walls_, cell, shot);
-
-    Ending e;
-    if (g.ball_in_play == golf::BallInPlay::holed) {
-      e.end = End::holed;
-    } else if (g.ball_col == far_tee) {
-      e.end = End::back_to_tee;
-    } else if (golf::off_course(g.ball_col, g.ball_row)) {
-      e.end = End::off_course;
-    } else {
-      e.cell = static_cast<std::int16_t>(cell_of(g.ball_col, g.ball_row));
-      // A ball that runs out of strength is drawn where it stops. One boxed in by four wall hits
-      // in a row was lifted at the start of the step that ended the stroke and never drawn again.
-      e.boxed = g.course_map[static_cast<std::size_t>(e.cell)] != golf::ball_cell;
-    }
-    for (std::size_t i = 0; i < cells; ++i) {
-      const bool erased = walls_[i] == wall_cell && g.course_map[i] != wall_cell;
-      const bool lies_on_wall = e.end == End::rests && i == static_cast<std::size_t>(e.cell) && walls_[i] == wall_cell;
-      if (erased || lies_on_wall) {
-        e.opened = static_cast<std::int16_t>(i);
-        break;
-      }
-    }
-    return e;
-  }
-
-  // Puts the generator in the state the seed alone gives: seeding leaves the low byte of the
-  // state as it was, so first the draws run on until it is 0 (each draw is the state over 2^24,
-  // and the low byte comes back to every value within 256 draws). Returns the first draw from
-  // there, so that a roll which draws nothing is told apart from one that draws.
-  float start_generator(int seed) {
-    while ((static_cast<std::uint32_t>(services::random_unit(game.m) * state_scale) & low_byte) != 0) {
-    }
-    services::seed_random(game.m, seed);
-    return first_draws()[static_cast<std::size_t>(seed)];
-  }
-
-  // Drawn once, on a machine of their own, so that no game's generator is moved by them.
-  static const std::array<float, first_seed + pop_out_samples>& first_draws() {
-    static const auto draws = [] {
-      platform::QuietPlatform host("the first draws are taken without keys");
-      services::Session session(host);
-      auto& m = session.machine();
-      std::array<float, first_seed + pop_out_samples> d{};
-      for (std::size_t seed = 0; seed < d.size(); ++seed) {
-        while ((static_cast<std::uint32_t>(services::random_unit(m) * state_scale) & low_byte) != 0) {
-        }
-        services::seed_random(m, static_cast<int>(seed));
-        d[seed] = services::random_unit(m);
-      }
-      return d;
-    }();
-    return draws;
-  }
-
-  golf::Game& game;
-  Map walls_;
-  const ClickCounter& clicks_;
-  std::array<std::optional<std::vector<Stroke>>, cells> table_;
-};
 
 std::string opening_text(const Ending& e) {
   if (e.opened < 0) return "leaves the ball off the course";
@@ -186,8 +58,7 @@ double key_share(int meant, int played) {
 
 class Study {
  public:
-  Study(golf::Game& game, int first_col, int span, int tee_row, const ClickCounter& clicks)
-      : walls_(game.state.course_map), table_(game, walls_, clicks) {
+  Study(StrokeTable& table, int first_col, int span, int tee_row) : table_(table) {
     for (int col = first_col; col < first_col + span; ++col) {
       tees_.push_back(cell_of(static_cast<float>(col), static_cast<float>(tee_row)));
     }
@@ -406,8 +277,7 @@ class Study {
     result.spread = high - low;
   }
 
-  Map walls_;
-  StrokeTable table_;
+  StrokeTable& table_;
   std::vector<std::size_t> tees_;
   std::vector<Arrival> arrivals_;
   std::vector<bool> reached_;
@@ -421,16 +291,8 @@ std::string grid_cell_text(int index) {
   return "(" + std::to_string(index % grid_size) + "," + std::to_string(index / grid_size) + ")";
 }
 
-HoleStudy study_hole(golf::Game& game, int first_col, int span, int tee_row, const ClickCounter& clicks) {
-  game.state.sound_on = 1;  // the clicks count the wall contacts
-  game.state.current_player = 1;
-  game.state.current_hole = 1;
-  game.state.stroke_count = any_later_stroke;
-  const Map walls = game.state.course_map;
-  HoleStudy result = Study(game, first_col, span, tee_row, clicks).run();
-  game.state.course_map = walls;
-  game.state.sound_on = 0;
-  return result;
+HoleStudy study_hole(StrokeTable& table, int first_col, int span, int tee_row) {
+  return Study(table, first_col, span, tee_row).run();
 }
 
 }  // namespace tools::hole_check

@@ -4,12 +4,11 @@
 // erased, a ball lifted onto a wall or off the course), the shots that leave the ball boxed in
 // and unseen, the cells from which the cup can no longer be reached, and the strokes a good
 // human player takes.
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "golf/state.h"
 #include "tools/holecheck/hole_search.h"
+#include "tools/holecheck/hole_strokes.h"
 
 namespace tools::hole_check {
 
@@ -19,8 +18,6 @@ namespace tools::hole_check {
 // `planned_contacts` walls.
 inline constexpr double key_miss_share = 0.4;
 inline constexpr int planned_contacts = 2;
-// Pop-out draws played for each stroke whose ball pops out of the cup.
-inline constexpr int pop_out_samples = 12;
 
 // A stroke that leaves the hole changed or the ball where no stroke can be played, with the
 // strokes from a tee that lead to it.
@@ -59,13 +56,9 @@ struct HoleStudy {
   double boxed_share = 0;          // the worst tee column's share of strokes that box the ball in
 };
 
-// The wall contacts counted so far: the caller's back end counts the clicks of wall hits, which
-// the game sounds when sound is on.
-using ClickCounter = std::function<long()>;
-
-// Studies the hole loaded in the golf state (walls in course_map, cup from the header) for the
-// tee columns given. Leaves course_map as it found it and sound off.
-HoleStudy study_hole(golf::Game& game, int first_col, int span, int tee_row, const ClickCounter& clicks);
+// Studies the hole the table plays on for the tee columns given, playing what the table has not
+// played yet.
+HoleStudy study_hole(StrokeTable& table, int first_col, int span, int tee_row);
 
 // "(12,30)" for a grid index.
 std::string grid_cell_text(int index);

@@ -33,11 +33,13 @@ char key_name(int key);
 // "N 3, ENE 5": the compass point and key of each stroke.
 std::string shots_text(std::span<const Shot> shots);
 
-// Searches every tee column of the hole loaded in the golf state (walls in course_map, cup and
-// tee from the header) for the fewest strokes, up to `max_strokes`, trying every direction and
-// key from every resting place reached. A stroke whose ball pops out of the cup counts for
-// nothing: where it goes is drawn at random, so no player can count on it. Leaves course_map
-// as it found it.
-std::vector<TeeResult> search_tees(golf::Game& game, int first_col, int span, int tee_row, int max_strokes);
+class StrokeTable;
+
+// Searches every tee column of the hole the table plays on (cup and tee from the header in
+// `hole`) for the fewest strokes, up to `max_strokes`, trying every direction and key from every
+// resting place reached. A stroke whose ball pops out of the cup counts for nothing: where it
+// goes is drawn at random, so no player can count on it.
+std::vector<TeeResult> search_tees(const golf::GolfState& hole, StrokeTable& table, int first_col, int span,
+                                   int tee_row, int max_strokes);
 
 }  // namespace tools::hole_check
