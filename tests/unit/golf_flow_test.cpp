@@ -54,10 +54,10 @@ class GolfFlow : public golf_test::GolfMachine {
 };
 
 TEST_F(GolfFlow, OnlyCapitalYTurnsTheSoundOn) {
-  const std::vector<std::pair<std::string, float>> cases = {{"Y", 1}, {"y", 0},  {"YES", 0},
-                                                            {"", 0},  {" Y", 0}, {"N", 0}};
+  const std::vector<std::pair<std::string, bool>> cases = {{"Y", true}, {"y", false},  {"YES", false},
+                                                           {"", false}, {" Y", false}, {"N", false}};
   for (const auto& [answer, sound] : cases) {
-    game.state.sound_on = 1 - sound;
+    game.state.sound_on = !sound;
     type_lines({answer});
     golf::ask_sound(game);
     EXPECT_EQ(game.state.sound_on, sound) << '"' << answer << '"';

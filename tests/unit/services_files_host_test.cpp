@@ -77,7 +77,7 @@ TEST_F(HostFilesTest, OnlyARegularFileIsOpened) {
   alarm(60);
   for (const std::string name : {"FIFO.DAT", "NULL.DAT", "ZERO.DAT", "FOLDER.DAT"}) {
     for (const auto& [mode, open] : opens) {
-      const Failure f = failure_of([&] { open(name); });
+      const Failure f = failure_of([&, &open = open] { open(name); });
       EXPECT_EQ(f.message, "Path/File access error") << name << " for " << mode;
       EXPECT_EQ(f.file.rfind(name, 0), 0u) << f.file;
       services::close_all_files(m);

@@ -236,7 +236,8 @@ TEST_F(GraphicsTest, APutMustEndOnTheScreen) {
   scatter_colours(m);
   const auto before = screen_pixels(m);
   for (const auto& [x, y] : std::vector<Point>{{301, 0}, {0, 197}, {-1, 0}, {0, -1}}) {
-    EXPECT_EQ(fatal_message([&] { services::put_block(m, x, y, block); }), "Illegal function call") << x << "," << y;
+    EXPECT_EQ(fatal_message([&, x = x, y = y] { services::put_block(m, x, y, block); }), "Illegal function call")
+        << x << "," << y;
   }
   EXPECT_EQ(screen_pixels(m), before);
 }

@@ -222,7 +222,8 @@ TEST_F(ScreenTest, LocateChecksItsRange) {
   services::locate(m, 3);
   expect_cursor(3, 80);
   for (const auto& [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-1, 5}}) {
-    EXPECT_EQ(fatal_message([&, row, column] { services::locate(m, row, column); }), "Illegal function call")
+    EXPECT_EQ(fatal_message([&, row = row, column = column] { services::locate(m, row, column); }),
+              "Illegal function call")
         << row << "," << column;
   }
   services::set_screen_mode(m, 1);
@@ -243,7 +244,7 @@ TEST_F(ScreenTest, TextColoursMakeTheAttribute) {
     EXPECT_EQ(attribute_at(m, 1, 1), c.attribute);  // the text attribute
   }
   for (const auto& [fg, bg] : {std::pair{32, 0}, {0, 16}, {-1, 0}}) {
-    EXPECT_EQ(fatal_message([&, fg, bg] { services::set_colors(m, fg, bg); }), "Illegal function call");
+    EXPECT_EQ(fatal_message([&, fg = fg, bg = bg] { services::set_colors(m, fg, bg); }), "Illegal function call");
   }
 }
 
