@@ -2,10 +2,13 @@
 # Cross-builds the games for 64-bit Windows into BUILD_DIR: SDL2 from Debian's source package
 # (once, kept in BUILD_DIR/sdl2), then minigolf.exe, busjump.exe, replay.exe and holecheck.exe
 # with their runtimes linked in and SDL2.dll beside them, and from those a zip and an installer.
-# Installs what it needs that is missing. Prints the zip's and the installer's paths.
+# Installs what it needs that is missing. Prints the zip's and the installer's paths. With
+# --with-tests it also builds the Windows tests that tests/windows/check-windows.sh runs.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:?usage: build-windows.sh BUILD_DIR}
+build=${1:?usage: build-windows.sh BUILD_DIR [--with-tests]}
+tests=OFF
+[ "${2:-}" = --with-tests ] && tests=ON
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 cd "$src"
@@ -15,12 +18,14 @@ source scripts/packages.sh
 # librsvg2-bin and icoutils make the games' icons.
 install_packages g++-mingw-w64-x86-64-posix cmake make dpkg-dev console-setup-linux librsvg2-bin icoutils \
   nsis zip
+# The Windows tests build GoogleTest from the source Debian's libgtest-dev ships.
+[ "$tests" = OFF ] || install_packages libgtest-dev
 jobs=${JOBS:-$(nproc)}
 
 JOBS=$jobs packaging/windows/build-sdl2.sh "$build/sdl2"
 
 cmake -S "$src" -B "$build/games" -DCMAKE_TOOLCHAIN_FILE="$src/packaging/windows/mingw-w64-x86_64.cmake" \
-  -DSDL2_DIR="$build/sdl2/prefix/lib/cmake/SDL2" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWERROR=ON \
+  -DSDL2_DIR="$build/sdl2/prefix/lib/cmake/SDL2" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWINDOWS_TESTS=$tests -DWERROR=ON \
   -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$src=. -ffile-prefix-map=$build=." >/dev/null
 cmake --build "$build/games" -j "$jobs" >/dev/null
 stage=$build/stage
