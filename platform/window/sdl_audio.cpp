@@ -1,7 +1,9 @@
 #include "platform/window/sdl_audio.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -25,7 +27,10 @@ constexpr int timeline_room = 256;  // entries: the callback should not allocate
 
 // Standard error goes nowhere while it lives. The sound libraries SDL loads (ALSA above all)
 // write lines of their own there when they find no device; the player is told once, by the
-// back end's own line.
+// back end's own line. Windows' sound interfaces write nothing there, so it stays as it is.
+#ifdef _WIN32
+struct QuietStderr {};
+#else
 class QuietStderr {
  public:
   QuietStderr() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
@@ -48,6 +53,7 @@ class QuietStderr {
  private:
   int saved_;
 };
+#endif
 
 }  // namespace
 
@@ -57,7 +63,7 @@ SdlAudio::SdlAudio(HostClock::time_point epoch) : epoch_(epoch) {
   timeline_.stop(0);
   std::string failure;
   {
-    const QuietStderr quiet;
+    [[maybe_unused]] const QuietStderr quiet;
     failure = open_device();
   }
   if (failure.empty()) {
