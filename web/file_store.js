@@ -110,9 +110,10 @@
     }));
   }
   // The whole course in one request: holes/course.bundle, as web/bundle-holes.sh writes it. Gives
-  // the files as [{name, bytes}], or null where the site has no bundle or a damaged one.
+  // the files as [{name, bytes}], or null where the site has no bundle or a damaged one. The
+  // page's preload of it is this same request; the service worker asks the site afresh.
   function fetchBundle() {
-    return fetch('holes/course.bundle', { cache: 'no-cache' })
+    return fetch('holes/course.bundle')
       .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
       .then(function (buffer) { return buffer && unbundle(new Uint8Array(buffer)); })
       .catch(function () { return null; });
