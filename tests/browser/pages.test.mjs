@@ -366,6 +366,35 @@ describe('the page', () => {
   const failure = (page) => page.waitForSelector('#failure', { timeout: eventTimeout })
     .then((line) => line.evaluate((e) => ({ text: e.textContent, button: e.querySelector('button')?.textContent })));
 
+  it('shows its frame and a black 4:3 picture with the name and a loading line before the code arrives', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 960, height: 760 });
+    await page.setRequestInterception(true);
+    let heldCode = null;
+    page.on('request', (request) => {
+      if (request.url().endsWith('.wasm')) heldCode = request;
+      else request.continue();
+    });
+    await page.goto(server.url + 'minigolf.html');
+    await page.waitForFunction(() => /Loading/.test(document.getElementById('notices').textContent), { timeout: eventTimeout });
+    const cover = await page.evaluate(() => {
+      const canvas = document.getElementById('picture');
+      const box = canvas.getBoundingClientRect();
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let lit = 0, black = 0;
+      for (let i = 0; i < data.length; i += 4) (data[i] + data[i + 1] + data[i + 2] === 0 ? black++ : lit++);
+      return { ratio: box.width / box.height, lit, black, bar: document.getElementById('bar').offsetHeight, title: document.title };
+    });
+    assert.ok(Math.abs(cover.ratio - 4 / 3) < 0.01, `the picture ${cover.ratio}, not 4:3`);
+    assert.ok(cover.lit > 200 && cover.black > 10 * cover.lit, `writing on black: ${cover.lit} lit, ${cover.black} black`);
+    assert.ok(cover.bar > 0, 'the bar above the picture is there');
+    assert.equal(cover.title, 'Minigolf');
+    await heldCode.continue();
+    await gameShown(page);
+    await context.close();
+  });
+
   it('says what to do instead when opened from a file', async () => {
     const page = await openPage(browser, `file://${siteDir}/minigolf.html`, { ready: false });
     const line = await failure(page);
@@ -639,6 +668,21 @@ describe('installed and offline', () => {
     assert.equal(await again.$eval('#message', (e) => e.textContent), bad.stderr.trim().split('\n')[0]);
     await context.close();
     rmSync(holes, { recursive: true });
+  });
+
+  it('replaces the kept copy whole when the site has a new build', async () => {
+    const worker = readFileSync(join(siteDir, 'service-worker.js'), 'utf8');
+    const version = /var version = '([0-9a-f]+)'/.exec(worker)[1];
+    server.overlay('new-build', null);
+    const context = await browser.createBrowserContext();
+    const page = await openPage(browser, `${server.url}alt/new-build/busjump.html`, { context });
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: eventTimeout });
+    const kept = () => page.evaluate(() => caches.keys());
+    assert.deepEqual(await kept(), [`cga-site-${version}`]);
+    server.overlay('new-build', null, { 'service-worker.js': { body: worker.replace(version, 'next') } });
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    await page.waitForFunction(() => caches.keys().then((k) => k.join() === 'cga-site-next'), { timeout: eventTimeout });
+    await context.close();
   });
 
   it('plays from the hole files one by one when the bundle is damaged', async () => {
