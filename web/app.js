@@ -8,6 +8,9 @@
       navigator.storage.persist().catch(function (error) { console.warn('Storage not kept:', error); });
     }
     if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
+    // A page rendering its sound offline for a test (?audio=offline) keeps the tab to the game:
+    // the worker's copying (the browser compiles the code files it keeps) would share its time.
+    if (new URLSearchParams(location.search).get('audio') === 'offline') return;
     navigator.serviceWorker.register('service-worker.js').catch(function (error) {
       // The game plays on; only a later visit without the network will not.
       console.warn('No offline copy of the site:', error);
