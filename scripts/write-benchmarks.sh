@@ -64,6 +64,12 @@ v=$(value bus_peak_mb)
 row "Peak memory (VmHWM), busjump riding" "${v} MB" "< 40 MB" "$(verdict "$v" 40)"
 v=$(value web_first_picture_ms)
 row "Page load to the first picture, minigolf from a local server (median of 5; worst $(value web_first_picture_worst_ms) ms)" "${v} ms" "< 1000 ms" "$(verdict "$v" 1000)"
+v=$(value web_compressed_first_picture_ms)
+row "Page load to the first picture, minigolf from a local ./play web (compressed; median of 5)" "${v} ms" "< 150 ms" "$(verdict "$v" 150)"
+v=$(value web_fast3g_first_picture_ms)
+row "Page load to the first picture, minigolf on Chromium's Fast 3G profile (median of 3; the loading picture at $(value web_fast3g_cover_ms) ms)" "${v} ms" "< 3000 ms" "$(verdict "$v" 3000)"
+v=$(value web_minigolf_wire_kb)
+row "minigolf's first visit on the wire to its first picture ($(value web_minigolf_requests) requests)" "${v} KB" "< 250 KB" "$(verdict "$v" 250)"
 v=$(value web_minigolf_mb)
 row "Page script and WebAssembly, minigolf" "${v} MB" "< 1.5 MB" "$(verdict "$v" 1.5)"
 v=$(value web_busjump_mb)

@@ -12,8 +12,9 @@ esac
 
 source scripts/packages.sh
 # g++ builds the font converter, which runs on this machine during the build: emscripten brings
-# only its own compilers for the browser.
-install_packages cmake make g++ emscripten console-setup-linux python3
+# only its own compilers for the browser. brotli and gzip write the compressed copies of the
+# site's files, rsvg-convert its icons.
+install_packages cmake make g++ emscripten console-setup-linux python3 brotli gzip librsvg2-bin
 
 # Debian's emcc runs its helper scripts with the system's node modules.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
@@ -25,5 +26,5 @@ if $build_only; then
   exit 0
 fi
 port=${PORT:-8000}
-echo "Serving the games at http://127.0.0.1:$port/ (Ctrl+C stops)"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+# Sends each file's brotli or gzip copy, with its Content-Encoding, to a browser that takes it.
+exec python3 web/serve.py "$site" "$port"

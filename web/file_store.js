@@ -95,15 +95,51 @@
       FS.readdir('.').forEach(function (name) {
         if (/^HOLE\d+\.DAT$/i.test(name)) FS.unlink(name);
       });
-      var fetches = [];
-      for (var n = 1; n <= game.holeFiles; n++) fetches.push(fetchHole('HOLE' + n + '.DAT'));
-      Promise.all(fetches).then(function () { removeRunDependency('cga-files'); });
+      fetchBundle().then(function (files) {
+        if (files) return files.forEach(function (file) { FS.writeFile(file.name, file.bytes); });
+        // A site without the bundle (or with a damaged one) has each hole file on its own.
+        var fetches = [];
+        for (var n = 1; n <= game.holeFiles; n++) fetches.push(fetchHole('HOLE' + n + '.DAT'));
+        return Promise.all(fetches);
+      }).then(function () { removeRunDependency('cga-files'); });
     };
     if (!lasting) return fetchHoles();
     FS.syncfs(true, agree(function (error) {
       if (error) noStorage(error);
       fetchHoles();
     }));
+  }
+  // The whole course in one request: holes/course.bundle, as web/bundle-holes.sh writes it. Gives
+  // the files as [{name, bytes}], or null where the site has no bundle or a damaged one. The
+  // page's preload of it is this same request; the service worker asks the site afresh.
+  function fetchBundle() {
+    return fetch('holes/course.bundle')
+      .then(function (response) { return response.ok ? response.arrayBuffer() : null; })
+      .then(function (buffer) { return buffer && unbundle(new Uint8Array(buffer)); })
+      .catch(function () { return null; });
+  }
+  function unbundle(bytes) {
+    var at = 0;
+    function line() {
+      var end = bytes.indexOf(10, at);
+      if (end < 0 || end - at > 64) return null;
+      var text = String.fromCharCode.apply(null, bytes.subarray(at, end));
+      at = end + 1;
+      return text;
+    }
+    if (line() !== 'CGA-HOLES 1') return damaged('not a course bundle');
+    var files = [];
+    while (at < bytes.length) {
+      var head = /^(HOLE\d+\.DAT) (\d+)$/.exec(line() || '');
+      if (!head || at + Number(head[2]) > bytes.length) return damaged('a file cut short at byte ' + at);
+      files.push({ name: head[1], bytes: bytes.slice(at, at + Number(head[2])) });
+      at += Number(head[2]);
+    }
+    return files;
+  }
+  function damaged(what) {
+    console.error('holes/course.bundle: ' + what + '; fetching the hole files one by one');
+    return null;
   }
   function fetchHole(name) {
     return fetch('holes/' + name, { cache: 'no-cache' })

@@ -54,7 +54,10 @@
   function paint() {
     context.imageSmoothingEnabled = false;
     if (pictureWidth) context.drawImage(native, 0, 0, canvas.width, canvas.height);
+    else if (window.cgaCover) cgaCover(coverLine);
   }
+  // The loading picture's line until the game's first picture replaces it.
+  var coverLine = 'Loading the game...';
   // The tab's size, a line above the picture coming or going, the on-screen keys: all resize it.
   if (window.ResizeObserver) new ResizeObserver(function () { layout(); }).observe(screen);
   else window.addEventListener('resize', layout);
@@ -106,6 +109,10 @@
       notices.appendChild(line);
     }
     line.textContent = text;
+    if (key === 'loading' && !pictureWidth) {
+      coverLine = text;
+      paint();
+    }
     [].concat(button || []).forEach(function (each) {
       var b = document.createElement('button');
       b.type = 'button';
@@ -142,7 +149,8 @@
   function fetchCode() {
     return fetch(codeFile, { credentials: 'same-origin' }).then(function (response) {
       if (!response.ok) throw new Error('status ' + response.status);
-      var total = Number(response.headers.get('Content-Length')) || 0;
+      // A compressed transfer's length is not that of the code: then the progress is in KB.
+      var total = response.headers.get('Content-Encoding') ? 0 : Number(response.headers.get('Content-Length')) || 0;
       if (!response.body || !response.body.getReader) return response.arrayBuffer();
       var reader = response.body.getReader();
       var parts = [], received = 0;

@@ -1,12 +1,55 @@
 // The pages' figures for ./bench, as "name value" lines: page load to the first picture from a
-// local server, the script and WebAssembly of each game, and the browser's CPU at the title
+// local server, the script and WebAssembly of each game, what minigolf's first visit sends over
+// the wire and how long it takes on a slow mobile line, and the browser's CPU at the title
 // pages and a prompt beside a blank page's.
+import { spawn } from 'node:child_process';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { eventTimeout, launch, siteDir, start } from './support.mjs';
+import { eventTimeout, launch, root, siteDir, start } from './support.mjs';
 
 const { server, browser } = await start();
+
+// The site as ./play web serves it: each file's compressed copy with its Content-Encoding.
+const python = spawn('python3', [join(root, 'web/serve.py'), siteDir, '0'], { stdio: ['ignore', 'pipe', 'ignore'] });
+const playWeb = await new Promise((resolve) => python.stdout.once('data', (line) => resolve(/http:\S+\//.exec(String(line))[0])));
+
+// A first visit to `url` in a fresh profile, on `line` (DevTools' network conditions) if given:
+// when the loading picture and the game's first picture were shown (ms after the navigation
+// began), and the bytes and requests on the wire until the game's picture.
+async function firstVisit(url, line = null) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  if (line) await cdp.send('Network.emulateNetworkConditions', { offline: false, ...line });
+  let bytes = 0, requests = 0;
+  cdp.on('Network.requestWillBeSent', () => requests++);
+  cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
+  await page.goto(url, { waitUntil: 'domcontentloaded' });
+  await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: 120000, polling: 'raf' });
+  const times = await page.evaluate(() => {
+    const cover = performance.getEntriesByName('first-contentful-paint')[0];
+    return { cover: cover ? cover.startTime : NaN, game: performance.now() };
+  });
+  const wire = { bytes, requests };
+  await context.close();
+  return { ...times, ...wire };
+}
+const median = (values) => values.sort((a, b) => a - b)[values.length >> 1];
+
+// Chromium DevTools' "Fast 3G" profile.
+const fast3g = { latency: 150 * 3.75, downloadThroughput: 1.6 * 1024 * 1024 / 8 * 0.9,
+                 uploadThroughput: 750 * 1024 / 8 * 0.9 };
+const slow = [];
+for (let i = 0; i < 3; i++) slow.push(await firstVisit(playWeb + 'minigolf.html', fast3g));
+console.log(`web_fast3g_cover_ms ${median(slow.map((v) => v.cover)).toFixed(0)}`);
+console.log(`web_fast3g_first_picture_ms ${median(slow.map((v) => v.game)).toFixed(0)}`);
+const local = [];
+for (let i = 0; i < 5; i++) local.push(await firstVisit(playWeb + 'minigolf.html'));
+console.log(`web_compressed_first_picture_ms ${median(local.map((v) => v.game)).toFixed(1)}`);
+console.log(`web_minigolf_wire_kb ${(local[0].bytes / 1024).toFixed(1)}`);
+console.log(`web_minigolf_requests ${local[0].requests}`);
 const runs = 5;
 const loads = [];
 for (let i = 0; i < runs; i++) {
@@ -87,3 +130,4 @@ await pageCpu('prompt', server.url + 'minigolf.html', async (page) => {
 });
 await browser.close();
 await server.close();
+python.kill();

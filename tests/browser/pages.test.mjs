@@ -2,13 +2,17 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { KnownDevices } from 'puppeteer-core';
-import { readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { get } from 'node:http';
+import { readFileSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { brotliCompressSync, brotliDecompressSync, gunzipSync, gzipSync } from 'node:zlib';
 
 import {
-  actAndWait, batches, eventTimeout, gameShown, holeFolder, launch, openPage, padKey, pageFrame, readPng, replay, saveScreenshot, scratch, siteDir, start,
-  typeAndWait,
+  actAndWait, batches, eventTimeout, execFileSync, gameShown, holeFolder, launch, openPage, padKey, pageFrame, readPng, replay, root,
+  saveScreenshot, scratch, siteDir, start, typeAndWait,
 } from './support.mjs';
+import { serve } from './server.mjs';
 
 let browser, server;
 before(async () => ({ browser, server } = await start()));
@@ -362,6 +366,35 @@ describe('the page', () => {
   const failure = (page) => page.waitForSelector('#failure', { timeout: eventTimeout })
     .then((line) => line.evaluate((e) => ({ text: e.textContent, button: e.querySelector('button')?.textContent })));
 
+  it('shows its frame and a black 4:3 picture with the name and a loading line before the code arrives', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 960, height: 760 });
+    await page.setRequestInterception(true);
+    let heldCode = null;
+    page.on('request', (request) => {
+      if (request.url().endsWith('.wasm')) heldCode = request;
+      else request.continue();
+    });
+    await page.goto(server.url + 'minigolf.html');
+    await page.waitForFunction(() => /Loading/.test(document.getElementById('notices').textContent), { timeout: eventTimeout });
+    const cover = await page.evaluate(() => {
+      const canvas = document.getElementById('picture');
+      const box = canvas.getBoundingClientRect();
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let lit = 0, black = 0;
+      for (let i = 0; i < data.length; i += 4) (data[i] + data[i + 1] + data[i + 2] === 0 ? black++ : lit++);
+      return { ratio: box.width / box.height, lit, black, bar: document.getElementById('bar').offsetHeight, title: document.title };
+    });
+    assert.ok(Math.abs(cover.ratio - 4 / 3) < 0.01, `the picture ${cover.ratio}, not 4:3`);
+    assert.ok(cover.lit > 200 && cover.black > 10 * cover.lit, `writing on black: ${cover.lit} lit, ${cover.black} black`);
+    assert.ok(cover.bar > 0, 'the bar above the picture is there');
+    assert.equal(cover.title, 'Minigolf');
+    await heldCode.continue();
+    await gameShown(page);
+    await context.close();
+  });
+
   it('says what to do instead when opened from a file', async () => {
     const page = await openPage(browser, `file://${siteDir}/minigolf.html`, { ready: false });
     const line = await failure(page);
@@ -574,4 +607,135 @@ describe('on a phone', () => {
     assert.ok(await page.evaluate(() => cga.frame().width > 0));
     await context.close();
   });
+});
+
+describe('installed and offline', () => {
+  const holeSteps = [...golfStart, 'type 2'];
+  let desktop;
+  before(() => {
+    desktop = replay('minigolf', scriptOf(holeSteps, true), holeFolder());
+    assert.equal(desktop.status, 0, desktop.stderr);
+  });
+  // Plays the first hole of the first course (one stroke) and compares the pictures with replay's.
+  async function playHole(page) {
+    for (const [i, batch] of batches(scriptOf(holeSteps, false)).entries()) {
+      await typeAndWait(page, batch);
+      if (i >= golfStart.length - 1) assertSamePicture(await pageFrame(page), readPng(join(desktop.out, `step${i}.png`)), `step ${i}`);
+    }
+  }
+
+  it('is installable, asks to keep its storage, and after one visit plays both games with the server stopped', async () => {
+    const site = await serve(siteDir);
+    // Installing needs a profile of the browser's own, not an incognito-like one.
+    const context = browser.defaultBrowserContext();
+    const countPersist = () => {
+      window.persistAsked = 0;
+      const ask = navigator.storage.persist.bind(navigator.storage);
+      navigator.storage.persist = () => (window.persistAsked++, ask());
+    };
+    const visit = await openPage(browser, site.url + 'busjump.html', { context, setup: countPersist });
+    await visit.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: eventTimeout });
+    const cdp = await visit.createCDPSession();
+    assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+    assert.equal(await visit.evaluate(() => window.persistAsked), 1);
+    await visit.close();
+
+    await site.close();
+    await assert.rejects(fetch(site.url + 'minigolf.html'), 'the server is stopped');
+    const golf = await openPage(browser, site.url + 'minigolf.html', { context });
+    await playHole(golf);
+    const bus = await openPage(browser, site.url + 'busjump.html', { context });
+    await startRiding(bus);
+    assert.deepEqual([...golf.errors, ...bus.errors], []);
+    await golf.close();
+    await bus.close();
+  });
+
+  it('plays the holes a site owner changed whenever the site can be reached', async () => {
+    const holes = holeFolder();
+    execFileSync('sh', [join(root, 'web/bundle-holes.sh'), holes]);
+    server.overlay('owner', holes);
+    const context = await browser.createBrowserContext();
+    const first = await openPage(browser, `${server.url}alt/owner/minigolf.html`, { context });
+    await first.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: eventTimeout });
+    await playHole(first);
+    // The owner's way to change a hole: the file dropped into holes/, the bundle made again.
+    writeFileSync(join(holes, 'HOLE1.DAT'), '1,2\r\n');
+    execFileSync('sh', [join(root, 'web/bundle-holes.sh'), holes]);
+    const bad = replay('minigolf', scriptOf(golfStart, false), holes);
+    const again = await openPage(browser, `${server.url}alt/owner/minigolf.html`, { context });
+    for (const batch of batches(scriptOf(golfStart, false))) await typeAndWait(again, batch);
+    assert.equal(await again.$eval('#message', (e) => e.textContent), bad.stderr.trim().split('\n')[0]);
+    await context.close();
+    rmSync(holes, { recursive: true });
+  });
+
+  it('replaces the kept copy whole when the site has a new build', async () => {
+    const worker = readFileSync(join(siteDir, 'service-worker.js'), 'utf8');
+    const version = /var version = '([0-9a-f]+)'/.exec(worker)[1];
+    server.overlay('new-build', null);
+    const context = await browser.createBrowserContext();
+    const page = await openPage(browser, `${server.url}alt/new-build/busjump.html`, { context });
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: eventTimeout });
+    const kept = () => page.evaluate(() => caches.keys());
+    assert.deepEqual(await kept(), [`cga-site-${version}`]);
+    server.overlay('new-build', null, { 'service-worker.js': { body: worker.replace(version, 'next') } });
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    await page.waitForFunction(() => caches.keys().then((k) => k.join() === 'cga-site-next'), { timeout: eventTimeout });
+    await context.close();
+  });
+
+  it('plays from the hole files one by one when the bundle is damaged', async () => {
+    server.overlay('bad-bundle', null, { 'holes/course.bundle': { body: 'CGA-HOLES 1\nHOLE1.DAT 9999\n1,2' } });
+    const page = await openPage(browser, `${server.url}alt/bad-bundle/minigolf.html`);
+    await playHole(page);
+    assert.deepEqual(page.errors, []);
+  });
+});
+
+describe("the site's server (./play web)", () => {
+  let site, python, url;
+  before(async () => {
+    site = scratch();
+    writeFileSync(join(site, 'index.html'), '<p>games</p>');
+    writeFileSync(join(site, 'index.html.br'), brotliCompressSync('<p>games</p>'));
+    writeFileSync(join(site, 'code.wasm'), Buffer.from([0, 97, 115, 109, 1, 0, 0, 0]));
+    writeFileSync(join(site, 'code.wasm.br'), brotliCompressSync(readFileSync(join(site, 'code.wasm'))));
+    writeFileSync(join(site, 'code.wasm.gz'), gzipSync(readFileSync(join(site, 'code.wasm'))));
+    // A hole file changed after the site was built: its copies are older and no longer it.
+    writeFileSync(join(site, 'HOLE1.DAT.br'), brotliCompressSync('old'));
+    writeFileSync(join(site, 'HOLE1.DAT'), 'new');
+    utimesSync(join(site, 'HOLE1.DAT.br'), new Date(2000, 0, 1), new Date(2000, 0, 1));
+    python = spawn('python3', [join(root, 'web/serve.py'), site, '0'], { stdio: ['ignore', 'pipe', 'ignore'] });
+    url = await new Promise((resolve, reject) => {
+      python.stdout.once('data', (line) => resolve(/http:\S+\//.exec(String(line))[0]));
+      python.once('exit', (code) => reject(new Error(`serve.py ended with ${code}`)));
+    });
+  });
+  after(() => python?.kill());
+
+  const fetchRaw = (path, encodings) => new Promise((resolve, reject) => {
+    get(url + path, { headers: { 'Accept-Encoding': encodings } }, (response) => {
+      const parts = [];
+      response.on('data', (part) => parts.push(part));
+      response.on('end', () => resolve({ headers: response.headers, body: Buffer.concat(parts) }));
+    }).on('error', reject);
+  });
+
+  for (const c of [
+    { path: 'code.wasm', accept: 'gzip, deflate, br', encoding: 'br', type: 'application/wasm' },
+    { path: 'code.wasm', accept: 'gzip', encoding: 'gzip', type: 'application/wasm' },
+    { path: 'code.wasm', accept: 'br;q=0, gzip', encoding: 'gzip', type: 'application/wasm' },
+    { path: 'code.wasm', accept: 'identity', encoding: undefined, type: 'application/wasm' },
+    { path: '', accept: 'br', encoding: 'br', type: 'text/html; charset=utf-8', file: 'index.html' },
+    { path: 'HOLE1.DAT', accept: 'br', encoding: undefined },
+  ]) {
+    it(`sends /${c.path} to a browser accepting "${c.accept}" as ${c.encoding || 'it is'}`, async () => {
+      const { headers, body } = await fetchRaw(c.path, c.accept);
+      assert.equal(headers['content-encoding'], c.encoding);
+      if (c.type) assert.equal(headers['content-type'], c.type);
+      const decoded = { br: brotliDecompressSync, gzip: gunzipSync }[c.encoding] || ((b) => b);
+      assert.deepEqual(decoded(body), readFileSync(join(site, c.file || c.path)));
+    });
+  }
 });

@@ -13,6 +13,8 @@ const types = {
   '.wasm': 'application/wasm',
   '.png': 'image/png',
   '.DAT': 'application/octet-stream',
+  '.webmanifest': 'application/manifest+json',
+  '.svg': 'image/svg+xml',
 };
 
 export async function serve(siteDir, port = 0) {
@@ -28,7 +30,7 @@ export async function serve(siteDir, port = 0) {
       if (Object.hasOwn(files, name)) {
         const file = files[name];
         if (!file) response.writeHead(404).end('not found');
-        else response.writeHead(200, { 'Content-Type': file.type || types[extname(name)] }).end(file.body);
+        else response.writeHead(200, { 'Content-Type': file.type || types[extname(name)] || 'application/octet-stream' }).end(file.body);
         return;
       }
       if (holes && path.startsWith('/holes/')) {
@@ -54,6 +56,10 @@ export async function serve(siteDir, port = 0) {
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     overlay: (name, holes, files = {}) => overlays.set(name, { holes, files }),
-    close: () => new Promise((resolve) => server.close(resolve)),
+    // Stops at once, as a server that goes away does: the browser's open connections too.
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
 }

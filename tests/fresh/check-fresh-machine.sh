@@ -150,7 +150,8 @@ wait_step web
 site=$cache/steps/web/up$home/build-web/site
 last=$(tail -n1 "$cache/web.log")
 [ "$last" = "$home/build-web/site" ] || fail "./play web printed no site folder last, but: $last"
-for f in index.html minigolf.html minigolf.wasm busjump.html busjump.wasm holes/HOLE36.DAT; do
+for f in index.html minigolf.html minigolf.wasm minigolf.wasm.br minigolf.js.gz busjump.html busjump.wasm \
+         service-worker.js minigolf.webmanifest icons/minigolf-256.png holes/HOLE36.DAT holes/course.bundle; do
   [ -s "$site/$f" ] || fail "./play web --build-only left no $f in the site"
 done
 passed web
