@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
         "an hour) | < 100 KB an hour | %s |\n"
         "| Resume of an 18-hole, 10-player game at its last hole, to the live picture (median of 5; worst %.1f ms) | "
         "%.1f ms | < 500 ms | %s |\n\n"
-        "Bytes a minute are of game time, recorded through the journal decorator on the headless\n"
+        "Bytes a minute are of game time, recorded through the journal's recorder on the headless\n"
         "back end: the journal holds the same records whatever the back end, since empty polls are\n"
         "counted, not timed. The resume runs `--resume`'s own path in the process (SDL's dummy video\n"
         "driver): reading and checking the journal and the 36 hole files, the replay of 17 holes and\n"
