@@ -11,18 +11,37 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DFUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=(fuzz_text_to_number fuzz_read_fields fuzz_hole_file fuzz_hall_of_fame fuzz_replay_script fuzz_journal)
 cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
-for t in "${targets[@]}"; do
-  name=${t#fuzz_}
+# Each target runs single-threaded on a core of its own: with fewer cores than targets they take
+# turns, as many at a time as there are cores, each for its whole time.
+parallel=${FUZZ_JOBS:-$(nproc)}
+fuzz_one() {
+  local t=$1 name=${1#fuzz_} work
   work=$(mktemp -d)
   cp -r "$top/tests/fuzz/corpus/$name/." "$work/"
-  echo "fuzzing $name for ${seconds}s"
-  (cd "$work" && "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=1024 \
-      -max_len=4096 -print_final_stats=1 "$work" 2>"$work.log") || {
+  if (cd "$work" && "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=1024 \
+      -max_len=4096 -print_final_stats=1 "$work" 2>"$work.log"); then
+    grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$work.log" | sed "s/^/  $name: /"
+    rm -rf "$work" "$work.log"
+  else
     tail -n 40 "$work.log"
     echo "fuzz target $name failed" >&2
-    exit 1
-  }
-  grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$work.log" | sed "s/^/  $name: /"
-  rm -rf "$work" "$work.log"
+    return 1
+  fi
+}
+failed=0
+running=0
+for t in "${targets[@]}"; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  echo "fuzzing ${t#fuzz_} for ${seconds}s"
+  fuzz_one "$t" &
+  running=$((running + 1))
 done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+[ "$failed" -eq 0 ] || exit 1
 echo "fuzzing passed"
