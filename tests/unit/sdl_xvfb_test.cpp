@@ -34,23 +34,13 @@ constexpr const char* title = "Window on X test";
 constexpr int screen_w = 1280;
 constexpr int screen_h = 1024;
 
-// Set when the display refuses a request, as it does a second window manager.
-bool x_refused = false;
-int note_x_error(Display*, XErrorEvent*) {
-  x_refused = true;
-  return 0;
-}
-
-// A window manager holds the root window's redirection, which the display then refuses anyone else.
+// A window manager holds the root window's redirection. Read from the root's event masks, not
+// by asking for the redirection: a window manager starting while the test held it would be
+// refused and give up ("another wm is running").
 bool window_manager_running(Display* d) {
-  x_refused = false;
-  const auto previous = XSetErrorHandler(note_x_error);
-  XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
-  XSync(d, False);
-  XSelectInput(d, DefaultRootWindow(d), NoEventMask);
-  XSync(d, False);
-  XSetErrorHandler(previous);
-  return x_refused;
+  XWindowAttributes root{};
+  if (XGetWindowAttributes(d, DefaultRootWindow(d), &root) == 0) return false;
+  return (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
 class SdlOnX : public ::testing::TestWithParam<const char*> {
@@ -68,6 +58,7 @@ class SdlOnX : public ::testing::TestWithParam<const char*> {
     name_ = ":" + server_->output().substr(0, server_->output().find('\n'));
     display_ = XOpenDisplay(name_.c_str());
     ASSERT_NE(display_, nullptr);
+    ASSERT_FALSE(window_manager_running(display_)) << "a window manager on a display just started";
     if (const std::string wm = GetParam(); !wm.empty()) {
       // evilwm needs a font for its window titles: the server's built-in one does.
       wm_ = std::make_unique<sdl_test::Child>(std::vector<std::string>{wm, "-fn", "fixed"},
