@@ -102,11 +102,19 @@ async function pageCpu(name, url, reach) {
   await page.setViewport({ width: 960, height: 760 });
   await page.goto(url);
   if (reach) await reach(page);
-  await new Promise((resolve) => setTimeout(resolve, 1500));
+  // Settled: a game page has shown its picture and its site worker (registered once the game
+  // runs) has finished installing, so neither start-up is counted.
+  await page.waitForFunction(async () => {
+    if (!window.cga) return true;
+    if (cga.draws().count === 0) return false;
+    const worker = navigator.serviceWorker && (await navigator.serviceWorker.getRegistration());
+    return !worker || worker.active !== null;
+  }, { polling: 100, timeout: 60000 });
   const counts = () => page.evaluate(() => (window.cga ? { draws: cga.draws().count, wakes: cga.wakes() } : { draws: 0, wakes: 0 }));
   const pid = own.process().pid;
   const seconds = 10;
   const [c0, n0, t0] = [processTree(pid), await counts(), performance.now()];
+  // The measuring window itself: what the page costs over ten seconds of doing what it does.
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
   const [c1, n1, t1] = [processTree(pid), await counts(), performance.now()];
   const wall = (t1 - t0) / 1000;

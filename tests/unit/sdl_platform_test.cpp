@@ -500,12 +500,16 @@ TEST_F(SdlPlatformTest, APollLoopThatChangesNothingWaitsForItsKey) {
   EXPECT_GE(p.now() - start, ms(40)) << "each idle poll of an animating loop moves the clock on";
 
   std::atomic<bool> typed{false};
+  std::atomic<int> polls{0};
   std::thread typist([&] {
+    // Once the loop has polled twice it is in its wait for the key; the key then comes 200 ms
+    // later, time in which a loop that ticked would poll about 200 times.
+    const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
+    while (polls.load() < 2 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     typed = true;
     push_text("k");
   });
-  int polls = 0;
   std::optional<KeyEvent> key;
   while (!(key = p.take_key())) {
     ++polls;
@@ -516,7 +520,7 @@ TEST_F(SdlPlatformTest, APollLoopThatChangesNothingWaitsForItsKey) {
   EXPECT_EQ(key, KeyEvent::character('k'));
   // The first poll after the clock was read ticks; the next waits for the key (200 ms of 1 ms
   // ticks would be about 200 polls).
-  EXPECT_LE(polls, 3);
+  EXPECT_LE(polls.load(), 3);
 }
 
 TEST_F(SdlPlatformTest, ClosingTheWindowStopsTheProgramFromAnyWait) {
