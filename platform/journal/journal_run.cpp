@@ -8,6 +8,9 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
 
 #include "platform/crc32.h"
 #include "platform/headless/headless.h"
@@ -130,31 +133,12 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
   if (journal.header.program != program.name) {
     return refuse(program, path, "it is the journal of " + journal.header.program + ", not of " + program.name);
   }
-  const auto found = journal::folder_files(listed(folder), program.files);
-  if (const auto why = journal::checked_files_mismatch(journal.header.files, found, program.files); !why.empty()) {
-    return refuse(program, path, why);
-  }
+  auto made = journal::replay_folder_for(folder, program.files, journal.header);
+  if (const auto* why = std::get_if<std::string>(&made)) return refuse(program, path, *why);
+  const auto replay_folder = std::move(std::get<std::unique_ptr<journal::ResumeFolder>>(made));
   if (journal.header.version != program.version) {
     std::cerr << program.name << ": the journal was written by version " << journal.header.version
               << "; resuming it with version " << program.version << '\n';
-  }
-
-  std::vector<std::string> checked;
-  for (const auto& f : found) {
-    if (!f.contents) checked.push_back(f.name);
-  }
-  std::optional<journal::ResumeFolder> replay_folder;
-  try {
-    replay_folder.emplace(folder, checked, journal.header);
-  } catch (const std::runtime_error& e) {
-    return refuse(program, path, e.what());
-  }
-  // The checked files may have changed between the check and the copy.
-  if (const auto why = journal::checked_files_mismatch(
-          journal.header.files, journal::folder_files(replay_folder->path(), {program.files.checked, {}}),
-          program.files);
-      !why.empty()) {
-    return refuse(program, path, why);
   }
 
   HeadlessPlatform headless;

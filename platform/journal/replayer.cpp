@@ -60,30 +60,27 @@ const Record* JournalReplayer::next_record_of(RecordKind kind) const {
   return r.empty_polls == empties_used_ && r.kind == kind ? &r : nullptr;
 }
 
-const Record& JournalReplayer::take_record(RecordKind kind, const std::string& name, const std::string& program_asks) {
+const Record& JournalReplayer::take_record(RecordKind kind, const std::string& program_asks) {
   const Record* r = next_record_of(kind);
-  if (r == nullptr || r->name != name) diverge(program_asks);
+  if (r == nullptr) diverge(program_asks);
   ++next_;
   empties_used_ = 0;
   return *r;
 }
 
+const Record& JournalReplayer::take_record(RecordKind kind, const std::string& name, const std::string& program_asks) {
+  if (const Record* r = next_record_of(kind); r != nullptr && r->name != name) diverge(program_asks);
+  return take_record(kind, program_asks);
+}
+
 TimeOfDay JournalReplayer::time_of_day() {
   check_journal_left();
-  const Record* r = next_record_of(RecordKind::time_of_day);
-  if (r == nullptr) diverge("the time of day");
-  ++next_;
-  empties_used_ = 0;
-  return r->time;
+  return take_record(RecordKind::time_of_day, "the time of day").time;
 }
 
 bool JournalReplayer::make_files_durable() {
   check_journal_left();
-  const Record* r = next_record_of(RecordKind::files_durable);
-  if (r == nullptr) diverge("its written files to be made durable");
-  ++next_;
-  empties_used_ = 0;
-  return r->durable;
+  return take_record(RecordKind::files_durable, "its written files to be made durable").durable;
 }
 
 std::optional<KeyEvent> JournalReplayer::take_key() {

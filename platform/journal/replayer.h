@@ -68,7 +68,8 @@ class JournalReplayer final : public Platform {
   void check_journal_left();
   // The next record, when it is of `kind` after exactly the empty polls used.
   const journal::Record* next_record_of(journal::RecordKind kind) const;
-  // The next record, of `kind` and about `name`, or a divergence.
+  // The next record, of `kind` (and about `name`), or a divergence.
+  const journal::Record& take_record(journal::RecordKind kind, const std::string& program_asks);
   const journal::Record& take_record(journal::RecordKind kind, const std::string& name,
                                      const std::string& program_asks);
   [[noreturn]] void diverge(const std::string& program_asks);

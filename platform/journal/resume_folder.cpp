@@ -100,4 +100,27 @@ ResumeFolder::~ResumeFolder() {
   (void)held_.close();
 }
 
+std::variant<std::unique_ptr<ResumeFolder>, std::string> replay_folder_for(const fs::path& folder,
+                                                                           const ProgramFiles& files,
+                                                                           const Header& header) {
+  const auto found = folder_files(folder.empty() ? fs::path(".") : folder, files);
+  if (auto why = checked_files_mismatch(header.files, found, files); !why.empty()) return why;
+  std::vector<std::string> checked;
+  for (const auto& f : found) {
+    if (!f.contents) checked.push_back(f.name);
+  }
+  std::unique_ptr<ResumeFolder> replay;
+  try {
+    replay = std::make_unique<ResumeFolder>(folder, checked, header);
+  } catch (const std::runtime_error& e) {
+    return std::string(e.what());
+  }
+  // The checked files may have changed between the check and the copy.
+  if (auto why = checked_files_mismatch(header.files, folder_files(replay->path(), {files.checked, {}}), files);
+      !why.empty()) {
+    return why;
+  }
+  return replay;
+}
+
 }  // namespace platform::journal

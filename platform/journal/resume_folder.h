@@ -4,10 +4,13 @@
 // folder. What the replay reads of a shared file comes from the journal; what it writes here
 // goes with the folder: an update the interrupted run did not finish is made again live.
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/host_files.h"
+#include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
 
 namespace platform::journal {
@@ -29,5 +32,12 @@ class ResumeFolder {
   std::filesystem::path path_;
   host::File held_;  // the open, locked file that tells this folder is in use
 };
+
+// The folder to replay a game whose journal began with `header` in, for a program whose files
+// are `files`, from the player's `folder`: the checked files, found as the journal saw them,
+// copied aside with what the journal carries whole. Else why the game cannot be resumed.
+std::variant<std::unique_ptr<ResumeFolder>, std::string> replay_folder_for(const std::filesystem::path& folder,
+                                                                           const ProgramFiles& files,
+                                                                           const Header& header);
 
 }  // namespace platform::journal

@@ -231,23 +231,6 @@ Result<Start> read_start(const File& file, std::size_t most) {
   return Start{std::move(bytes), whole};
 }
 
-Result<std::string> read_bounded(const File& file, std::size_t most) {
-  auto start = read_start(file, most);
-  if (!start) return start.error();
-  if (!start->whole) return FileError{Failure::too_large, "File too large"};
-  return std::move(start->bytes);
-}
-
-Result<std::string> read_bounded(const fs::path& path, std::size_t most) {
-  const auto file = open(path, OpenMode{});
-  if (!file) return file.error();
-  const auto info = status(*file);
-  if (!info) return info.error();
-  // Refused before a byte is read when it is too large already.
-  if (info->size > most) return FileError{Failure::too_large, "File too large"};
-  return read_bounded(*file, most);
-}
-
 Result<std::size_t> read_at(const File& file, std::uint64_t offset, std::span<char> into) {
   for (;;) {
     const ssize_t n = ::pread(descriptor(file), into.data(), into.size(), static_cast<off_t>(offset));

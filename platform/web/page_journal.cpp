@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
 #include "platform/headless/headless.h"
 #include "platform/journal/journal_file.h"
@@ -106,20 +107,9 @@ std::optional<int> resume(const JournalledProgram& program, Interrupted& game, c
     return std::nullopt;
   };
   journal::Journal& journal = game.journal;
-  const auto found = journal::folder_files(here, program.files);
-  if (const auto why = journal::checked_files_mismatch(journal.header.files, found, program.files); !why.empty()) {
-    return refuse(why);
-  }
-  std::vector<std::string> checked;
-  for (const auto& f : found) {
-    if (!f.contents) checked.push_back(f.name);
-  }
-  std::optional<journal::ResumeFolder> replay_folder;
-  try {
-    replay_folder.emplace(here, checked, journal.header);
-  } catch (const std::runtime_error& e) {
-    return refuse(e.what());
-  }
+  auto made = journal::replay_folder_for(here, program.files, journal.header);
+  if (const auto* why = std::get_if<std::string>(&made)) return refuse(*why);
+  const auto replay_folder = std::move(std::get<std::unique_ptr<journal::ResumeFolder>>(made));
 
   web_page::keep_journal(game.slot);
   const fs::path path = journal_names(program)[game.slot];
