@@ -1,6 +1,8 @@
 // The parts of the host's files that every host shares: built on each host's own calls.
 #include "platform/host_files.h"
 
+#include <cstdio>
+#include <string>
 #include <utility>
 
 namespace platform::host {
@@ -22,6 +24,13 @@ Result<std::string> read_bounded(const fs::path& path, std::size_t most) {
   // Refused before a byte is read when it is too large already.
   if (info->size > most) return FileError{Failure::too_large, "File too large"};
   return read_bounded(*file, most);
+}
+
+void write_error_line(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace platform::host

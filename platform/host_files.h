@@ -238,4 +238,8 @@ inline std::filesystem::path utf8_path(std::string_view text) {
 // The local time of day now, by the host's clock and time zone.
 TimeOfDay local_time_of_day();
 
+// Writes `text` and a line end to the program's error output in one piece. Plain C output on
+// purpose: C++ streams would bring the whole locale library into the page's code.
+void write_error_line(std::string_view text);
+
 }  // namespace platform::host

@@ -1,6 +1,5 @@
 #include "services/session.h"
 
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -11,6 +10,7 @@
 #include "services/internal/machine.h"
 #include "services/internal/screen.h"
 #include "services/screen.h"
+#include "platform/host_files.h"
 
 namespace services {
 namespace {
@@ -46,10 +46,10 @@ int end_after_error(Machine& m, const std::string& program_name, const std::stri
     close_files_after_error(m);
     machine::silence(m);
     m.host->present(m.adapter);
-    if (!program_name.empty()) std::cerr << program_name << ": ";
-    std::cerr << message;
-    if (!file.empty()) std::cerr << ": " << file;
-    std::cerr << '\n';
+    std::string line = program_name.empty() ? std::string() : program_name + ": ";
+    line += message;
+    if (!file.empty()) line += ": " + file;
+    platform::host::write_error_line(line);
     m.host->hold_after_error();
   } catch (const platform::Stop&) {
     // The window was closed while it held the message.

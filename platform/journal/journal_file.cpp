@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -210,8 +209,8 @@ void Writer::write_all(const std::string& bytes) {
   if (failed_ || !file_.is_open()) return;
   if (const auto written = host::write_all(file_, bytes); !written) {
     failed_ = true;
-    std::cerr << "cannot write the journal " << path_.string() << ": " << written.error().message
-              << "; the game goes on without it\n";
+    host::write_error_line("cannot write the journal " + path_.string() + ": " + written.error().message +
+                           "; the game goes on without it");
     return;
   }
   {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <variant>
 
 #include "platform/crc32.h"
+#include "platform/host_files.h"
 #include "platform/headless/headless.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
@@ -48,7 +48,7 @@ int run_new(const JournalledProgram& program, const fs::path& folder, const Prog
     writer = new_journal(program, folder, header);
   } catch (const std::runtime_error& e) {
     // A journal that cannot be kept costs only the journal: the game is played, not resumable.
-    std::cerr << program.name << ": this game keeps no journal: " << e.what() << '\n';
+    host::write_error_line(program.name + ": this game keeps no journal: " + e.what());
     return body(window, folder);
   }
   JournalRecorder journalled(window, *writer, program.files.kept);
@@ -58,7 +58,7 @@ int run_new(const JournalledProgram& program, const fs::path& folder, const Prog
 }
 
 int refuse(const JournalledProgram& program, const fs::path& path, const std::string& why) {
-  std::cerr << program.name << ": cannot resume the game in " << path.string() << ": " << why << '\n';
+  host::write_error_line(program.name + ": cannot resume the game in " + path.string() + ": " + why);
   return 1;
 }
 
@@ -112,23 +112,24 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
   if (!resume) return run_new(program, folder, body);
   auto chosen = journal_to_resume(program, folder);
   if (!chosen) {
-    std::cerr << program.name << ": no unfinished game to resume; a new game starts\n";
+    host::write_error_line(program.name + ": no unfinished game to resume; a new game starts");
     return run_new(program, folder, body);
   }
   const fs::path path = chosen->path;
   if (!chosen->journal) return refuse(program, path, chosen->error);
   journal::Journal journal = std::move(*chosen->journal);
   if (journal.finished()) {
-    std::cerr << program.name << ": the last game ended normally, nothing to resume; a new game starts\n";
+    host::write_error_line(program.name + ": the last game ended normally, nothing to resume; a new game starts");
     chosen.reset();  // its name is free for the new game's journal
     return run_new(program, folder, body);
   }
   if (path != journal::journal_names(folder, program.name).front()) {
-    std::cerr << program.name << ": resuming the game kept in " << path.string() << '\n';
+    host::write_error_line(program.name + ": resuming the game kept in " + path.string());
   }
   if (journal.torn) {
-    std::cerr << program.name << ": the last record of " << path.string()
-              << " was never finished; the game resumes from the one before it, at byte " << journal.whole_end << '\n';
+    host::write_error_line(program.name + ": the last record of " + path.string() +
+                           " was never finished; the game resumes from the one before it, at byte " +
+                           std::to_string(journal.whole_end));
   }
   if (journal.header.program != program.name) {
     return refuse(program, path, "it is the journal of " + journal.header.program + ", not of " + program.name);
@@ -137,8 +138,8 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
   if (const auto* why = std::get_if<std::string>(&made)) return refuse(program, path, *why);
   const auto replay_folder = std::move(std::get<std::unique_ptr<journal::ResumeFolder>>(made));
   if (journal.header.version != program.version) {
-    std::cerr << program.name << ": the journal was written by version " << journal.header.version
-              << "; resuming it with version " << program.version << '\n';
+    host::write_error_line(program.name + ": the journal was written by version " + journal.header.version +
+                           "; resuming it with version " + program.version);
   }
 
   HeadlessPlatform headless;
@@ -160,7 +161,7 @@ int run_journalled(const JournalledProgram& program, const fs::path& folder, boo
   const int status = body(run, replay_folder->path());
   if (!run.live()) {
     if (run.journal_stop()) return refuse(program, path, run.journal_stop()->reason);
-    std::cerr << program.name << ": the game in " << path.string() << " had already ended\n";
+    host::write_error_line(program.name + ": the game in " + path.string() + " had already ended");
     return status;
   }
   if (!run.recorder().stopped_by_host()) run.recorder().finish();

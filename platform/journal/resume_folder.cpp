@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -14,10 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file of the freshly made replay folder: nothing else is there to overwrite.
 bool write_new(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return static_cast<bool>(out.flush());
+  auto file = host::open(path, host::OpenMode{host::Access::write, host::Create::only_new, host::Links::refuse});
+  if (!file) return false;
+  const bool written = static_cast<bool>(host::write_all(*file, bytes));
+  return static_cast<bool>(file->close()) && written;
 }
 
 fs::path listed(const fs::path& folder) { return folder.empty() ? fs::path(".") : folder; }
@@ -27,6 +28,8 @@ constexpr const char* held_name = ".held";
 constexpr std::size_t unique_letters = 6;
 // A folder without its held file is a resume's between making it and holding it, or an old one.
 constexpr auto unheld_grace = std::chrono::minutes(1);
+// Far above any hole file the game reads, so that only something that is not one is refused.
+constexpr std::size_t most_hole_bytes = std::size_t{1} << 20;
 
 // The user's runtime folder, which the system empties at logout, else the temporary folder.
 fs::path base_folder() {
@@ -77,16 +80,18 @@ ResumeFolder::ResumeFolder(fs::path real, const std::vector<std::string>& holes,
     held_ = std::move(*held);
   }
   try {
-    for (const std::string& name : holes) fs::copy_file(real_ / name, path_ / name);
+    for (const std::string& name : holes) {
+      // Read and written through the host's files: the library's own copy would bring its file
+      // streams, and with them the whole locale library, into the page's code.
+      const auto bytes = host::read_bounded(real_ / name, most_hole_bytes);
+      if (!bytes) throw std::runtime_error("cannot prepare the replay: " + name + ": " + bytes.error().message);
+      if (!write_new(path_ / name, *bytes)) throw std::runtime_error("cannot write " + (path_ / name).string());
+    }
     for (const FolderFile& f : header.files) {
       if (f.contents && !write_new(path_ / f.name, *f.contents)) {
         throw std::runtime_error("cannot write " + (path_ / f.name).string());
       }
     }
-  } catch (const fs::filesystem_error& e) {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-    throw std::runtime_error(std::string("cannot prepare the replay: ") + e.what());
   } catch (...) {
     std::error_code ignored;
     fs::remove_all(path_, ignored);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <variant>
 
 #include "platform/headless/headless.h"
+#include "platform/host_files.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
 #include "platform/journal/recorder.h"
@@ -65,7 +65,7 @@ std::optional<Interrupted> interrupted_game(const JournalledProgram& program) {
     try {
       game.journal = journal::parse(journal::read_file(names[i]));
     } catch (const std::exception& e) {
-      std::cerr << names[i].filename().string() << " cannot be resumed: " << e.what() << '\n';
+      host::write_error_line(names[i].filename().string() + " cannot be resumed: " + e.what());
       continue;
     }
     const auto& records = game.journal.records;
@@ -80,7 +80,7 @@ std::optional<Interrupted> interrupted_game(const JournalledProgram& program) {
 int run_new(const JournalledProgram& program, std::optional<std::size_t> slot, const ProgramBody& body) {
   WebPlatform& page = the_page();
   if (!slot) {
-    std::cerr << "this game keeps no journal: every journal of the site is held by an open page\n";
+    host::write_error_line("this game keeps no journal: every journal of the site is held by an open page");
     return body(page, {});
   }
   web_page::keep_journal(*slot);
@@ -89,7 +89,7 @@ int run_new(const JournalledProgram& program, std::optional<std::size_t> slot, c
   try {
     writer = journal::Writer::create(journal_names(program)[*slot], header);
   } catch (const std::runtime_error& e) {
-    std::cerr << "this game keeps no journal: " << e.what() << '\n';
+    host::write_error_line(std::string("this game keeps no journal: ") + e.what());
     return body(page, {});
   }
   JournalRecorder journalled(page, *writer, program.files.kept);
@@ -103,7 +103,7 @@ int run_new(const JournalledProgram& program, std::optional<std::size_t> slot, c
 std::optional<int> resume(const JournalledProgram& program, Interrupted& game, const ProgramBody& body,
                           const FolderMove& move_folder) {
   const auto refuse = [&](const std::string& why) -> std::optional<int> {
-    std::cerr << "cannot resume the interrupted game: " << why << "; a new game starts\n";
+    host::write_error_line("cannot resume the interrupted game: " + why + "; a new game starts");
     return std::nullopt;
   };
   journal::Journal& journal = game.journal;
@@ -153,7 +153,7 @@ int run_in_page(const JournalledProgram& program, const ProgramBody& body, const
     }
     status = resumed ? *resumed : run_new(program, slot, body);
   } catch (const std::exception& e) {
-    std::cerr << program.name << ": " << e.what() << '\n';
+    host::write_error_line(program.name + ": " + e.what());
   }
   the_page().ended();
   return status;
