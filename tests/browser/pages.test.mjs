@@ -739,3 +739,34 @@ describe("the site's server (./play web)", () => {
     });
   }
 });
+
+// What a player's first visit costs on the wire, as ./play web sends the built site. The code
+// once grew by a third unnoticed (a library call brought in the whole C++ stream library).
+describe('the first visit', () => {
+  let python, url;
+  before(async () => {
+    python = spawn('python3', [join(root, 'web/serve.py'), siteDir, '0'], { stdio: ['ignore', 'pipe', 'ignore'] });
+    url = await new Promise((resolve, reject) => {
+      python.stdout.once('data', (line) => resolve(/http:\S+\//.exec(String(line))[0]));
+      python.once('exit', (code) => reject(new Error(`serve.py ended with ${code}`)));
+    });
+  });
+  after(() => python?.kill());
+
+  it("sends under 250 KB until minigolf's first picture", async () => {
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      const cdp = await page.createCDPSession();
+      await cdp.send('Network.enable');
+      let bytes = 0;
+      cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
+      await page.goto(url + 'minigolf.html', { waitUntil: 'domcontentloaded' });
+      await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout, polling: 'raf' });
+      assert.ok(bytes > 50 * 1024, `only ${bytes} bytes counted: the code cannot have come`);
+      assert.ok(bytes < 250 * 1024, `${(bytes / 1024).toFixed(1)} KB on the wire`);
+    } finally {
+      await context.close();
+    }
+  });
+});
