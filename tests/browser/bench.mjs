@@ -110,6 +110,10 @@ async function pageCpu(name, url, reach) {
     const worker = navigator.serviceWorker && (await navigator.serviceWorker.getRegistration());
     return !worker || worker.active !== null;
   }, { polling: 100, timeout: 60000 });
+  // Chromium goes on starting up for a second or two after the page is shown (its GPU process,
+  // its own background checks), with nothing that marks the end: a blank page measured without
+  // this warm-up costs 20-30 % of a core instead of under 1 %.
+  await new Promise((resolve) => setTimeout(resolve, 3000));
   const counts = () => page.evaluate(() => (window.cga ? { draws: cga.draws().count, wakes: cga.wakes() } : { draws: 0, wakes: 0 }));
   const pid = own.process().pid;
   const seconds = 10;
