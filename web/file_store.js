@@ -5,7 +5,7 @@
 // lets go. Where the browser gives no storage the files live in memory only, and the page says so.
 (function () {
   var game = Module.cgaGame;
-  var storeDir = '/cga';
+  var storeDir = game.course === undefined ? '/cga' : '/cga-course-' + game.course;
   var holdName = 'cga-games-files';
   var lasting = game.storesFiles;
   var held = 0;          // how many holds the program has taken and not let go
@@ -95,6 +95,7 @@
       FS.readdir('.').forEach(function (name) {
         if (/^HOLE\d+\.DAT$/i.test(name)) FS.unlink(name);
       });
+      if (game.course !== undefined) return keptCourse();
       fetchBundle().then(function (files) {
         if (files) return files.forEach(function (file) { FS.writeFile(file.name, file.bytes); });
         // A site without the bundle (or with a damaged one) has each hole file on its own.
@@ -108,6 +109,25 @@
       if (error) noStorage(error);
       fetchHoles();
     }));
+  }
+  // A course of the player's own: the hole files the hole editor keeps under the course's name
+  // ({"HOLE1.DAT": text, ...}). Without them the game does not start.
+  function keptCourse() {
+    var files = null;
+    try {
+      files = JSON.parse(localStorage.getItem('cga-course-' + game.course));
+    } catch (e) { /* told below */ }
+    if (!files || typeof files !== 'object') {
+      Module.cgaNotice('loading', null);
+      Module.cgaNotice('failure', 'This browser keeps no course of that name: make one in the hole editor first.');
+      return;
+    }
+    Object.keys(files).forEach(function (name) {
+      if (/^HOLE\d+\.DAT$/.test(name) && typeof files[name] === 'string') {
+        FS.writeFile(name, new TextEncoder().encode(files[name]));
+      }
+    });
+    removeRunDependency('cga-files');
   }
   // The whole course in one request: holes/course.bundle, as web/bundle-holes.sh writes it. Gives
   // the files as [{name, bytes}], or null where the site has no bundle or a damaged one. The

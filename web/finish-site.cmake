@@ -4,12 +4,17 @@
 # Given: SITE_DIR, WEB_DIR (web/), DATA_DIR (data/), ICON_DIR, RSVG_CONVERT, BROTLI, GZIP, GAMES.
 file(MAKE_DIRECTORY ${SITE_DIR}/holes ${SITE_DIR}/icons)
 file(COPY ${WEB_DIR}/index.html DESTINATION ${SITE_DIR})
+# The hole editor: its page, its scripts and the checker's worker (its code linked beside the games').
+set(editor_files editor.html editor.js editor_hole.js editor_worker.js)
+foreach(name ${editor_files})
+  file(COPY ${WEB_DIR}/${name} DESTINATION ${SITE_DIR})
+endforeach()
 file(GLOB holes ${DATA_DIR}/HOLE*.DAT)
 file(COPY ${holes} DESTINATION ${SITE_DIR}/holes)
 execute_process(COMMAND sh ${WEB_DIR}/bundle-holes.sh ${SITE_DIR}/holes COMMAND_ERROR_IS_FATAL ANY)
 
 # The icons of the desktop package, at the sizes its menu entries use.
-set(precached index.html)
+set(precached index.html ${editor_files} holecheck.js holecheck.wasm)
 foreach(game ${GAMES})
   file(COPY ${ICON_DIR}/${game}.svg DESTINATION ${SITE_DIR}/icons)
   list(APPEND precached ${game}.html ${game}.js ${game}.wasm ${game}.webmanifest icons/${game}.svg)

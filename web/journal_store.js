@@ -9,7 +9,9 @@
 (function () {
   var game = Module.cgaGame;
   var folder = '/journal';
-  var database = 'cga-journals', table = 'journals';
+  // A course of the player's own keeps its journals apart from the site's course.
+  var course = game.course === undefined ? '' : 'course-' + game.course;
+  var database = course ? 'cga-journals-' + course : 'cga-journals', table = 'journals';
   // The names the desktop gives a program's journals: the first game's, then those beside it.
   var mostGames = 9;
   var names = [game.program + '.journal'];
@@ -31,7 +33,7 @@
   function hold(i) {
     return new Promise(function (resolve) {
       if (lockless) return resolve();
-      navigator.locks.request('cga-journal-' + names[i], { ifAvailable: true }, function (lock) {
+      navigator.locks.request('cga-journal-' + (course ? course + '-' : '') + names[i], { ifAvailable: true }, function (lock) {
         if (!lock) return resolve();
         return new Promise(function (end) {
           letGo[i] = end;

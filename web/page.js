@@ -3,6 +3,13 @@
 (function () {
   var game = Module.cgaGame;
   var params = new URLSearchParams(location.search);
+  // A course of the player's own (?course=NAME), which the hole editor keeps in the site's
+  // storage: the files and journals then take that name, so that the game is played in a folder
+  // of its own and the hall of fame and journals of the site's course are not mixed with it.
+  // Only a short plain name is taken: it becomes part of storage and folder names.
+  if (game.holeFiles && params.has('course')) {
+    game.course = /^[a-z0-9]{1,16}$/.test(params.get('course')) ? params.get('course') : '';
+  }
   var aspectW = 4, aspectH = 3, frameHeight = 200;
   // Sound is scheduled this far behind the clock, so a buffer handed over late still plays whole.
   var audioLatency = 0.08;

@@ -12,6 +12,7 @@
 
 #include "support/test_support.h"
 #include "tools/holecheck/hole_check.h"
+#include "tools/holecheck/hole_check_all.h"
 #include "tools/replay/replay_core_screens.h"
 
 namespace {
@@ -248,6 +249,24 @@ TEST(GolfHoles, TheLoadedHoleIsCheckedForItsCellsItsParAndAWayIn) {
           << cases[i].text << " gave: " << tools::hole_check::report_line(r);
     }
   }
+}
+
+// The editor page hands the checker a hole's bytes, not a file: the report is the file's, and
+// bytes no hole file holds are refused without a check.
+TEST(GolfHoles, BytesAreCheckedAsTheFileHoldingThemIs) {
+  test_support::ScratchDir dir;
+  const fs::path file = dir.path() / "HOLE7.DAT";
+  const std::string text = test_support::read_file(fs::path(DATA_DIR) / "HOLE7.DAT");
+  test_support::write_file(file, text);
+  const HoleReport from_file = tools::hole_check::check_file(file);
+  const HoleReport from_bytes = tools::hole_check::check_bytes(file.string(), text);
+  EXPECT_EQ(tools::hole_check::report_line(from_bytes), tools::hole_check::report_line(from_file));
+  EXPECT_EQ(tools::hole_check::shot_lines(from_bytes), tools::hole_check::shot_lines(from_file));
+
+  const HoleReport huge = tools::hole_check::check_bytes("huge", std::string((1 << 20) + 1, '1'));
+  ASSERT_FALSE(huge.ok());
+  EXPECT_NE(huge.problems.front().find("too large for a hole file"), std::string::npos) << huge.problems.front();
+  EXPECT_TRUE(huge.tees.empty());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "golf/flow.h"
 #include "support/test_support.h"
 #include "tools/holecheck/hole_check.h"
+#include "tools/holecheck/hole_check_all.h"
 #include "tools/holecheck/hole_check_cli.h"
 #include "tools/replay/replay_core.h"
 #include "tools/replay/replay_core_screens.h"

@@ -4,17 +4,13 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 #include <variant>
 
 #include "golf/ball.h"
@@ -60,8 +56,6 @@ constexpr std::size_t boxed_cells_named = 8;
 // The cells where a boxed-in ball is left are marked on the hole's picture in the putter's
 // colour, which no other cell of a hole at rest shows.
 constexpr int boxed_mark_colour = golf::putter_cell;
-// Threads for a run of many holes: the whole study of a hole takes seconds.
-constexpr std::size_t most_threads = 8;
 
 // The quiet back end, keeping the one picture it is asked to keep.
 class CheckerHost final : public platform::Platform {
@@ -316,11 +310,10 @@ platform::Frame hole_picture(golf::Game& game, CheckerHost& host, const HoleRepo
   return host.picture(game.m);
 }
 
-HoleReport check_hole(golf::Game& game, CheckerHost& host, const LoadFolder& folder, const std::filesystem::path& file,
-                      Pictures pictures) {
+HoleReport check_hole(golf::Game& game, CheckerHost& host, const LoadFolder& folder, std::string name,
+                      const std::variant<std::string, ReadFailure>& read, Pictures pictures) {
   HoleReport report;
-  report.name = file.string();
-  const auto read = read_hole_file(file);
+  report.name = std::move(name);
   if (const auto* failure = std::get_if<ReadFailure>(&read)) {
     report.problems.push_back("cannot be read: " + failure->why);
   } else {
@@ -359,16 +352,14 @@ HoleReport check_hole(golf::Game& game, CheckerHost& host, const LoadFolder& fol
   return report;
 }
 
-// Checks one file on a quiet machine of its own, loading it from a private folder.
-HoleReport check_one(const std::filesystem::path& file, Pictures pictures) {
+// Checks one hole on a quiet machine of its own, loading it from a private folder.
+HoleReport check_one(std::string name, const std::variant<std::string, ReadFailure>& read, Pictures pictures) {
   CheckerHost host;
   const LoadFolder folder;
   services::Session session(host, folder.path());
   golf::Game game(session.machine());
-  return check_hole(game, host, folder, file, pictures);
+  return check_hole(game, host, folder, std::move(name), read, pictures);
 }
-
-std::size_t thread_count() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, most_threads); }
 
 }  // namespace
 
@@ -445,37 +436,19 @@ std::vector<std::string> shot_lines(const HoleReport& report) {
   return lines;
 }
 
+HoleReport check_file(const std::filesystem::path& file, Pictures pictures) {
+  return check_one(file.string(), read_hole_file(file), pictures);
+}
+
+HoleReport check_bytes(std::string name, std::string_view bytes) {
+  if (bytes.size() > max_hole_bytes) return check_one(std::move(name), too_large_failure(), Pictures::none);
+  return check_one(std::move(name), std::string(bytes), Pictures::none);
+}
+
 std::vector<std::filesystem::path> hole_files_in(const std::filesystem::path& dir) {
   std::vector<std::filesystem::path> files;
   for (int n = 1; n <= golf::hole_files; ++n) files.push_back(dir / ("HOLE" + std::to_string(n) + ".DAT"));
   return files;
-}
-
-// Each hole is checked on a machine of its own, on a few threads that take the files in turn;
-// the reports keep the files' order. An exception on a thread ends the run once all have stopped.
-std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files, Pictures pictures) {
-  std::vector<HoleReport> reports(files.size());
-  std::atomic<std::size_t> next_file{0};
-  std::mutex failure_lock;
-  std::exception_ptr failure;
-  const auto work = [&] {
-    try {
-      for (std::size_t i = next_file++; i < files.size(); i = next_file++) {
-        reports[i] = check_one(files[i], pictures);
-      }
-    } catch (...) {
-      const std::lock_guard<std::mutex> held(failure_lock);
-      if (!failure) failure = std::current_exception();
-      next_file = files.size();
-    }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t w = 1; w < std::min(files.size(), thread_count()); ++w) helpers.emplace_back(work);
-    work();
-  }
-  if (failure) std::rethrow_exception(failure);
-  return reports;
 }
 
 }  // namespace tools::hole_check

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/frame.h"
@@ -42,10 +43,14 @@ inline constexpr double boxed_share_allowed = 0.001;
 
 enum class Pictures { none, drawn };
 
-// Checks the files on a quiet machine of its own, one report per file: the text, then the
-// hole loaded with the game's loader (from a private copy, as hole file 1) and searched for the
-// fewest strokes from every tee column.
-std::vector<HoleReport> check_all(std::span<const std::filesystem::path> files, Pictures pictures = Pictures::none);
+// Checks one file on a quiet machine of its own: the text, then the hole loaded with the game's
+// loader (from a private copy, as hole file 1) and searched for the fewest strokes from every
+// tee column.
+HoleReport check_file(const std::filesystem::path& file, Pictures pictures = Pictures::none);
+
+// Checks one hole file's bytes, named `name` in the report, as check_file checks a file:
+// for a caller that has the bytes and no file (the page's editor).
+HoleReport check_bytes(std::string name, std::string_view bytes);
 
 // One line for the report: the name, reference, par, the fewest strokes per tee column, the
 // human estimate and its spread over the tee columns, and "ok" or the problems.

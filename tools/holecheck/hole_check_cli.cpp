@@ -8,7 +8,7 @@
 
 #include "platform/host_files.h"
 #include "tools/holecheck/hole_atlas.h"
-#include "tools/holecheck/hole_check.h"
+#include "tools/holecheck/hole_check_all.h"
 #include "tools/replay/small_file.h"
 
 namespace tools::hole_check {

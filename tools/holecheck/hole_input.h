@@ -15,6 +15,9 @@ struct ReadFailure {
   std::string why;  // "no such file", "it is a FIFO, not a regular file", ...
 };
 
+// Why bytes above max_hole_bytes are not checked.
+ReadFailure too_large_failure();
+
 // The file's bytes, or why it cannot be checked.
 std::variant<std::string, ReadFailure> read_hole_file(const std::filesystem::path& file);
 
