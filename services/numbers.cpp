@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -38,6 +39,18 @@ struct Expansion {
 };
 
 Expansion expand(double magnitude) {
+  // A whole number's digits are its exact expansion. Most numbers the games show are whole, and
+  // in the browser's build the full expansion (hundreds of digits through printf) takes about a
+  // millisecond each.
+  constexpr double exact_integers = 9007199254740992.0;  // 2^53: every whole double below is exact
+  if (magnitude < exact_integers && std::floor(magnitude) == magnitude) {
+    std::array<char, 20> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), static_cast<std::uint64_t>(magnitude)).ptr;
+    Expansion e;
+    e.digits.assign(text.data(), end);
+    e.exponent = static_cast<int>(e.digits.size()) - 1;
+    return e;
+  }
   constexpr int exact_precision = 780;  // more than any double's significant digits
   const std::string text = exact_decimal::scientific(magnitude, exact_precision, exact_precision + 16);
   Expansion e;

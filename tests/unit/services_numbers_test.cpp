@@ -77,6 +77,12 @@ TEST(NumberToText, SevenSignificantDigitsFixedOrExponent) {
       {-1e38, "-1E+38"},
       {32767, " 32767"},
       {-32768, "-32768"},
+      {123456749, " 1.234567E+08"},
+      {123456750, " 1.234568E+08"},
+      {120000000, " 1.2E+08"},
+      {9007199254740991, " 9.007199E+15"},
+      {9007199254740992, " 9.007199E+15"},
+      {99999995, " 1E+08"},
   };
   for (const auto& c : cases) EXPECT_EQ(services::number_to_text(c.x), c.expected) << c.x;
 }
