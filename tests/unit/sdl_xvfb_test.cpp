@@ -1,5 +1,6 @@
 // The window on a real X display (Xvfb, started here), with and without a window manager: after
-// Alt+Enter and after every change of size the picture fills the window as the display has it.
+// Alt+Enter and after every change of size the picture fills the window as the display has it,
+// and the display shows what was drawn without the back end waiting for it.
 #include <gtest/gtest.h>
 
 // After the test framework: Xlib's macros (None, Bool, ...) would clash with its names.
@@ -79,17 +80,23 @@ class SdlOnX : public ::testing::TestWithParam<const char*> {
     if (display_ != nullptr) XCloseDisplay(display_);
   }
 
-  // The X window the back end opened.
-  static Window x_window() {
+  // The window the back end opened.
+  static SDL_Window* sdl_window() {
     for (Uint32 id = 1; id < 64; ++id) {
       SDL_Window* w = SDL_GetWindowFromID(id);
-      if (w == nullptr || std::strcmp(SDL_GetWindowTitle(w), title) != 0) continue;
-      SDL_SysWMinfo info;
-      SDL_VERSION(&info.version);
-      if (SDL_GetWindowWMInfo(w, &info) == SDL_TRUE) return info.info.x11.window;
+      if (w != nullptr && std::strcmp(SDL_GetWindowTitle(w), title) == 0) return w;
     }
-    return 0;
+    return nullptr;
   }
+  // It on the X display, with the back end's own connection to the display.
+  static SDL_SysWMinfo wm_info() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Window* w = sdl_window();
+    if (w == nullptr || SDL_GetWindowWMInfo(w, &info) != SDL_TRUE) info.info.x11 = {};
+    return info;
+  }
+  static Window x_window() { return wm_info().info.x11.window; }
 
   SDL_Point x_size(Window w) const {
     Window root = 0;
@@ -214,6 +221,68 @@ TEST_P(SdlOnX, ThePictureFollowsTheWindowThroughFullScreenAndResizes) {
       if (wrong.empty()) break;
     }
     EXPECT_EQ(wrong, "");
+  }
+}
+
+// The picture goes to the display without the back end waiting for the server's answer, and
+// the display shows exactly the pixels the back end drew.
+TEST_P(SdlOnX, ThePictureReachesTheDisplayAsDrawnWithoutAWaitForTheServer) {
+  // A window manager may send the window events at any time; their sequence numbers would
+  // make the back end's connection look as if it had waited.
+  if (std::strlen(GetParam()) > 0) GTEST_SKIP() << "checked without a window manager";
+  SdlPlatform p(title);
+  SDL_Window* window = sdl_window();
+  ASSERT_NE(window, nullptr);
+  const SDL_SysWMinfo info = wm_info();
+  Display* own = info.info.x11.display;
+  ASSERT_NE(own, nullptr);
+  // Four colours in stripes that the stretch to the window blends at their edges.
+  Frame f;
+  f.mode = 1;
+  f.palette = {1, 2, 4, 14};
+  for (int y = 0; y < platform::frame_height; ++y) {
+    for (int x = 0; x < 320; ++x)
+      f.pixels[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>((x / 3 + y / 2) % 4);
+  }
+  const auto shown_after = [&](std::uint64_t frames) {
+    const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
+    while (p.draw_stats().frames == frames && std::chrono::steady_clock::now() < give_up)
+      p.sleep_until(p.now() + platform::counts_from_ms(1));
+    return p.draw_stats().frames > frames;
+  };
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round == 1 ? "the whole picture" : "a changed part");
+    if (round == 2) {
+      for (int x = 100; x < 140; ++x) f.pixels[static_cast<std::size_t>(90 * 320 + x)] = 3;
+    }
+    f.version = static_cast<std::uint64_t>(round);
+    const std::uint64_t frames = p.draw_stats().frames;
+    p.present(f);
+    ASSERT_TRUE(shown_after(frames));
+    // A wait for the server (XSync) would have read its answer to the last request sent.
+    EXPECT_LT(LastKnownRequestProcessed(own), NextRequest(own) - 1);
+
+    const SDL_Surface* drawn = SDL_GetWindowSurface(window);
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_EQ(drawn->format->BytesPerPixel, 4);
+    // The server takes the picture when it comes to it: it is read until it shows, or for long.
+    std::size_t differ = 0;
+    const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
+    do {
+      XImage* image = XGetImage(display_, x_window(), 0, 0, static_cast<unsigned>(drawn->w),
+                                static_cast<unsigned>(drawn->h), AllPlanes, ZPixmap);
+      ASSERT_NE(image, nullptr);
+      differ = 0;
+      for (int y = 0; y < drawn->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(drawn->pixels) + y * drawn->pitch);
+        for (int x = 0; x < drawn->w; ++x) {
+          if ((static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu) != (row[x] & 0xFFFFFFu)) ++differ;
+        }
+      }
+      XDestroyImage(image);
+    } while (differ != 0 && std::chrono::steady_clock::now() < give_up);
+    EXPECT_EQ(differ, 0u) << "pixels the display shows otherwise than they were drawn";
   }
 }
 
