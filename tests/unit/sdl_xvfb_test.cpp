@@ -1,12 +1,14 @@
 // The window on a real X display (Xvfb, started here), with and without a window manager: after
 // Alt+Enter and after every change of size the picture fills the window as the display has it,
-// and the display shows what was drawn without the back end waiting for it.
+// the display shows what was drawn without the back end waiting for it, and the wait for events
+// on the display's connection ends for every event.
 #include <gtest/gtest.h>
 
 // After the test framework: Xlib's macros (None, Bool, ...) would clash with its names.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,11 +16,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/render.h"
 #include "platform/window/sdl_platform.h"
 #include "platform/window/sdl_video.h"
+#include "platform/window/x11_events.h"
 #include "support/sdl_child.h"
 #include "support/sdl_recording.h"
 
@@ -284,6 +288,68 @@ TEST_P(SdlOnX, ThePictureReachesTheDisplayAsDrawnWithoutAWaitForTheServer) {
     } while (differ != 0 && std::chrono::steady_clock::now() < give_up);
     EXPECT_EQ(differ, 0u) << "pixels the display shows otherwise than they were drawn";
   }
+}
+
+// The window's wait on the X connection ends for whatever could bring the program an event:
+// the display sending one, one Xlib has already read off the connection, one pushed from
+// another thread. With nothing, it sleeps its time out.
+TEST_P(SdlOnX, TheWaitOnTheConnectionEndsForEveryEventAndOnlyThen) {
+  if (std::strlen(GetParam()) > 0) GTEST_SKIP() << "checked without a window manager";
+  SdlPlatform p(title);
+  const std::unique_ptr<platform::X11EventWait> wait = platform::X11EventWait::open(sdl_window());
+  ASSERT_NE(wait, nullptr);
+  Display* own = wm_info().info.x11.display;
+  const Window w = x_window();
+  const auto settle = [] {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  };
+  // A key the display sends the window, once the server has passed it on.
+  const auto send_key = [&] {
+    XEvent e{};
+    e.xkey.type = KeyPress;
+    e.xkey.display = display_;
+    e.xkey.window = w;
+    e.xkey.root = DefaultRootWindow(display_);
+    e.xkey.keycode = XKeysymToKeycode(display_, XK_space);
+    e.xkey.same_screen = True;
+    XSendEvent(display_, w, True, KeyPressMask, &e);
+    XSync(display_, False);
+  };
+  constexpr int long_ms = static_cast<int>(std::chrono::milliseconds(sdl_test::generous_wait).count());
+  settle();
+
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(wait->wait(50)) << "nothing came";
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(50));
+
+  settle();
+  send_key();
+  started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(wait->wait(long_ms)) << "a key on the connection";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, sdl_test::prompt_return);
+
+  // Xlib reads the key off the socket while it waits for the reply to a request of its own.
+  settle();
+  send_key();
+  XSync(own, False);
+  ASSERT_GT(XEventsQueued(own, QueuedAlready), 0);
+  started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(wait->wait(long_ms)) << "a key Xlib has read already";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, sdl_test::prompt_return);
+
+  settle();
+  std::thread typist([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // mostly inside the wait
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.text[0] = 'x';
+    SDL_PushEvent(&e);
+  });
+  started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(wait->wait(long_ms)) << "an event pushed from another thread";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, sdl_test::prompt_return);
+  typist.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SdlOnX, ::testing::Values("", "evilwm"), [](const auto& test) {
