@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
+#include <vector>
 
 namespace platform {
 
@@ -16,10 +16,15 @@ namespace {
 class XlibEventWait final : public X11EventWait {
  public:
   XlibEventWait(Display* display, std::array<int, 2> wake) : display_(display), wake_(wake) {
-    SDL_AddEventWatch(&XlibEventWait::pushed, this);
+    // Setting a filter discards SDL's queue: what it holds is taken out first and put back.
+    std::vector<SDL_Event> queued;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) queued.push_back(event);
+    SDL_SetEventFilter(&XlibEventWait::pushed, this);
+    if (!queued.empty()) SDL_PeepEvents(queued.data(), static_cast<int>(queued.size()), SDL_ADDEVENT, 0, 0);
   }
   ~XlibEventWait() override {
-    SDL_DelEventWatch(&XlibEventWait::pushed, this);
+    SDL_SetEventFilter(nullptr, nullptr);
     close(wake_[0]);
     close(wake_[1]);
   }
@@ -31,16 +36,11 @@ class XlibEventWait final : public X11EventWait {
     // a reply: they are no longer on the socket for the poll to see. Requests still in Xlib's
     // buffer go out first, as an answer to them may be what is waited for.
     if (XEventsQueued(display_, QueuedAfterFlush) > 0) return true;
-    waiting_.store(true);
-    // An event pushed before the flag was up has woken no one: it is in the queue already.
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
-      waiting_.store(false);
-      return true;
-    }
+    // An event another thread queued before this point has its wake in the pipe, or is here.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return true;
     std::array<pollfd, 2> fds{{{ConnectionNumber(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}}};
     // A signal ends the poll (-1) as an event would: SDL's pump turns SIGINT into a quit.
     const int ready = poll(fds.data(), fds.size(), timeout_ms);
-    waiting_.store(false);
     if ((fds[1].revents & POLLIN) != 0) {
       std::array<char, 64> drained{};
       while (read(wake_[0], drained.data(), drained.size()) > 0) {
@@ -50,11 +50,13 @@ class XlibEventWait final : public X11EventWait {
   }
 
  private:
-  // Called for every event added to SDL's queue, on the thread that adds it; the program's
-  // own thread adds none while it sleeps here, so a call during the wait comes from another.
-  static int SDLCALL pushed(void* self, SDL_Event*) {
+  // Called for every event pushed into SDL's queue, on the thread that pushes it, before SDL
+  // queues it. One from another thread is queued here and only then is the wait woken, so the
+  // woken wait finds it; SDL is told to drop it, as it is in the queue already.
+  static int SDLCALL pushed(void* self, SDL_Event* event) {
     auto* wait = static_cast<XlibEventWait*>(self);
-    if (wait->waiting_.load()) {
+    if (SDL_ThreadID() == wait->thread_) return 1;
+    if (SDL_PeepEvents(event, 1, SDL_ADDEVENT, 0, 0) == 1) {
       const char byte = 1;
       // A full pipe already holds a wake.
       [[maybe_unused]] const auto written = write(wait->wake_[1], &byte, 1);
@@ -63,8 +65,8 @@ class XlibEventWait final : public X11EventWait {
   }
 
   Display* display_;
-  std::array<int, 2> wake_;  // a pipe: a byte in it ends the poll
-  std::atomic<bool> waiting_{false};
+  std::array<int, 2> wake_;               // a pipe: a byte in it ends the poll
+  SDL_threadID thread_ = SDL_ThreadID();  // the program's, which waits here
 };
 
 }  // namespace

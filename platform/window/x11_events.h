@@ -12,7 +12,8 @@ namespace platform {
 
 class X11EventWait {
  public:
-  // The wait for `window`'s display; none when the window is not on an X display.
+  // The wait for `window`'s display, for the thread that opens it; none when the window is not
+  // on an X display. It keeps SDL's event filter while it lasts.
   static std::unique_ptr<X11EventWait> open(SDL_Window* window);
   virtual ~X11EventWait() = default;
   // Sleeps until the display sends something, an event is pushed into SDL's queue (from

@@ -338,18 +338,33 @@ TEST_P(SdlOnX, TheWaitOnTheConnectionEndsForEveryEventAndOnlyThen) {
   EXPECT_TRUE(wait->wait(long_ms)) << "a key Xlib has read already";
   EXPECT_LT(std::chrono::steady_clock::now() - started, sdl_test::prompt_return);
 
-  settle();
-  std::thread typist([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // mostly inside the wait
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.text[0] = 'x';
-    SDL_PushEvent(&e);
-  });
-  started = std::chrono::steady_clock::now();
-  EXPECT_TRUE(wait->wait(long_ms)) << "an event pushed from another thread";
-  EXPECT_LT(std::chrono::steady_clock::now() - started, sdl_test::prompt_return);
-  typist.join();
+  // A pushed event is queued by the time the wait ends for it, however soon the wait wakes:
+  // else the program would find nothing, wait again and sleep past it. A pusher held up on its
+  // way to the queue (here by an event watch that dawdles on the pushing thread) shows it.
+  static thread_local bool dawdle = false;
+  const auto slow = [](void*, SDL_Event*) {
+    if (dawdle) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 0;
+  };
+  SDL_AddEventWatch(slow, nullptr);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE("push " + std::to_string(i));
+    settle();
+    std::thread typist([i] {
+      dawdle = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2 + i));  // mostly inside the wait
+      SDL_Event e{};
+      e.type = SDL_TEXTINPUT;
+      e.text.text[0] = 'x';
+      SDL_PushEvent(&e);
+    });
+    started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(wait->wait(long_ms)) << "an event pushed from another thread";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, sdl_test::prompt_return);
+    EXPECT_EQ(SDL_HasEvent(SDL_TEXTINPUT), SDL_TRUE) << "woken before the event was queued";
+    typist.join();
+  }
+  SDL_DelEventWatch(slow, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SdlOnX, ::testing::Values("", "evilwm"), [](const auto& test) {
