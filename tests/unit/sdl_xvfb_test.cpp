@@ -228,12 +228,13 @@ TEST_P(SdlOnX, ThePictureFollowsTheWindowThroughFullScreenAndResizes) {
   }
 }
 
+// The display alone: a window manager may send the window events at any time, whose sequence
+// numbers would make the back end's connection look as if it had waited for the server.
+class SdlOnBareX : public SdlOnX {};
+
 // The picture goes to the display without the back end waiting for the server's answer, and
 // the display shows exactly the pixels the back end drew.
-TEST_P(SdlOnX, ThePictureReachesTheDisplayAsDrawnWithoutAWaitForTheServer) {
-  // A window manager may send the window events at any time; their sequence numbers would
-  // make the back end's connection look as if it had waited.
-  if (std::strlen(GetParam()) > 0) GTEST_SKIP() << "checked without a window manager";
+TEST_P(SdlOnBareX, ThePictureReachesTheDisplayAsDrawnWithoutAWaitForTheServer) {
   SdlPlatform p(title);
   SDL_Window* window = sdl_window();
   ASSERT_NE(window, nullptr);
@@ -293,8 +294,7 @@ TEST_P(SdlOnX, ThePictureReachesTheDisplayAsDrawnWithoutAWaitForTheServer) {
 // The window's wait on the X connection ends for whatever could bring the program an event:
 // the display sending one, one Xlib has already read off the connection, one pushed from
 // another thread. With nothing, it sleeps its time out.
-TEST_P(SdlOnX, TheWaitOnTheConnectionEndsForEveryEventAndOnlyThen) {
-  if (std::strlen(GetParam()) > 0) GTEST_SKIP() << "checked without a window manager";
+TEST_P(SdlOnBareX, TheWaitOnTheConnectionEndsForEveryEventAndOnlyThen) {
   SdlPlatform p(title);
   const std::unique_ptr<platform::X11EventWait> wait = platform::X11EventWait::open(sdl_window());
   ASSERT_NE(wait, nullptr);
@@ -370,5 +370,8 @@ TEST_P(SdlOnX, TheWaitOnTheConnectionEndsForEveryEventAndOnlyThen) {
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SdlOnX, ::testing::Values("", "evilwm"), [](const auto& test) {
   return std::strlen(test.param) == 0 ? std::string("NoWindowManager") : std::string(test.param);
 });
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SdlOnBareX, ::testing::Values(""),
+                         [](const auto&) { return std::string("NoWindowManager"); });
 
 }  // namespace
