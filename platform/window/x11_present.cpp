@@ -59,8 +59,9 @@ class XlibPresent final : public X11Present {
       XPutImage(display_, window_, gc_, &image, part.x, part.y, part.x, part.y, static_cast<unsigned>(part.w),
                 static_cast<unsigned>(part.h));
     }
-    // Sent now, but the server's reply is not waited for: there is none to wait for.
-    XFlush(display_);
+    // Not flushed here: the request goes out when the program next reads the connection or
+    // sleeps, within the display frame. Written now, it would wake the server while the program
+    // runs on, and the scheduler would take the core from the program for it.
     return true;
   }
 

@@ -2,9 +2,10 @@
 // The window's pixels handed to an X display without waiting for it. SDL's own hand-over
 // (SDL_UpdateWindowSurfaceRects) puts the changed part and then waits for the server's answer
 // (XSync), so every picture woke the program twice: once to draw, once for the reply. Here the
-// part is put with XPutImage and the connection flushed. Xlib copies the pixels into its own
-// buffer, so the window's pixels may be drawn again at once; a server that falls behind holds
-// the program back only by its socket filling up.
+// part is put with XPutImage, and Xlib sends it with the next reading of the connection (every
+// pump and wait reads it, and flushes first). Xlib copies the pixels into its own buffer, so
+// the window's pixels may be drawn again at once; a server that falls behind holds the program
+// back only by its socket filling up.
 #include <SDL.h>
 
 #include <memory>

@@ -270,7 +270,8 @@ TEST_P(SdlOnBareX, ThePictureReachesTheDisplayAsDrawnWithoutAWaitForTheServer) {
     const SDL_Surface* drawn = SDL_GetWindowSurface(window);
     ASSERT_NE(drawn, nullptr);
     ASSERT_EQ(drawn->format->BytesPerPixel, 4);
-    // The server takes the picture when it comes to it: it is read until it shows, or for long.
+    // The picture goes out as the back end next waits, and the server takes it when it comes
+    // to it: the window is read until it shows, the back end waiting between, or for long.
     std::size_t differ = 0;
     const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
     do {
@@ -286,6 +287,7 @@ TEST_P(SdlOnBareX, ThePictureReachesTheDisplayAsDrawnWithoutAWaitForTheServer) {
         }
       }
       XDestroyImage(image);
+      if (differ != 0) p.sleep_until(p.now() + platform::counts_from_ms(1));
     } while (differ != 0 && std::chrono::steady_clock::now() < give_up);
     EXPECT_EQ(differ, 0u) << "pixels the display shows otherwise than they were drawn";
   }
