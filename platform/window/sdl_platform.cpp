@@ -19,6 +19,7 @@
 #include "platform/window/sdl_clock.h"
 #include "platform/window/sdl_keys.h"
 #include "platform/window/sdl_video.h"
+#include "platform/window/x11_events.h"
 
 namespace platform {
 
@@ -131,13 +132,18 @@ struct SdlPlatform::Impl {
   // Shows pictures and takes events until the program's clock reaches `deadline`, until a key
   // has arrived (`for_key`) or until the window closes, whichever comes first.
   void wait(std::optional<Counts> deadline, bool for_key);
-  // Sleeps until `until`, or until an event arrives and is handled.
-  void wait_for_event(HostClock::time_point until);
+  // Sleeps until `until` (without one, for as long as it takes) or until an event arrives.
+  void wait_for_event(std::optional<HostClock::time_point> until);
+  // SDL's waits read the display's connection last thing before they return: the next
+  // drain_events need not read it again at once. Each reading that finds nothing is two failed
+  // reads of the connection.
+  void read_display() { next_pump = HostClock::now() + pump_interval; }
 
   HostClock::time_point epoch = HostClock::now();
   SdlLibrary library;
   TimeMark after_display;
   SdlVideo video;
+  std::unique_ptr<X11EventWait> x11_wait = X11EventWait::open(video.window());  // none: SDL's wait
   TimeMark after_window;
   SdlAudio audio;
   TimeMark after_audio;
@@ -245,14 +251,27 @@ void SdlPlatform::Impl::draw_if_due(HostClock::time_point t, HostClock::time_poi
   stats.drawing += cost;
 }
 
-void SdlPlatform::Impl::wait_for_event(HostClock::time_point until) {
-  const auto t = HostClock::now();
-  if (until <= t) return;
-  // Rounded up: the wait's timeout is in whole milliseconds, and waking early only to sleep
-  // again would cost a wake-up.
-  const auto timeout = duration_cast<milliseconds>(until - t + milliseconds(1) - HostClock::duration(1)).count();
+void SdlPlatform::Impl::wait_for_event(std::optional<HostClock::time_point> until) {
+  int timeout_ms = -1;
+  if (until) {
+    const auto t = HostClock::now();
+    if (*until <= t) return;
+    // Rounded up: the wait's timeout is in whole milliseconds, and waking early only to sleep
+    // again would cost a wake-up.
+    const auto timeout = duration_cast<milliseconds>(*until - t + milliseconds(1) - HostClock::duration(1)).count();
+    timeout_ms = static_cast<int>(std::max<std::int64_t>(1, timeout));
+  }
+  if (x11_wait != nullptr) {
+    // What came is read by SDL's pump and handled by the next drain_events. After a wait that
+    // found nothing the connection holds nothing new either.
+    if (x11_wait->wait(timeout_ms)) SDL_PumpEvents();
+    read_display();
+    return;
+  }
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<std::int64_t>(1, timeout))) != 0) handle(event);
+  const int got = timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms);
+  read_display();
+  if (got != 0) handle(event);
 }
 
 void SdlPlatform::Impl::wait(std::optional<Counts> deadline, bool for_key) {
@@ -270,12 +289,8 @@ void SdlPlatform::Impl::wait(std::optional<Counts> deadline, bool for_key) {
     // Until the frame in which the deadline falls has begun, or the next picture is due, or an
     // event comes. Tones need no wake: they are added ahead of time, and the sound runs more
     // than a display frame behind the clock.
-    if (const auto until = pacer.wake_at(pace_time(t), deadline)) {
-      wait_for_event(host_time(*until));
-    } else {
-      SDL_Event event;
-      if (SDL_WaitEvent(&event) != 0) handle(event);
-    }
+    const auto until = pacer.wake_at(pace_time(t), deadline);
+    wait_for_event(until ? std::optional(host_time(*until)) : std::nullopt);
   }
 }
 

@@ -109,6 +109,18 @@ void SurfacePicture::draw_rows(SDL_Surface* surface, int x0, int x1, int y0, int
   }
 }
 
+void SurfacePicture::hand_over(SDL_Window* window, const SDL_Surface& surface, std::span<const SDL_Rect> parts) {
+  if (window != window_) {
+    window_ = window;
+    x11_ = X11Present::open(window, surface);
+  }
+  if (x11_ != nullptr) {
+    if (x11_->put(surface, parts)) return;
+    x11_.reset();  // the display would not take them: SDL from now on
+  }
+  SDL_UpdateWindowSurfaceRects(window, parts.data(), static_cast<int>(parts.size()));
+}
+
 void SurfacePicture::show(SDL_Window* window, SDL_Point area, const Frame* frame, bool blink_on) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
@@ -124,7 +136,8 @@ void SurfacePicture::show(SDL_Window* window, SDL_Point area, const Frame* frame
   const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
   if (frame == nullptr) {
     SDL_FillRect(surface, nullptr, black);
-    SDL_UpdateWindowSurface(window);
+    const SDL_Rect all{0, 0, surface->w, surface->h};
+    hand_over(window, *surface, {&all, 1});
     whole_ = true;
     return;
   }
@@ -191,12 +204,9 @@ void SurfacePicture::show(SDL_Window* window, SDL_Point area, const Frame* frame
   }
   if (picture_.w > 0 && picture_.h > 0) draw_rows(surface, x0, x1, y0, y1);
   if (lock) SDL_UnlockSurface(surface);
-  if (whole_) {
-    SDL_UpdateWindowSurface(window);
-  } else {
-    const SDL_Rect changed{picture_.x + x0, picture_.y + y0, x1 - x0 + 1, y1 - y0 + 1};
-    SDL_UpdateWindowSurfaceRects(window, &changed, 1);
-  }
+  const SDL_Rect changed = whole_ ? SDL_Rect{0, 0, surface->w, surface->h}
+                                  : SDL_Rect{picture_.x + x0, picture_.y + y0, x1 - x0 + 1, y1 - y0 + 1};
+  hand_over(window, *surface, {&changed, 1});
   if (whole_) {
     copy_shown(*frame, shown_frame_);
     shown_blink_ = blink_on;

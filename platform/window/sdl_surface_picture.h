@@ -7,9 +7,12 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/frame.h"
+#include "platform/window/x11_present.h"
 
 namespace platform {
 
@@ -32,9 +35,14 @@ class SurfacePicture {
   };
   void plan(int output_w, int output_h, int native_w);
   void draw_rows(SDL_Surface* surface, int x0, int x1, int y0, int y1);
+  // Hands `parts` of the window's pixels to the display: straight to an X server when the
+  // window is on one, else through SDL.
+  void hand_over(SDL_Window* window, const SDL_Surface& surface, std::span<const SDL_Rect> parts);
 
   bool whole_ = true;
-  SDL_Surface* surface_ = nullptr;  // the window's pixels as last drawn
+  SDL_Window* window_ = nullptr;     // the window the hand-over below was opened for
+  std::unique_ptr<X11Present> x11_;  // none: SDL hands the pixels over
+  SDL_Surface* surface_ = nullptr;   // the window's pixels as last drawn
   int surface_w_ = 0;
   int surface_h_ = 0;
   SDL_Point area_{};

@@ -41,6 +41,7 @@ class SdlVideo {
   // The refresh rate of the display the window is on.
   double refresh_hz() const;
   std::uint32_t window_id() const { return SDL_GetWindowID(window_); }
+  SDL_Window* window() const { return window_; }
 
  private:
   bool ensure_textures(int native_w, int scaled_w, int scaled_h);

@@ -1,11 +1,14 @@
 // The window on a real X display (Xvfb, started here), with and without a window manager: after
-// Alt+Enter and after every change of size the picture fills the window as the display has it.
+// Alt+Enter and after every change of size the picture fills the window as the display has it,
+// the display shows what was drawn without the back end waiting for it, and the wait for events
+// on the display's connection ends for every event.
 #include <gtest/gtest.h>
 
 // After the test framework: Xlib's macros (None, Bool, ...) would clash with its names.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,11 +16,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/render.h"
 #include "platform/window/sdl_platform.h"
 #include "platform/window/sdl_video.h"
+#include "platform/window/x11_events.h"
 #include "support/sdl_child.h"
 #include "support/sdl_recording.h"
 
@@ -79,17 +84,23 @@ class SdlOnX : public ::testing::TestWithParam<const char*> {
     if (display_ != nullptr) XCloseDisplay(display_);
   }
 
-  // The X window the back end opened.
-  static Window x_window() {
+  // The window the back end opened.
+  static SDL_Window* sdl_window() {
     for (Uint32 id = 1; id < 64; ++id) {
       SDL_Window* w = SDL_GetWindowFromID(id);
-      if (w == nullptr || std::strcmp(SDL_GetWindowTitle(w), title) != 0) continue;
-      SDL_SysWMinfo info;
-      SDL_VERSION(&info.version);
-      if (SDL_GetWindowWMInfo(w, &info) == SDL_TRUE) return info.info.x11.window;
+      if (w != nullptr && std::strcmp(SDL_GetWindowTitle(w), title) == 0) return w;
     }
-    return 0;
+    return nullptr;
   }
+  // It on the X display, with the back end's own connection to the display.
+  static SDL_SysWMinfo wm_info() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Window* w = sdl_window();
+    if (w == nullptr || SDL_GetWindowWMInfo(w, &info) != SDL_TRUE) info.info.x11 = {};
+    return info;
+  }
+  static Window x_window() { return wm_info().info.x11.window; }
 
   SDL_Point x_size(Window w) const {
     Window root = 0;
@@ -217,8 +228,152 @@ TEST_P(SdlOnX, ThePictureFollowsTheWindowThroughFullScreenAndResizes) {
   }
 }
 
+// The display alone: a window manager may send the window events at any time, whose sequence
+// numbers would make the back end's connection look as if it had waited for the server.
+class SdlOnBareX : public SdlOnX {};
+
+// The picture goes to the display without the back end waiting for the server's answer, and
+// the display shows exactly the pixels the back end drew.
+TEST_P(SdlOnBareX, ThePictureReachesTheDisplayAsDrawnWithoutAWaitForTheServer) {
+  SdlPlatform p(title);
+  SDL_Window* window = sdl_window();
+  ASSERT_NE(window, nullptr);
+  const SDL_SysWMinfo info = wm_info();
+  Display* own = info.info.x11.display;
+  ASSERT_NE(own, nullptr);
+  // Four colours in stripes that the stretch to the window blends at their edges.
+  Frame f;
+  f.mode = 1;
+  f.palette = {1, 2, 4, 14};
+  for (int y = 0; y < platform::frame_height; ++y) {
+    for (int x = 0; x < 320; ++x)
+      f.pixels[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>((x / 3 + y / 2) % 4);
+  }
+  const auto shown_after = [&](std::uint64_t frames) {
+    const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
+    while (p.draw_stats().frames == frames && std::chrono::steady_clock::now() < give_up)
+      p.sleep_until(p.now() + platform::counts_from_ms(1));
+    return p.draw_stats().frames > frames;
+  };
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round == 1 ? "the whole picture" : "a changed part");
+    if (round == 2) {
+      for (int x = 100; x < 140; ++x) f.pixels[static_cast<std::size_t>(90 * 320 + x)] = 3;
+    }
+    f.version = static_cast<std::uint64_t>(round);
+    const std::uint64_t frames = p.draw_stats().frames;
+    p.present(f);
+    ASSERT_TRUE(shown_after(frames));
+    // A wait for the server (XSync) would have read its answer to the last request sent.
+    EXPECT_LT(LastKnownRequestProcessed(own), NextRequest(own) - 1);
+
+    const SDL_Surface* drawn = SDL_GetWindowSurface(window);
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_EQ(drawn->format->BytesPerPixel, 4);
+    // The picture goes out as the back end next waits, and the server takes it when it comes
+    // to it: the window is read until it shows, the back end waiting between, or for long.
+    std::size_t differ = 0;
+    const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
+    do {
+      XImage* image = XGetImage(display_, x_window(), 0, 0, static_cast<unsigned>(drawn->w),
+                                static_cast<unsigned>(drawn->h), AllPlanes, ZPixmap);
+      ASSERT_NE(image, nullptr);
+      differ = 0;
+      for (int y = 0; y < drawn->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(drawn->pixels) + y * drawn->pitch);
+        for (int x = 0; x < drawn->w; ++x) {
+          if ((static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu) != (row[x] & 0xFFFFFFu)) ++differ;
+        }
+      }
+      XDestroyImage(image);
+      if (differ != 0) p.sleep_until(p.now() + platform::counts_from_ms(1));
+    } while (differ != 0 && std::chrono::steady_clock::now() < give_up);
+    EXPECT_EQ(differ, 0u) << "pixels the display shows otherwise than they were drawn";
+  }
+}
+
+// The window's wait on the X connection ends for whatever could bring the program an event:
+// the display sending one, one Xlib has already read off the connection, one pushed from
+// another thread. With nothing, it sleeps its time out.
+TEST_P(SdlOnBareX, TheWaitOnTheConnectionEndsForEveryEventAndOnlyThen) {
+  SdlPlatform p(title);
+  const std::unique_ptr<platform::X11EventWait> wait = platform::X11EventWait::open(sdl_window());
+  ASSERT_NE(wait, nullptr);
+  Display* own = wm_info().info.x11.display;
+  const Window w = x_window();
+  const auto settle = [] {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  };
+  // A key the display sends the window, once the server has passed it on.
+  const auto send_key = [&] {
+    XEvent e{};
+    e.xkey.type = KeyPress;
+    e.xkey.display = display_;
+    e.xkey.window = w;
+    e.xkey.root = DefaultRootWindow(display_);
+    e.xkey.keycode = XKeysymToKeycode(display_, XK_space);
+    e.xkey.same_screen = True;
+    XSendEvent(display_, w, True, KeyPressMask, &e);
+    XSync(display_, False);
+  };
+  constexpr int long_ms = static_cast<int>(std::chrono::milliseconds(sdl_test::generous_wait).count());
+  settle();
+
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(wait->wait(50)) << "nothing came";
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(50));
+
+  settle();
+  send_key();
+  started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(wait->wait(long_ms)) << "a key on the connection";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, sdl_test::prompt_return);
+
+  // Xlib reads the key off the socket while it waits for the reply to a request of its own.
+  settle();
+  send_key();
+  XSync(own, False);
+  ASSERT_GT(XEventsQueued(own, QueuedAlready), 0);
+  started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(wait->wait(long_ms)) << "a key Xlib has read already";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, sdl_test::prompt_return);
+
+  // A pushed event is queued by the time the wait ends for it, however soon the wait wakes:
+  // else the program would find nothing, wait again and sleep past it. A pusher held up on its
+  // way to the queue (here by an event watch that dawdles on the pushing thread) shows it.
+  static thread_local bool dawdle = false;
+  const auto slow = [](void*, SDL_Event*) {
+    if (dawdle) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 0;
+  };
+  SDL_AddEventWatch(slow, nullptr);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE("push " + std::to_string(i));
+    settle();
+    std::thread typist([i] {
+      dawdle = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2 + i));  // mostly inside the wait
+      SDL_Event e{};
+      e.type = SDL_TEXTINPUT;
+      e.text.text[0] = 'x';
+      SDL_PushEvent(&e);
+    });
+    started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(wait->wait(long_ms)) << "an event pushed from another thread";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, sdl_test::prompt_return);
+    EXPECT_EQ(SDL_HasEvent(SDL_TEXTINPUT), SDL_TRUE) << "woken before the event was queued";
+    typist.join();
+  }
+  SDL_DelEventWatch(slow, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, SdlOnX, ::testing::Values("", "evilwm"), [](const auto& test) {
   return std::strlen(test.param) == 0 ? std::string("NoWindowManager") : std::string(test.param);
 });
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, SdlOnBareX, ::testing::Values(""),
+                         [](const auto&) { return std::string("NoWindowManager"); });
 
 }  // namespace
