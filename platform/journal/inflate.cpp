@@ -8,7 +8,6 @@ namespace platform::journal {
 namespace {
 
 constexpr int most_bits = 15;             // the longest code deflate allows
-constexpr std::size_t window = 32768;     // how far back a match may reach
 constexpr int literal_codes = 288;        // literals, the end code, lengths (two never used)
 constexpr int distance_codes = 32;        // thirty distances, two never used
 constexpr int end_of_block = 256;

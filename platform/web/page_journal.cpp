@@ -1,5 +1,7 @@
 #include "platform/web/page_journal.h"
 
+#include <emscripten/emscripten.h>
+
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -14,9 +16,11 @@
 #include "platform/host_files.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
+#include "platform/journal/journal_link.h"
 #include "platform/journal/recorder.h"
 #include "platform/journal/resume_folder.h"
 #include "platform/journal/resumed_run.h"
+#include "platform/web/page_playback.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_platform.h"
 
@@ -139,11 +143,95 @@ std::optional<int> resume(const JournalledProgram& program, Interrupted& game, c
   return status;
 }
 
+// Through the host's files: the library's file streams would bring the whole locale library
+// into the page's code.
+void write_bytes(const fs::path& path, std::string_view bytes) {
+  auto file = host::open(path, {host::Access::write, host::Create::if_missing, host::Links::refuse});
+  if (!file || !host::truncate(*file, 0) || !host::write_all(*file, bytes) || !file->close()) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
+}
+
+// The version the page's program names, for the page's links.
+std::string page_version;
+
+// A game's link: refused in one sentence, played back, or played on live from a point in it
+// as an interrupted game is resumed.
+int run_link(const JournalledProgram& program, const PlaybackRequest& request, const ProgramBody& body,
+             const FolderMove& move_folder) {
+  const auto refuse = [](const std::string& sentence) {
+    web_page::playback_refused(sentence);
+    return 1;
+  };
+  journal::Link link;
+  try {
+    link = journal::read_link(request.link);
+  } catch (const journal::LinkError& e) {
+    return refuse(e.what());
+  }
+  if (link.build != program.version) {
+    return refuse("This link was made by another build of the game (version " + link.build +
+                  "), which may play it otherwise than this one (version " + program.version + ").");
+  }
+  journal::Journal journal;
+  try {
+    journal = journal::parse(link.journal);
+  } catch (const journal::FormatError&) {
+    return refuse("This link is damaged: the game it holds cannot be read.");
+  }
+  if (journal.header.program != program.name) {
+    return refuse("This link holds a game of " + journal.header.program + ", not of " + program.name + ".");
+  }
+  std::string carried;
+  for (const auto& file : link.holes) {
+    if (!journal::among(program.files.checked, file.name)) {
+      return refuse("This link carries a file, " + file.name + ", that is none of the game's hole files.");
+    }
+    write_bytes(here / file.name, file.bytes);
+    carried += file.name + "\n";
+  }
+  // The page shares a game played on these holes with them again.
+  if (!carried.empty()) write_bytes(fs::path(page_playback_folder) / "carried", carried);
+  auto made = journal::replay_folder_for(here, program.files, journal.header);
+  if (const auto* why = std::get_if<std::string>(&made)) {
+    return refuse(std::string(link.holes.empty() ? "This game was played on other hole files than this site's"
+                                                 : "The hole files this link carries are not those its game was played on") +
+                  " (" + *why + "), so it cannot be played back.");
+  }
+  if (!request.live) {
+    // Kept for the page's life, as the page is: the board the playback wrote stays readable.
+    static std::unique_ptr<journal::ResumeFolder> folder;
+    folder = std::move(std::get<std::unique_ptr<journal::ResumeFolder>>(made));
+    return play_back(the_page(), program, std::move(journal), folder->path(), request, body);
+  }
+  made = std::string();
+  // "Play from here": the journal up to that key is an interrupted game of this page's own.
+  const auto& records = journal.records;
+  std::size_t cut = record_of_key(journal, request.at);
+  if (cut == records.size() && journal.finished()) --cut;
+  const std::size_t end = cut < records.size() ? records[cut].start : journal.whole_end;
+  const auto slot = free_slot(program);
+  if (!slot) return refuse("Every journal of this site is held by another open page: close one to play on from here.");
+  const fs::path path = journal_names(program)[*slot];
+  const std::string bytes = link.journal.substr(0, end);
+  write_bytes(path, bytes);
+  Interrupted game{*slot, journal::parse(bytes), {}};
+  const auto resumed = resume(program, game, body, move_folder);
+  if (!resumed) return refuse("This game cannot be played on from here: the page's message line says why.");
+  return *resumed;
+}
+
 }  // namespace
 
 int run_in_page(const JournalledProgram& program, const ProgramBody& body, const FolderMove& move_folder) {
   int status = 1;
+  page_version = program.version;
   try {
+    if (auto request = playback_request()) {
+      status = run_link(program, *request, body, move_folder);
+      the_page().ended();
+      return status;
+    }
     std::optional<std::size_t> slot = free_slot(program);
     std::optional<int> resumed;
     if (auto game = interrupted_game(program); game && web_page::offer_resume()) {
@@ -160,3 +248,6 @@ int run_in_page(const JournalledProgram& program, const ProgramBody& body, const
 }
 
 }  // namespace platform
+
+// The version the page's links name.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cga_program_version() { return platform::page_version.c_str(); }
