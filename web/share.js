@@ -41,6 +41,10 @@
   }
   Module.preRun = [].concat(Module.preRun || []);
   Module.preRun.push(prepare);
+  // Another link pasted into the address of an open page is opened as the page is.
+  window.addEventListener('hashchange', function () {
+    if (new URLSearchParams(location.hash.slice(1)).has('game')) location.reload();
+  });
 
   // The page with the link's fragment: `options` beside the link's own text.
   share.address = function (text, options) {

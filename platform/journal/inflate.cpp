@@ -7,9 +7,9 @@
 namespace platform::journal {
 namespace {
 
-constexpr int most_bits = 15;             // the longest code deflate allows
-constexpr int literal_codes = 288;        // literals, the end code, lengths (two never used)
-constexpr int distance_codes = 32;        // thirty distances, two never used
+constexpr int most_bits = 15;       // the longest code deflate allows
+constexpr int literal_codes = 288;  // literals, the end code, lengths (two never used)
+constexpr int distance_codes = 32;  // thirty distances, two never used
 constexpr int end_of_block = 256;
 constexpr int first_length_code = 257;
 constexpr int code_length_codes = 19;
@@ -18,8 +18,8 @@ constexpr std::array<std::uint16_t, 29> length_base{3,  4,  5,  6,  7,  8,  9,  
                                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<std::uint8_t, 29> length_extra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<std::uint16_t, 30> distance_base{1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                                      33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+constexpr std::array<std::uint16_t, 30> distance_base{1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                                      33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                                       1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr std::array<std::uint8_t, 30> distance_extra{0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                       6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -163,7 +163,8 @@ void dynamic_block(Bits& bits, Output& out) {
   const auto length_count = static_cast<std::size_t>(bits.take(4) + 4);
   if (literal_count > 286 || distance_count > 30) throw InflateError("a block has more codes than deflate allows");
   std::array<std::uint8_t, code_length_codes> code_lengths{};
-  for (std::size_t i = 0; i < length_count; ++i) code_lengths[length_order[i]] = static_cast<std::uint8_t>(bits.take(3));
+  for (std::size_t i = 0; i < length_count; ++i)
+    code_lengths[length_order[i]] = static_cast<std::uint8_t>(bits.take(3));
   const Code length_code(code_lengths);
   std::array<std::uint8_t, literal_codes + distance_codes> lengths{};
   const std::size_t total = literal_count + distance_count;

@@ -16,7 +16,8 @@ constexpr std::size_t longest_short_field = 255;
 std::optional<std::string> from_base64url(std::string_view text) {
   std::array<int, 256> value{};
   value.fill(-1);
-  for (std::size_t i = 0; i < base64url.size(); ++i) value[static_cast<std::uint8_t>(base64url[i])] = static_cast<int>(i);
+  for (std::size_t i = 0; i < base64url.size(); ++i)
+    value[static_cast<std::uint8_t>(base64url[i])] = static_cast<int>(i);
   if (text.size() % 4 == 1) return std::nullopt;
   std::string out;
   out.reserve(text.size() * 3 / 4);

@@ -194,8 +194,9 @@ int run_link(const JournalledProgram& program, const PlaybackRequest& request, c
   if (!carried.empty()) write_bytes(fs::path(page_playback_folder) / "carried", carried);
   auto made = journal::replay_folder_for(here, program.files, journal.header);
   if (const auto* why = std::get_if<std::string>(&made)) {
-    return refuse(std::string(link.holes.empty() ? "This game was played on other hole files than this site's"
-                                                 : "The hole files this link carries are not those its game was played on") +
+    return refuse(std::string(link.holes.empty()
+                                  ? "This game was played on other hole files than this site's"
+                                  : "The hole files this link carries are not those its game was played on") +
                   " (" + *why + "), so it cannot be played back.");
   }
   if (!request.live) {

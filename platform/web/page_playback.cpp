@@ -62,8 +62,10 @@ class PlaybackHost final : public Platform {
   TimeOfDay time_of_day() override { return fast_.time_of_day(); }
   void present(const Frame& frame) override {
     check();
-    if (shown_) page_.present(frame);
-    else fast_.present(frame);
+    if (shown_)
+      page_.present(frame);
+    else
+      fast_.present(frame);
   }
   std::optional<KeyEvent> take_key() override { return std::nullopt; }
   void sleep_until(Counts deadline) override {
@@ -83,16 +85,20 @@ class PlaybackHost final : public Platform {
   void wait_for_key() override {}
   void idle() override {
     check();
-    if (shown_) sleep_until(now() + idle_tick);
-    else fast_.idle();
+    if (shown_)
+      sleep_until(now() + idle_tick);
+    else
+      fast_.idle();
   }
   void start_tone(const ToneEntry& entry) override {
     if (!shown_) return fast_.start_tone(entry);
     page_.start_tone({page_time(entry.start), entry.length / speed_, entry.frequency});
   }
   void stop_tones(Counts at) override {
-    if (shown_) page_.stop_tones(page_time(at));
-    else fast_.stop_tones(at);
+    if (shown_)
+      page_.stop_tones(page_time(at));
+    else
+      fast_.stop_tones(at);
   }
   void hold_after_error() override {}
 
@@ -120,7 +126,9 @@ class PlaybackHost final : public Platform {
     speed_ = asked_speed_;
     paused_ = asked_paused_;
   }
-  Counts game_time(Counts page_now) const { return paused_ ? base_game_ : base_game_ + (page_now - base_page_) * speed_; }
+  Counts game_time(Counts page_now) const {
+    return paused_ ? base_game_ : base_game_ + (page_now - base_page_) * speed_;
+  }
   Counts page_time(Counts game) const { return base_page_ + (game - base_game_) / speed_; }
 
   WebPlatform& page_;
@@ -143,6 +151,7 @@ struct Progress {
   std::vector<std::size_t> keys_before;  // of each record: the keys the journal holds before it
   std::size_t keys = 0;
   std::string folder;
+  bool shown = false;  // after the playback: whether it got to show the game
 };
 Progress progress;
 
@@ -177,8 +186,8 @@ std::size_t record_of_key(const journal::Journal& journal, std::size_t keys) {
   return records.size();
 }
 
-int play_back(WebPlatform& page, const JournalledProgram& program, journal::Journal journal,
-              const fs::path& folder, const PlaybackRequest& request, const ProgramBody& body) {
+int play_back(WebPlatform& page, const JournalledProgram& program, journal::Journal journal, const fs::path& folder,
+              const PlaybackRequest& request, const ProgramBody& body) {
   PlaybackHost host(page, record_of_key(journal, request.at), request.speed, request.paused);
   progress.keys_before.clear();
   std::size_t keys = 0;
@@ -196,13 +205,17 @@ int play_back(WebPlatform& page, const JournalledProgram& program, journal::Jour
   progress.replayer = &replayer;
   web_page::playback_started(keys);
   const int status = body(replayer, folder);
+  progress.shown = host.shown();
   progress.host = nullptr;
   if (const auto& stop = replayer.journal_stop(); stop && stop->status != 0) {
-    web_page::playback_said("The playback stopped where this build plays the game otherwise than the one that made "
-                            "the link: " + stop->reason + ".");
+    web_page::playback_said(
+        "The playback stopped where this build plays the game otherwise than the one that made "
+        "the link: " +
+        stop->reason + ".");
   }
   // Where the replay ended, for the page's controls after the end.
-  progress.keys_before.assign(1, progress.keys_before.at(std::min(replayer.next_record(), progress.keys_before.size() - 1)));
+  progress.keys_before.assign(
+      1, progress.keys_before.at(std::min(replayer.next_record(), progress.keys_before.size() - 1)));
   progress.replayer = nullptr;
   return status;
 }
@@ -226,7 +239,8 @@ EMSCRIPTEN_KEEPALIVE int cga_playback_keys() {
 
 // Whether the playback shows the game yet (it has reached its start point).
 EMSCRIPTEN_KEEPALIVE int cga_playback_shown() {
-  return platform::progress.host != nullptr && platform::progress.host->shown() ? 1 : 0;
+  const auto& p = platform::progress;
+  return (p.host != nullptr ? p.host->shown() : p.shown) ? 1 : 0;
 }
 
 // The folder the game is played back in (its board is there).

@@ -28,7 +28,8 @@ using journal::inflate_raw;
 
 std::string from_hex(std::string_view hex) {
   std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
   return out;
 }
 
@@ -158,7 +159,8 @@ TEST(Inflate, RefusesDamagedStreamsAndOnesPastTheLimit) {
 }
 
 TEST(GameLink, ReadsBackWhatWasWrittenFromAnAddressItsFragmentOrItsValue) {
-  const journal::Link link{"1.2.3", {{"HOLE1.DAT", "301,2,20,20,1,20,30\r\n"}, {"HOLE2.DAT", std::string(3, '\0')}},
+  const journal::Link link{"1.2.3",
+                           {{"HOLE1.DAT", "301,2,20,20,1,20,30\r\n"}, {"HOLE2.DAT", std::string(3, '\0')}},
                            std::string("CGAJ\0\x01 journal bytes", 20)};
   const std::string text = link_text(link);
   EXPECT_EQ(journal::read_link(text), link);
@@ -185,7 +187,10 @@ TEST(GameLink, RefusesInOneSentence) {
       {"another kind of contents", "game=" + to_base64url(stored_deflate("PNG....")), "not a game's link"},
       {"a newer format", "game=" + to_base64url(stored_deflate(newer)), "made by another build"},
       {"a hole file's name with a folder", "game=" + to_base64url(stored_deflate(bad_name)), "plain name"},
-      {"contents cut short", "game=" + to_base64url(stored_deflate("CGAGAME\x01\x09" "1.2")), "ends too soon"},
+      {"contents cut short",
+       "game=" + to_base64url(stored_deflate("CGAGAME\x01\x09"
+                                             "1.2")),
+       "ends too soon"},
       {"inflating past its bound", "game=" + to_base64url(many_matches(4100)), "more than 1048576 bytes"},
   };
   for (const auto& c : cases) {
@@ -204,7 +209,6 @@ TEST(GameLink, RefusesInOneSentence) {
 // it, and replayed from its journal and from its link.
 class LinkReplay : public ::testing::Test {
  protected:
-
   // One player, ANN, through 18 holes that each go in with one stroke of "1", and "N" at the
   // play-again prompt.
   std::string record_game(const fs::path& folder) {

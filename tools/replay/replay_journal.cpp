@@ -58,7 +58,7 @@ void prepare_folder(const platform::journal::ProgramFiles& files, const platform
   }
   for (const auto& name : files.kept) {
     const bool kept_whole = std::any_of(journal.header.files.begin(), journal.header.files.end(),
-                                     [&](const auto& f) { return f.name == name && f.contents; });
+                                        [&](const auto& f) { return f.name == name && f.contents; });
     if (!kept_whole) fs::remove(outdir / name);
   }
 }
@@ -99,23 +99,25 @@ std::vector<platform::journal::FolderFile> carried_files(const std::vector<platf
 ReplayResult run_journal_replay(const std::string& game, const JournalReplayOptions& options) {
   const GameEntry entry = game_by_name(game);
   if (entry == nullptr) throw std::runtime_error("no game named \"" + game + "\" (minigolf or busjump)");
+  // A link given as its text has no file to name.
+  const std::string named = options.link && options.journal == "." ? "the link" : options.journal.string();
   platform::journal::Journal journal;
-  const std::vector<platform::journal::LinkFile> carried = options.link ? options.link->holes
-                                                                         : std::vector<platform::journal::LinkFile>{};
+  const std::vector<platform::journal::LinkFile> carried =
+      options.link ? options.link->holes : std::vector<platform::journal::LinkFile>{};
   try {
-    journal = platform::journal::parse(options.link ? options.link->journal
-                                                    : platform::journal::read_file(options.journal));
+    journal =
+        platform::journal::parse(options.link ? options.link->journal : platform::journal::read_file(options.journal));
   } catch (const std::exception& e) {
-    throw std::runtime_error("cannot replay " + options.journal.string() + ": " + e.what());
+    throw std::runtime_error("cannot replay " + named + ": " + e.what());
   }
-  const std::string named = options.journal.string();
   if (journal.header.program != game) {
     throw std::runtime_error(named + " is a journal of " + journal.header.program + ", not of " + game);
   }
   const platform::journal::ProgramFiles files = journal_files(game);
   const auto mismatch = platform::journal::checked_files_mismatch(
       journal.header.files,
-      carried.empty() ? platform::journal::folder_files(options.dir, {files.checked, {}}) : carried_files(carried), files);
+      carried.empty() ? platform::journal::folder_files(options.dir, {files.checked, {}}) : carried_files(carried),
+      files);
   if (!mismatch.empty()) throw std::runtime_error("cannot replay " + named + ": " + mismatch);
   ReplayResult result;
   if (options.link && options.link->build != cli::package_version) {
