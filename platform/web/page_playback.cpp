@@ -3,13 +3,14 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <fstream>
+#include <charconv>
 #include <limits>
-#include <sstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/host_files.h"
 #include "platform/journal/replayer.h"
 #include "platform/web/web_page.h"
 
@@ -28,11 +29,11 @@ constexpr Counts control_period = counts_from_ms(50);
 // An idle poll of the game takes this long of its time, as a poll in the page does.
 constexpr Counts idle_tick = counts_from_ms(1);
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// A file the page wrote for the program; "" when there is none. Read through the host's files:
+// the library's file streams would bring the whole locale library into the page's code.
+std::string read_text(const fs::path& path, std::size_t most) {
+  auto text = host::read_bounded(path, most);
+  return text ? std::move(*text) : std::string();
 }
 
 // The back end beneath the journal's replayer: headless up to the start point, then the page
@@ -162,15 +163,25 @@ std::optional<PlaybackRequest> playback_request() {
   std::error_code error;
   if (!fs::exists(folder / "link", error)) return std::nullopt;
   PlaybackRequest request;
-  request.link = read_text(folder / "link");
-  std::istringstream options(read_text(folder / "options"));
-  std::string name;
-  long long value = 0;
-  while (options >> name >> value) {
-    if (name == "at" && value >= 0) request.at = static_cast<std::size_t>(value);
+  // Past any address a browser takes, so that a long link is refused for its length, not cut.
+  constexpr std::size_t longest_address = std::size_t{4} << 20;
+  request.link = read_text(folder / "link", longest_address);
+  constexpr std::size_t longest_options = 256;
+  const std::string options = read_text(folder / "options", longest_options);
+  // Lines of "NAME VALUE", the values whole numbers.
+  for (std::size_t at = 0; at < options.size();) {
+    const std::size_t end = std::min(options.find('\n', at), options.size());
+    const std::string_view line = std::string_view(options).substr(at, end - at);
+    at = end + 1;
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos) continue;
+    const std::string_view name = line.substr(0, space), digits = line.substr(space + 1);
+    std::size_t value = 0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc{}) continue;
+    if (name == "at") request.at = value;
     if (name == "live") request.live = value != 0;
     if (name == "paused") request.paused = value != 0;
-    if (name == "speed" && std::find(speeds.begin(), speeds.end(), value) != speeds.end())
+    if (name == "speed" && std::find(speeds.begin(), speeds.end(), static_cast<int>(value)) != speeds.end())
       request.speed = static_cast<int>(value);
   }
   return request;
