@@ -6,8 +6,9 @@
 // journal. Hole files are carried only when the game was not played on the site's own: the
 // names of those played are in /playback/carried (a link that carried them writes it; a page
 // that plays holes of its own may too). The program reads links; the page only makes them.
-// Opened with a link, the page puts its text and the page's own options (&at=KEYS, &live=1,
-// &paused=1, &speed=N) into /playback for the program before it starts.
+// Opened with a link, the page inflates it and puts its contents (or the sentence that refuses
+// it) and the page's own options (&at=KEYS, &live=1, &paused=1, &speed=N) into /playback for
+// the program before it starts.
 (function () {
   var folder = '/playback';
   // A link's text is refused past this many characters, by the program and here alike.
@@ -28,13 +29,48 @@
   };
   Module.cgaShare = share;
 
+  // The contents of the link's value, inflated; rejected with the sentence that refuses it.
+  // The same checks as the desktop's replay makes, in the same words.
+  var mostContents = 1 << 20;
+  function inflated(text) {
+    if (text.length > longestLink) {
+      return Promise.reject(new Error('This link is longer than the ' + longestLink +
+                                      ' characters a game\'s link may have, and is not played.'));
+    }
+    var notLink = new Error('This is not a game\'s link: its text is not what a link holds.');
+    if (!text || !/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) return Promise.reject(notLink);
+    if (typeof DecompressionStream === 'undefined') return Promise.reject(new Error('This browser cannot open game links.'));
+    var bytes = Uint8Array.from(atob(text.replace(/-/g, '+').replace(/_/g, '/')), function (c) { return c.charCodeAt(0); });
+    var reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    var parts = [], size = 0;
+    function next() {
+      return reader.read().then(function (part) {
+        if (part.done) return new Blob(parts).arrayBuffer().then(function (b) { return new Uint8Array(b); });
+        size += part.value.length;
+        if (size > mostContents) {
+          reader.cancel();
+          throw new Error('This link is damaged: it inflates to more than ' + mostContents + ' bytes.');
+        }
+        parts.push(part.value);
+        return next();
+      });
+    }
+    return next().catch(function (error) {
+      throw error.message.indexOf('This link') === 0 ? error : new Error('This link is damaged: its stream is not whole.');
+    });
+  }
+
   function prepare() {
     FS.mkdir(folder);
     if (!share.playback) return;
     var p = share.playback;
-    FS.writeFile(folder + '/link', linkText);
-    FS.writeFile(folder + '/options', 'at ' + p.at + '\nlive ' + (p.live ? 1 : 0) + '\npaused ' + (p.paused ? 1 : 0) +
-                 '\nspeed ' + p.speed + '\n');
+    addRunDependency('cga-link');
+    inflated(linkText).then(function (bytes) {
+      FS.writeFile(folder + '/contents', bytes);
+    }, function (error) {
+      FS.writeFile(folder + '/refused', error.message);
+    }).then(function () { removeRunDependency('cga-link'); });
+    FS.writeFile(folder + '/options', p.at + ' ' + (p.live ? 1 : 0) + ' ' + (p.paused ? 1 : 0) + ' ' + p.speed);
     // Played on live, the game is the player's own from here: a reload resumes it as any
     // interrupted game, not from the link again.
     if (p.live) history.replaceState(null, '', location.pathname + location.search);

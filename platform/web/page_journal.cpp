@@ -155,29 +155,33 @@ void write_bytes(const fs::path& path, std::string_view bytes) {
 // The version the page's program names, for the page's links.
 std::string page_version;
 
-// A game's link: refused in one sentence, played back, or played on live from a point in it
-// as an interrupted game is resumed.
-int run_link(const JournalledProgram& program, const PlaybackRequest& request, const ProgramBody& body,
-             const FolderMove& move_folder) {
+// What a link the page was opened with comes to: refused (said in the page) or played back,
+// with the program's status; or, for "Play from here", the interrupted game of the page's own
+// to resume, the journal up to that key.
+struct LinkOutcome {
+  int status = 1;
+  std::optional<Interrupted> from_here;
+};
+
+[[clang::minsize, gnu::noinline]] LinkOutcome run_link(const JournalledProgram& program, const PlaybackRequest& request, const ProgramBody& body) {
   const auto refuse = [](const std::string& sentence) {
     web_page::playback_refused(sentence);
-    return 1;
+    return LinkOutcome{};
   };
+  if (!request.refused.empty()) return refuse(request.refused);
   journal::Link link;
+  journal::Journal journal;
   try {
-    link = journal::read_link(request.link);
+    link = journal::decode_link_contents(request.contents);
+    journal = journal::parse(link.journal);
   } catch (const journal::LinkError& e) {
     return refuse(e.what());
+  } catch (const journal::FormatError&) {
+    return refuse("This link is damaged: the game it holds cannot be read.");
   }
   if (link.build != program.version) {
     return refuse("This link was made by another build of the game (version " + link.build +
                   "), which may play it otherwise than this one (version " + program.version + ").");
-  }
-  journal::Journal journal;
-  try {
-    journal = journal::parse(link.journal);
-  } catch (const journal::FormatError&) {
-    return refuse("This link is damaged: the game it holds cannot be read.");
   }
   if (journal.header.program != program.name) {
     return refuse("This link holds a game of " + journal.header.program + ", not of " + program.name + ".");
@@ -203,23 +207,18 @@ int run_link(const JournalledProgram& program, const PlaybackRequest& request, c
     // Kept for the page's life, as the page is: the board the playback wrote stays readable.
     static std::unique_ptr<journal::ResumeFolder> folder;
     folder = std::move(std::get<std::unique_ptr<journal::ResumeFolder>>(made));
-    return play_back(the_page(), program, std::move(journal), folder->path(), request, body);
+    return {play_back(the_page(), program, std::move(journal), folder->path(), request, body), {}};
   }
   made = std::string();
-  // "Play from here": the journal up to that key is an interrupted game of this page's own.
   const auto& records = journal.records;
   std::size_t cut = record_of_key(journal, request.at);
   if (cut == records.size() && journal.finished()) --cut;
   const std::size_t end = cut < records.size() ? records[cut].start : journal.whole_end;
   const auto slot = free_slot(program);
   if (!slot) return refuse("Every journal of this site is held by another open page: close one to play on from here.");
-  const fs::path path = journal_names(program)[*slot];
   const std::string bytes = link.journal.substr(0, end);
-  write_bytes(path, bytes);
-  Interrupted game{*slot, journal::parse(bytes), {}};
-  const auto resumed = resume(program, game, body, move_folder);
-  if (!resumed) return refuse("This game cannot be played on from here: the page's message line says why.");
-  return *resumed;
+  write_bytes(journal_names(program)[*slot], bytes);
+  return {1, Interrupted{*slot, journal::parse(bytes), {}}};
 }
 
 }  // namespace
@@ -228,14 +227,23 @@ int run_in_page(const JournalledProgram& program, const ProgramBody& body, const
   int status = 1;
   page_version = program.version;
   try {
-    if (auto request = playback_request()) {
-      status = run_link(program, *request, body, move_folder);
-      the_page().ended();
-      return status;
-    }
     std::optional<std::size_t> slot = free_slot(program);
+    std::optional<Interrupted> game;
+    bool offer = true;
+    if (auto request = playback_request()) {
+      LinkOutcome link = run_link(program, *request, body);
+      if (!link.from_here) {
+        the_page().ended();
+        return link.status;
+      }
+      // "Play from here" goes on as a resume the player has chosen already.
+      game = std::move(link.from_here);
+      offer = false;
+    } else {
+      game = interrupted_game(program);
+    }
     std::optional<int> resumed;
-    if (auto game = interrupted_game(program); game && web_page::offer_resume()) {
+    if (game && (!offer || web_page::offer_resume())) {
       resumed = resume(program, *game, body, move_folder);
       // A game that cannot be resumed leaves its place to the new one.
       slot = game->slot;

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "platform/host_files.h"
+#include "platform/journal/journal_file.h"
+#include "platform/journal/journal_link.h"
 #include "platform/journal/replayer.h"
 #include "platform/web/web_page.h"
 
@@ -29,11 +30,10 @@ constexpr Counts control_period = counts_from_ms(50);
 // An idle poll of the game takes this long of its time, as a poll in the page does.
 constexpr Counts idle_tick = counts_from_ms(1);
 
-// A file the page wrote for the program; "" when there is none. Read through the host's files:
-// the library's file streams would bring the whole locale library into the page's code.
-std::string read_text(const fs::path& path, std::size_t most) {
-  auto text = host::read_bounded(path, most);
-  return text ? std::move(*text) : std::string();
+// A file the page wrote for the program; "" when there is none.
+std::string read_text(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(path, error) ? journal::read_file(path) : std::string();
 }
 
 // The back end beneath the journal's replayer: headless up to the start point, then the page
@@ -158,32 +158,28 @@ Progress progress;
 
 }  // namespace
 
-std::optional<PlaybackRequest> playback_request() {
+[[clang::minsize]] std::optional<PlaybackRequest> playback_request() {
   const fs::path folder = page_playback_folder;
-  std::error_code error;
-  if (!fs::exists(folder / "link", error)) return std::nullopt;
   PlaybackRequest request;
-  // Past any address a browser takes, so that a long link is refused for its length, not cut.
-  constexpr std::size_t longest_address = std::size_t{4} << 20;
-  request.link = read_text(folder / "link", longest_address);
-  constexpr std::size_t longest_options = 256;
-  const std::string options = read_text(folder / "options", longest_options);
-  // Lines of "NAME VALUE", the values whole numbers.
-  for (std::size_t at = 0; at < options.size();) {
-    const std::size_t end = std::min(options.find('\n', at), options.size());
-    const std::string_view line = std::string_view(options).substr(at, end - at);
-    at = end + 1;
-    const std::size_t space = line.find(' ');
-    if (space == std::string_view::npos) continue;
-    const std::string_view name = line.substr(0, space), digits = line.substr(space + 1);
-    std::size_t value = 0;
-    if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc{}) continue;
-    if (name == "at") request.at = value;
-    if (name == "live") request.live = value != 0;
-    if (name == "paused") request.paused = value != 0;
-    if (name == "speed" && std::find(speeds.begin(), speeds.end(), static_cast<int>(value)) != speeds.end())
-      request.speed = static_cast<int>(value);
+  request.refused = read_text(folder / "refused");
+  request.contents = read_text(folder / "contents");
+  if (request.refused.empty() && request.contents.empty()) return std::nullopt;
+  if (request.contents.size() > journal::longest_link_contents)
+    request.refused = "This link is damaged: it is too long.";
+  // "AT LIVE PAUSED SPEED", whole numbers.
+  const std::string options = read_text(folder / "options");
+  std::array<std::size_t, 4> values{0, 0, 0, 1};
+  const char* at = options.data();
+  const char* const end = at + options.size();
+  for (auto& value : values) {
+    at = std::from_chars(at, end, value).ptr;
+    if (at != end) ++at;
   }
+  request.at = values[0];
+  request.live = values[1] != 0;
+  request.paused = values[2] != 0;
+  if (std::find(speeds.begin(), speeds.end(), static_cast<int>(values[3])) != speeds.end())
+    request.speed = static_cast<int>(values[3]);
   return request;
 }
 
@@ -197,7 +193,7 @@ std::size_t record_of_key(const journal::Journal& journal, std::size_t keys) {
   return records.size();
 }
 
-int play_back(WebPlatform& page, const JournalledProgram& program, journal::Journal journal, const fs::path& folder,
+[[clang::minsize]] int play_back(WebPlatform& page, const JournalledProgram& program, journal::Journal journal, const fs::path& folder,
               const PlaybackRequest& request, const ProgramBody& body) {
   PlaybackHost host(page, record_of_key(journal, request.at), request.speed, request.paused);
   progress.keys_before.clear();

@@ -14,12 +14,14 @@
 
 namespace platform {
 
-// The folder where the page puts a link it was opened with: `link` holds its text, `options`
-// lines of "NAME VALUE" (at, live, paused, speed).
+// The folder where the page puts a link it was opened with: `contents` holds what its text
+// inflates to (the page inflates it with the browser's own deflate reader) or `refused` the
+// sentence that refuses it; `options` the numbers "AT LIVE PAUSED SPEED".
 inline constexpr const char* page_playback_folder = "/playback";
 
 struct PlaybackRequest {
-  std::string link;
+  std::string contents;
+  std::string refused;  // why the page cannot read the link, in a sentence
   std::size_t at = 0;  // the keys played back at full speed before the playback shows
   bool live = false;   // "Play from here": the game goes on live after `at` keys
   bool paused = false;
