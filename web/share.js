@@ -6,7 +6,7 @@
 // journal. Hole files are carried only when the game was not played on the site's own: the
 // names of those played are in /playback/carried (a link that carried them writes it; a page
 // that plays holes of its own may too). The program reads links; the page only makes them.
-// Opened with a link, the page inflates it and puts its contents (or the sentence that refuses
+// Opened with a link, the page reads it and puts what it holds (or the sentence that refuses
 // it) and the page's own options (&at=KEYS, &live=1, &paused=1, &speed=N) into /playback for
 // the program before it starts.
 (function () {
@@ -60,14 +60,46 @@
     });
   }
 
+  // The link's contents into /playback: `build`, the hole files it carries in holes/ and their
+  // names in `carried`, and `journal`; thrown with the sentence that refuses them.
+  function unpack(bytes) {
+    var at = 0;
+    function take(count) {
+      if (bytes.length - at < count) throw new Error('This link is damaged: it ends too soon.');
+      at += count;
+      return bytes.subarray(at - count, at);
+    }
+    function text(part) { return String.fromCharCode.apply(null, part); }
+    if (text(bytes.subarray(0, 7)) !== 'CGAGAME') throw new Error('This is not a game\'s link.');
+    take(7);
+    var format = take(1)[0];
+    if (format !== 1) {
+      throw new Error('This link is of a link format (' + format + ') that this build does not read: it was made by ' +
+                      'another build.');
+    }
+    var build = text(take(take(1)[0]));
+    var count = take(1)[0];
+    if (count > 64) throw new Error('This link is damaged: it names too many hole files.');
+    FS.mkdir(folder + '/holes');
+    var names = [];
+    for (var i = 0; i < count; i++) {
+      var name = text(take(take(1)[0]));
+      if (!/^[^\/\\:.][^\/\\:]*$/.test(name)) throw new Error('This link is damaged: it carries a hole file without a plain name.');
+      var size = take(4);
+      FS.writeFile(folder + '/holes/' + name, take(size[0] | size[1] << 8 | size[2] << 16 | (size[3] << 24 >>> 0)));
+      names.push(name);
+    }
+    if (names.length) FS.writeFile(folder + '/carried', names.join('\n') + '\n');
+    FS.writeFile(folder + '/build', build);
+    FS.writeFile(folder + '/journal', bytes.subarray(at));
+  }
+
   function prepare() {
     FS.mkdir(folder);
     if (!share.playback) return;
     var p = share.playback;
     addRunDependency('cga-link');
-    inflated(linkText).then(function (bytes) {
-      FS.writeFile(folder + '/contents', bytes);
-    }, function (error) {
+    inflated(linkText).then(unpack).catch(function (error) {
       FS.writeFile(folder + '/refused', error.message);
     }).then(function () { removeRunDependency('cga-link'); });
     FS.writeFile(folder + '/options', p.at + ' ' + (p.live ? 1 : 0) + ' ' + (p.paused ? 1 : 0) + ' ' + p.speed);

@@ -16,7 +16,6 @@
 #include "platform/host_files.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
-#include "platform/journal/journal_link.h"
 #include "platform/journal/recorder.h"
 #include "platform/journal/resume_folder.h"
 #include "platform/journal/resumed_run.h"
@@ -163,42 +162,42 @@ struct LinkOutcome {
   std::optional<Interrupted> from_here;
 };
 
-[[clang::minsize, gnu::noinline]] LinkOutcome run_link(const JournalledProgram& program, const PlaybackRequest& request, const ProgramBody& body) {
+[[clang::minsize, gnu::noinline]] LinkOutcome run_link(const JournalledProgram& program, const PlaybackRequest& request,
+                                                       const ProgramBody& body) {
   const auto refuse = [](const std::string& sentence) {
     web_page::playback_refused(sentence);
     return LinkOutcome{};
   };
   if (!request.refused.empty()) return refuse(request.refused);
-  journal::Link link;
+  if (request.build != program.version) {
+    return refuse("This link was made by another build of the game (version " + request.build +
+                  "), which may play it otherwise than this one (version " + program.version + ").");
+  }
   journal::Journal journal;
   try {
-    link = journal::decode_link_contents(request.contents);
-    journal = journal::parse(link.journal);
-  } catch (const journal::LinkError& e) {
-    return refuse(e.what());
+    journal = journal::parse(request.journal);
   } catch (const journal::FormatError&) {
     return refuse("This link is damaged: the game it holds cannot be read.");
-  }
-  if (link.build != program.version) {
-    return refuse("This link was made by another build of the game (version " + link.build +
-                  "), which may play it otherwise than this one (version " + program.version + ").");
   }
   if (journal.header.program != program.name) {
     return refuse("This link holds a game of " + journal.header.program + ", not of " + program.name + ".");
   }
-  std::string carried;
-  for (const auto& file : link.holes) {
-    if (!journal::among(program.files.checked, file.name)) {
-      return refuse("This link carries a file, " + file.name + ", that is none of the game's hole files.");
+  for (const auto& name : request.carried) {
+    if (!journal::among(program.files.checked, name)) {
+      return refuse("This link carries a file, " + name + ", that is none of the game's hole files.");
     }
-    write_bytes(here / file.name, file.bytes);
-    carried += file.name + "\n";
+    write_bytes(here / name, journal::read_file(fs::path(page_playback_folder) / "holes" / name));
   }
-  // The page shares a game played on these holes with them again.
-  if (!carried.empty()) write_bytes(fs::path(page_playback_folder) / "carried", carried);
+  // Carried, they are the whole course the game had: the site's others are no part of it.
+  if (!request.carried.empty()) {
+    for (const auto& name : program.files.checked) {
+      std::error_code error;
+      if (!journal::among(request.carried, name)) fs::remove(here / name, error);
+    }
+  }
   auto made = journal::replay_folder_for(here, program.files, journal.header);
   if (const auto* why = std::get_if<std::string>(&made)) {
-    return refuse(std::string(link.holes.empty()
+    return refuse(std::string(request.carried.empty()
                                   ? "This game was played on other hole files than this site's"
                                   : "The hole files this link carries are not those its game was played on") +
                   " (" + *why + "), so it cannot be played back.");
@@ -216,7 +215,7 @@ struct LinkOutcome {
   const std::size_t end = cut < records.size() ? records[cut].start : journal.whole_end;
   const auto slot = free_slot(program);
   if (!slot) return refuse("Every journal of this site is held by another open page: close one to play on from here.");
-  const std::string bytes = link.journal.substr(0, end);
+  const std::string bytes = request.journal.substr(0, end);
   write_bytes(journal_names(program)[*slot], bytes);
   return {1, Interrupted{*slot, journal::parse(bytes), {}}};
 }

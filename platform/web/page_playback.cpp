@@ -11,7 +11,6 @@
 
 #include "platform/headless/headless.h"
 #include "platform/journal/journal_file.h"
-#include "platform/journal/journal_link.h"
 #include "platform/journal/replayer.h"
 #include "platform/web/web_page.h"
 
@@ -162,10 +161,14 @@ Progress progress;
   const fs::path folder = page_playback_folder;
   PlaybackRequest request;
   request.refused = read_text(folder / "refused");
-  request.contents = read_text(folder / "contents");
-  if (request.refused.empty() && request.contents.empty()) return std::nullopt;
-  if (request.contents.size() > journal::longest_link_contents)
-    request.refused = "This link is damaged: it is too long.";
+  request.journal = read_text(folder / "journal");
+  if (request.refused.empty() && request.journal.empty()) return std::nullopt;
+  request.build = read_text(folder / "build");
+  const std::string carried = read_text(folder / "carried");
+  for (std::size_t at = 0, end = 0; at < carried.size(); at = end + 1) {
+    end = std::min(carried.find('\n', at), carried.size());
+    request.carried.push_back(carried.substr(at, end - at));
+  }
   // "AT LIVE PAUSED SPEED", whole numbers.
   const std::string options = read_text(folder / "options");
   std::array<std::size_t, 4> values{0, 0, 0, 1};
@@ -193,8 +196,8 @@ std::size_t record_of_key(const journal::Journal& journal, std::size_t keys) {
   return records.size();
 }
 
-[[clang::minsize]] int play_back(WebPlatform& page, const JournalledProgram& program, journal::Journal journal, const fs::path& folder,
-              const PlaybackRequest& request, const ProgramBody& body) {
+[[clang::minsize]] int play_back(WebPlatform& page, const JournalledProgram& program, journal::Journal journal,
+                                 const fs::path& folder, const PlaybackRequest& request, const ProgramBody& body) {
   PlaybackHost host(page, record_of_key(journal, request.at), request.speed, request.paused);
   progress.keys_before.clear();
   std::size_t keys = 0;

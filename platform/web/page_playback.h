@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/journal/journal_format.h"
 #include "platform/journal/journal_run.h"
@@ -14,14 +15,18 @@
 
 namespace platform {
 
-// The folder where the page puts a link it was opened with: `contents` holds what its text
-// inflates to (the page inflates it with the browser's own deflate reader) or `refused` the
-// sentence that refuses it; `options` the numbers "AT LIVE PAUSED SPEED".
+// The folder where the page puts what a link it was opened with holds, once it has read it
+// (with the browser's own deflate reader): `build` the version that made it, `journal` its
+// game, `carried` the names of the hole files it carries, one a line, and those files in
+// holes/; or `refused` the sentence that refuses it. `options` holds the numbers "AT LIVE
+// PAUSED SPEED".
 inline constexpr const char* page_playback_folder = "/playback";
 
 struct PlaybackRequest {
-  std::string contents;
   std::string refused;  // why the page cannot read the link, in a sentence
+  std::string build;
+  std::string journal;
+  std::vector<std::string> carried;
   std::size_t at = 0;  // the keys played back at full speed before the playback shows
   bool live = false;   // "Play from here": the game goes on live after `at` keys
   bool paused = false;

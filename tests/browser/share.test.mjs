@@ -103,6 +103,29 @@ describe('a game shared as a link', () => {
     await page.browserContext().close();
   });
 
+  it('plays a link that carries its hole files on a site whose own holes differ, at full speed to its end', async () => {
+    const contents = inflateRawSync(Buffer.from(link.replace(/^.*#game=/, ''), 'base64url'));
+    const head = contents.subarray(0, 9 + contents[8]);
+    assert.equal(contents[9 + contents[8]], 0, 'a game on the site\'s own holes carries none');
+    const straight = readFileSync(join(holes, 'HOLE1.DAT'));
+    const carried = [];
+    for (let n = 1; n <= 18; n++) {
+      const name = Buffer.from(`HOLE${n}.DAT`);
+      const size = Buffer.alloc(4);
+      size.writeUInt32LE(straight.length);
+      carried.push(Buffer.from([name.length]), name, size, straight);
+    }
+    const value = deflateRawSync(Buffer.concat([head, Buffer.from([18]), ...carried, contents.subarray(10 + contents[8])]));
+    const page = await openPage(browser, `${server.url}minigolf.html#game=${value.toString('base64url')}&at=1000`, { ready: false });
+    await page.waitForFunction(() => cga.state() === 'ended', { timeout: eventTimeout, polling: 50 });
+    assert.ok(await page.$('#playback-over'), await page.evaluate(() => document.getElementById('notices').innerText));
+    const played = await page.evaluate(() => cga.playback());
+    assert.ok(played.total > 40 && played.keys === played.total, JSON.stringify(played));
+    assert.equal((await fileIn(page, `${played.folder}/ZARIZ18.DAT`)).toString('latin1'), board.toString('latin1'));
+    assert.deepEqual(page.errors, []);
+    await page.browserContext().close();
+  });
+
   it('refuses in one sentence a link whose holes changed, one of another build, and one too long', async () => {
     const value = link.replace(/^.*#game=/, '');
     const contents = inflateRawSync(Buffer.from(value, 'base64url'));
