@@ -4,8 +4,8 @@
 // of length, the text), the hole files it carries (a byte of count; for each a byte of name
 // length, the name, four bytes of size least significant first, the bytes), then the game's
 // journal. Hole files are carried only when the game was not played on the site's own: the
-// names of those played are in /playback/carried (a link that carried them writes it; a page
-// that plays holes of its own may too). The program reads links; the page only makes them.
+// names of those played are in /playback/carried when a link carried them, and a course of
+// the player's own (?course=NAME, from the hole editor) carries every hole file it has. The program reads links; the page only makes them.
 // Opened with a link, the page reads it and puts what it holds (or the sentence that refuses
 // it) and the page's own options (&at=KEYS, &live=1, &paused=1, &speed=N) into /playback for
 // the program before it starts.
@@ -115,10 +115,14 @@
   });
 
   // The page with the link's fragment: `options` beside the link's own text.
+  // A course of the player's own (?course=) is the player's alone: the link carries its holes.
   share.address = function (text, options) {
     var more = '';
     Object.keys(options || {}).forEach(function (key) { more += '&' + key + '=' + options[key]; });
-    return location.origin + location.pathname + location.search + '#game=' + text + more;
+    var search = new URLSearchParams(location.search);
+    search.delete('course');
+    var query = search.toString();
+    return location.origin + location.pathname + (query ? '?' + query : '') + '#game=' + text + more;
   };
 
   function base64url(bytes) {
@@ -148,6 +152,10 @@
     var build = cString(Module._cga_program_version());
     parts.push(ascii('CGAGAME'), Uint8Array.of(1, build.length), ascii(build));
     var carried = new TextDecoder().decode(readOr(folder + '/carried', new Uint8Array(0))).split('\n').filter(Boolean);
+    var game = Module.cgaGame;
+    if (!carried.length && game.course !== undefined) {
+      for (var n = 1; n <= game.holeFiles; n++) carried.push('HOLE' + n + '.DAT');
+    }
     var holes = carried.map(function (name) { return { name: name, bytes: readOr(name, null) }; })
                        .filter(function (hole) { return hole.bytes; });
     parts.push(Uint8Array.of(holes.length));
