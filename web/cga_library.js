@@ -106,4 +106,16 @@ mergeInto(LibraryManager.library, {
       Module.cgaJournal.offer(function (resume) { wakeUp(resume ? 1 : 0); });
     });
   },
+
+  cga_playback_refused: function (sentence) {
+    Module.cgaShare.refused(UTF8ToString(sentence));
+  },
+
+  cga_playback_started: function (keys) {
+    Module.cgaShare.started(keys);
+  },
+
+  cga_playback_said: function (sentence) {
+    Module.cgaShare.said(UTF8ToString(sentence));
+  },
 });

@@ -87,6 +87,9 @@
   function load() {
     FS.mkdir(folder);
     if (typeof indexedDB === 'undefined') return;
+    // A game watched from a link keeps no journal: the names stay free for the site's other pages.
+    var share = Module.cgaShare;
+    if (share && share.playback && !share.playback.live) return;
     addRunDependency('cga-journals');
     Promise.all(names.map(function (name, i) { return hold(i); })).then(open).then(function (opened) {
       db = opened;

@@ -197,6 +197,7 @@
 
   // After the program's end: a key or a tap starts a new game, the page afresh.
   function ended() {
+    if (Module.cgaShare.ended()) return;
     notice('ended', 'The game is over: press a key or tap the picture to play again.');
     var again = function (event) {
       if (event.type === 'keydown' && (event.altKey || event.ctrlKey || event.metaKey || event.key.length > 1 &&
@@ -365,6 +366,16 @@
     clock: function () { return Module._cga_clock_ms(); },
     // The state of the page's live audio graph ("running", "suspended"), or "none" before the first gesture.
     audio: function () { return audio && !audio.offline ? audio.context.state : 'none'; },
+    // A game played back from a link: the keys played back so far and in all, whether it shows
+    // yet (past the point it started from), and the folder it plays in; null otherwise.
+    playback: function () {
+      var p = Module.cgaShare.playback;
+      if (!p || p.live || !Module.calledRun) return null;
+      return { keys: Module._cga_playback_keys(), total: p.keys, shown: Module._cga_playback_shown() !== 0,
+               folder: Module.cgaShare.cString(Module._cga_playback_folder()) };
+    },
+    // The link "Share this game" offers, once made; null before.
+    shareLink: function () { return Module.cgaShare.link; },
     // How many times the program has waited for a key that had not been typed yet.
     waits: function () { return Module._cga_waits(); },
     // How many times the program has come back from the browser after a wait.

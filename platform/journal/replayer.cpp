@@ -9,8 +9,7 @@ namespace platform {
 using journal::Record;
 using journal::RecordKind;
 
-JournalReplayer::JournalReplayer(HeadlessPlatform& headless, std::vector<Record> records,
-                                 std::vector<std::string> shared)
+JournalReplayer::JournalReplayer(Platform& headless, std::vector<Record> records, std::vector<std::string> shared)
     : headless_(headless), records_(std::move(records)), shared_(std::move(shared)) {}
 
 std::string JournalReplayer::position() const {

@@ -22,8 +22,9 @@ inline constexpr int journal_divergence_status = 4;
 
 class JournalReplayer final : public Platform {
  public:
-  // Replays `records` on `headless`. `shared` names the shared files.
-  JournalReplayer(HeadlessPlatform& headless, std::vector<journal::Record> records, std::vector<std::string> shared);
+  // Replays `records` on `headless` (a headless back end, or one that plays the replay back
+  // in real time). `shared` names the shared files.
+  JournalReplayer(Platform& headless, std::vector<journal::Record> records, std::vector<std::string> shared);
 
   // Called when the program waits for a key (the screen it waits on is a block of the replay's
   // output).
@@ -33,6 +34,8 @@ class JournalReplayer final : public Platform {
   // Calls for a key so far.
   std::uint64_t key_calls() const { return key_calls_; }
 
+  // The record that answers next: how far the replay has come.
+  std::size_t next_record() const { return next_; }
   // Whether every record has answered its call.
   bool used_up() const { return next_ == records_.size(); }
   // Calls for a key that found none since the last record answered: owed to the next record.
@@ -76,7 +79,7 @@ class JournalReplayer final : public Platform {
   [[noreturn]] void stop(int status, std::string reason);
   std::string position() const;
 
-  HeadlessPlatform& headless_;
+  Platform& headless_;
   std::vector<journal::Record> records_;
   std::vector<std::string> shared_;
   std::size_t next_ = 0;            // the record the journal answers with next

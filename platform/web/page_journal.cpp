@@ -1,5 +1,7 @@
 #include "platform/web/page_journal.h"
 
+#include <emscripten/emscripten.h>
+
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "platform/journal/recorder.h"
 #include "platform/journal/resume_folder.h"
 #include "platform/journal/resumed_run.h"
+#include "platform/web/page_playback.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_platform.h"
 
@@ -139,14 +142,107 @@ std::optional<int> resume(const JournalledProgram& program, Interrupted& game, c
   return status;
 }
 
+// Through the host's files: the library's file streams would bring the whole locale library
+// into the page's code.
+void write_bytes(const fs::path& path, std::string_view bytes) {
+  auto file = host::open(path, {host::Access::write, host::Create::if_missing, host::Links::refuse});
+  if (!file || !host::truncate(*file, 0) || !host::write_all(*file, bytes) || !file->close()) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
+}
+
+// The version the page's program names, for the page's links.
+std::string page_version;
+
+// What a link the page was opened with comes to: refused (said in the page) or played back,
+// with the program's status; or, for "Play from here", the interrupted game of the page's own
+// to resume, the journal up to that key.
+struct LinkOutcome {
+  int status = 1;
+  std::optional<Interrupted> from_here;
+};
+
+[[clang::minsize, gnu::noinline]] LinkOutcome run_link(const JournalledProgram& program, const PlaybackRequest& request,
+                                                       const ProgramBody& body) {
+  const auto refuse = [](const std::string& sentence) {
+    web_page::playback_refused(sentence);
+    return LinkOutcome{};
+  };
+  if (!request.refused.empty()) return refuse(request.refused);
+  if (request.build != program.version) {
+    return refuse("This link was made by another build of the game (version " + request.build +
+                  "), which may play it otherwise than this one (version " + program.version + ").");
+  }
+  journal::Journal journal;
+  try {
+    journal = journal::parse(request.journal);
+  } catch (const journal::FormatError&) {
+    return refuse("This link is damaged: the game it holds cannot be read.");
+  }
+  if (journal.header.program != program.name) {
+    return refuse("This link holds a game of " + journal.header.program + ", not of " + program.name + ".");
+  }
+  for (const auto& name : request.carried) {
+    if (!journal::among(program.files.checked, name)) {
+      return refuse("This link carries a file, " + name + ", that is none of the game's hole files.");
+    }
+    write_bytes(here / name, journal::read_file(fs::path(page_playback_folder) / "holes" / name));
+  }
+  // Carried, they are the whole course the game had: the site's others are no part of it.
+  if (!request.carried.empty()) {
+    for (const auto& name : program.files.checked) {
+      std::error_code error;
+      if (!journal::among(request.carried, name)) fs::remove(here / name, error);
+    }
+  }
+  auto made = journal::replay_folder_for(here, program.files, journal.header);
+  if (const auto* why = std::get_if<std::string>(&made)) {
+    return refuse(std::string(request.carried.empty()
+                                  ? "This game was played on other hole files than this site's"
+                                  : "The hole files this link carries are not those its game was played on") +
+                  " (" + *why + "), so it cannot be played back.");
+  }
+  if (!request.live) {
+    // Kept for the page's life, as the page is: the board the playback wrote stays readable.
+    static std::unique_ptr<journal::ResumeFolder> folder;
+    folder = std::move(std::get<std::unique_ptr<journal::ResumeFolder>>(made));
+    return {play_back(the_page(), program, std::move(journal), folder->path(), request, body), {}};
+  }
+  made = std::string();
+  const auto& records = journal.records;
+  std::size_t cut = record_of_key(journal, request.at);
+  if (cut == records.size() && journal.finished()) --cut;
+  const std::size_t end = cut < records.size() ? records[cut].start : journal.whole_end;
+  const auto slot = free_slot(program);
+  if (!slot) return refuse("Every journal of this site is held by another open page: close one to play on from here.");
+  const std::string bytes = request.journal.substr(0, end);
+  write_bytes(journal_names(program)[*slot], bytes);
+  return {1, Interrupted{*slot, journal::parse(bytes), {}}};
+}
+
 }  // namespace
 
 int run_in_page(const JournalledProgram& program, const ProgramBody& body, const FolderMove& move_folder) {
   int status = 1;
+  page_version = program.version;
   try {
     std::optional<std::size_t> slot = free_slot(program);
+    std::optional<Interrupted> game;
+    bool offer = true;
+    if (auto request = playback_request()) {
+      LinkOutcome link = run_link(program, *request, body);
+      if (!link.from_here) {
+        the_page().ended();
+        return link.status;
+      }
+      // "Play from here" goes on as a resume the player has chosen already.
+      game = std::move(link.from_here);
+      offer = false;
+    } else {
+      game = interrupted_game(program);
+    }
     std::optional<int> resumed;
-    if (auto game = interrupted_game(program); game && web_page::offer_resume()) {
+    if (game && (!offer || web_page::offer_resume())) {
       resumed = resume(program, *game, body, move_folder);
       // A game that cannot be resumed leaves its place to the new one.
       slot = game->slot;
@@ -160,3 +256,6 @@ int run_in_page(const JournalledProgram& program, const ProgramBody& body, const
 }
 
 }  // namespace platform
+
+// The version the page's links name.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cga_program_version() { return platform::page_version.c_str(); }

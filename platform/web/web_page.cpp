@@ -16,6 +16,9 @@ void cga_toggle_fullscreen();
 int cga_journal_free(int slot);
 void cga_keep_journal(int slot);
 int cga_offer_resume();
+void cga_playback_refused(const char* sentence);
+void cga_playback_started(int keys);
+void cga_playback_said(const char* sentence);
 }
 
 namespace platform::web_page {
@@ -38,5 +41,8 @@ void toggle_fullscreen() { cga_toggle_fullscreen(); }
 bool journal_free(std::size_t slot) { return cga_journal_free(static_cast<int>(slot)) != 0; }
 void keep_journal(std::size_t slot) { cga_keep_journal(static_cast<int>(slot)); }
 bool offer_resume() { return cga_offer_resume() != 0; }
+void playback_refused(const std::string& sentence) { cga_playback_refused(sentence.c_str()); }
+void playback_started(std::size_t keys) { cga_playback_started(static_cast<int>(keys)); }
+void playback_said(const std::string& sentence) { cga_playback_said(sentence.c_str()); }
 
 }  // namespace platform::web_page

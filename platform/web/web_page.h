@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace platform::web_page {
 
@@ -48,5 +49,11 @@ bool journal_free(std::size_t slot);
 void keep_journal(std::size_t slot);
 // Offers the player to resume the interrupted game; the program waits for the answer.
 bool offer_resume();
+// A link the page was opened with cannot be played: `sentence` says why.
+void playback_refused(const std::string& sentence);
+// The playback of a link has begun; its journal holds `keys` keys.
+void playback_started(std::size_t keys);
+// Something the player should know about the playback under way, in a sentence.
+void playback_said(const std::string& sentence);
 
 }  // namespace platform::web_page

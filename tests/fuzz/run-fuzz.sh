@@ -9,7 +9,7 @@ build=$(realpath -m "${1:-$top/build-fuzz}")
 seconds=${FUZZ_SECONDS:-30}
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DFUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(fuzz_text_to_number fuzz_read_fields fuzz_hole_file fuzz_hall_of_fame fuzz_replay_script fuzz_journal)
+targets=(fuzz_text_to_number fuzz_read_fields fuzz_hole_file fuzz_hall_of_fame fuzz_replay_script fuzz_journal fuzz_link)
 cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target "${targets[@]}"
 # Each target runs single-threaded on a core of its own: with fewer cores than targets they take
 # turns, as many at a time as there are cores, each for its whole time.

@@ -10,6 +10,7 @@
 #include "cli/version.h"
 #include "golf/course.h"
 #include "golf/hall_of_fame.h"
+#include "platform/crc32.h"
 #include "platform/headless/headless.h"
 #include "platform/journal/journal_file.h"
 #include "platform/journal/journal_format.h"
@@ -44,19 +45,21 @@ platform::Counts counts_of(double seconds) {
 // The game's folder: the checked files of `dir` and the files the journal carries, as they were
 // when the game began.
 void prepare_folder(const platform::journal::ProgramFiles& files, const platform::journal::Journal& journal,
-                    const fs::path& dir, const fs::path& outdir) {
+                    const fs::path& dir, const std::vector<platform::journal::LinkFile>& carried,
+                    const fs::path& outdir) {
   fs::create_directories(outdir);
+  for (const auto& file : carried) write_bytes(outdir / file.name, file.bytes);
   for (const auto& file : journal.header.files) {
     if (file.contents) {
       write_bytes(outdir / file.name, *file.contents);
-    } else if (platform::journal::among(files.checked, file.name)) {
+    } else if (carried.empty() && platform::journal::among(files.checked, file.name)) {
       fs::copy_file(dir / file.name, outdir / file.name, fs::copy_options::overwrite_existing);
     }
   }
   for (const auto& name : files.kept) {
-    const bool carried = std::any_of(journal.header.files.begin(), journal.header.files.end(),
-                                     [&](const auto& f) { return f.name == name && f.contents; });
-    if (!carried) fs::remove(outdir / name);
+    const bool kept_whole = std::any_of(journal.header.files.begin(), journal.header.files.end(),
+                                        [&](const auto& f) { return f.name == name && f.contents; });
+    if (!kept_whole) fs::remove(outdir / name);
   }
 }
 
@@ -84,27 +87,43 @@ std::string unfit_outdir(const platform::journal::ProgramFiles& files, const fs:
   return "";
 }
 
+// The checked files as a link carries them.
+std::vector<platform::journal::FolderFile> carried_files(const std::vector<platform::journal::LinkFile>& carried) {
+  std::vector<platform::journal::FolderFile> files;
+  for (const auto& file : carried) files.push_back({file.name, file.bytes.size(), platform::crc32(file.bytes), {}});
+  return files;
+}
+
 }  // namespace
 
 ReplayResult run_journal_replay(const std::string& game, const JournalReplayOptions& options) {
   const GameEntry entry = game_by_name(game);
   if (entry == nullptr) throw std::runtime_error("no game named \"" + game + "\" (minigolf or busjump)");
+  // A link given as its text has no file to name.
+  const std::string named = options.link && options.journal == "." ? "the link" : options.journal.string();
   platform::journal::Journal journal;
+  const std::vector<platform::journal::LinkFile> carried =
+      options.link ? options.link->holes : std::vector<platform::journal::LinkFile>{};
   try {
-    journal = platform::journal::parse(platform::journal::read_file(options.journal));
+    journal =
+        platform::journal::parse(options.link ? options.link->journal : platform::journal::read_file(options.journal));
   } catch (const std::exception& e) {
-    throw std::runtime_error("cannot replay " + options.journal.string() + ": " + e.what());
+    throw std::runtime_error("cannot replay " + named + ": " + e.what());
   }
-  const std::string named = options.journal.string();
   if (journal.header.program != game) {
     throw std::runtime_error(named + " is a journal of " + journal.header.program + ", not of " + game);
   }
   const platform::journal::ProgramFiles files = journal_files(game);
   const auto mismatch = platform::journal::checked_files_mismatch(
-      journal.header.files, platform::journal::folder_files(options.dir, {files.checked, {}}), files);
+      journal.header.files,
+      carried.empty() ? platform::journal::folder_files(options.dir, {files.checked, {}}) : carried_files(carried),
+      files);
   if (!mismatch.empty()) throw std::runtime_error("cannot replay " + named + ": " + mismatch);
   ReplayResult result;
-  if (journal.header.version != cli::package_version) {
+  if (options.link && options.link->build != cli::package_version) {
+    result.warnings.push_back("the link was made by version " + options.link->build + ", replayed with version " +
+                              cli::package_version);
+  } else if (journal.header.version != cli::package_version) {
     result.warnings.push_back("written by version " + journal.header.version + ", replayed with version " +
                               cli::package_version);
   }
@@ -118,7 +137,7 @@ ReplayResult run_journal_replay(const std::string& game, const JournalReplayOpti
     throw std::runtime_error("the replay of " + named + " writes nothing into " + options.outdir.string() + ": " + why +
                              "; give it a folder of its own");
   }
-  prepare_folder(files, journal, fs::absolute(options.dir), outdir);
+  prepare_folder(files, journal, fs::absolute(options.dir), carried, outdir);
   const std::optional<fs::path> wav = options.wav ? std::optional(fs::absolute(*options.wav)) : std::nullopt;
 
   if (!(options.limit_seconds >= 0) || options.limit_seconds > longest_limit_seconds) {

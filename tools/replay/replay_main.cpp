@@ -1,5 +1,6 @@
 // replay GAME SCRIPT OUTDIR [--dir DIR] [--clock HH:MM:SS.hh] [--limit SECONDS] [--wav FILE]
 // replay GAME --journal FILE OUTDIR [--dir DIR] [--snap-every SECONDS] [--limit SECONDS] [--wav FILE]
+// replay GAME --link LINK|FILE OUTDIR [the same options as --journal]
 //
 // Runs a game on the headless back end from a key script, writes screens.txt, tones.txt and
 // the pictures into OUTDIR, and exits with the game's status; or plays a game's journal back.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "cli/standard_options.h"
+#include "platform/journal/journal_link.h"
 #include "tools/replay/replay_core.h"
 #include "tools/replay/replay_core_script.h"
 #include "tools/replay/replay_games.h"
@@ -26,6 +28,7 @@ constexpr int time_limit_status = 3;
 constexpr const char* usage_text =
     "usage: replay GAME SCRIPT OUTDIR [--dir DIR] [--clock HH:MM:SS.hh] [--limit SECONDS] [--wav FILE]\n"
     "       replay GAME --journal FILE OUTDIR [--dir DIR] [--snap-every SECONDS] [--limit SECONDS] [--wav FILE]\n"
+    "       replay GAME --link LINK|FILE OUTDIR [--dir DIR] [--snap-every SECONDS] [--limit SECONDS] [--wav FILE]\n"
     "  GAME is minigolf or busjump; see tools/replay/REPLAY.md for the script format.\n";
 
 int usage(const std::string& problem) {
@@ -49,11 +52,35 @@ std::optional<double> seconds_of(const std::string& text) {
   return value;
 }
 
-int replay_journal(const std::vector<std::string>& positional, const std::string& journal,
+// The link `value` is, or the one the file it names holds.
+platform::journal::Link link_of(const std::string& value, std::string& named) {
+  std::error_code error;
+  if (std::filesystem::is_regular_file(value, error)) {
+    named = value;
+    // Read past the longest link, so that a longer one is refused for its length, not cut.
+    return platform::journal::read_link(
+        tools::read_small_file(value, platform::journal::longest_link_text * 2, "the link"));
+  }
+  named = "the link";
+  return platform::journal::read_link(value);
+}
+
+int replay_journal(const std::vector<std::string>& positional, const std::string& journal, bool is_link,
                    const tools::ReplayOptions& script_options, std::optional<double> snap_every, bool limit_given) {
-  if (positional.size() != 2) return usage("--journal needs GAME and OUTDIR");
+  if (positional.size() != 2) return usage(std::string(is_link ? "--link" : "--journal") + " needs GAME and OUTDIR");
   tools::JournalReplayOptions options;
-  options.journal = journal;
+  std::string named = journal;
+  if (is_link) {
+    try {
+      options.link = link_of(journal, named);
+    } catch (const std::exception& e) {
+      return failure(e.what());
+    }
+    // A link given as text has no folder of its own.
+    options.journal = named == journal ? journal : ".";
+  } else {
+    options.journal = journal;
+  }
   options.outdir = positional[1];
   options.dir = script_options.dir;
   options.snap_every = snap_every;
@@ -65,8 +92,8 @@ int replay_journal(const std::vector<std::string>& positional, const std::string
   } catch (const std::exception& e) {
     return failure(e.what());
   }
-  for (const auto& warning : result.warnings) std::cerr << "replay: " << journal << ": " << warning << "\n";
-  if (!result.reason.empty()) std::cerr << "replay: " << journal << ": " << result.reason << "\n";
+  for (const auto& warning : result.warnings) std::cerr << "replay: " << named << ": " << warning << "\n";
+  if (!result.reason.empty()) std::cerr << "replay: " << named << ": " << result.reason << "\n";
   return result.status;
 }
 
@@ -85,7 +112,10 @@ int main(int argc, char** argv) {
            "  --journal FILE       play back the journal a game wrote (GAME.journal) instead of a\n"
            "                       script: the game runs in OUTDIR on DIR's hole files and the board\n"
            "                       it began with; exit status 4 where the journal does not fit\n"
-           "  --snap-every SECONDS with --journal: a PNG snapshot every SECONDS of game time\n"
+           "  --link LINK|FILE     play back a game's link (the page's \"Share this game\"), given as\n"
+           "                       its text or a file holding it, as --journal plays a journal; a\n"
+           "                       link that carries its hole files is played on those\n"
+           "  --snap-every SECONDS with --journal or --link: a PNG snapshot every SECONDS of game time\n"
            "  --help, --version    print this help or the version\n"
            "Exit status: the game's, 2 for a command line or script it cannot use. See replay(1).\n"},
           std::cout)) {
@@ -94,6 +124,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> positional;
   tools::ReplayOptions options;
   std::optional<std::string> journal;
+  bool is_link = false;
   std::optional<double> snap_every;
   bool limit_given = false;
   for (int i = 1; i < argc; ++i) {
@@ -122,8 +153,10 @@ int main(int argc, char** argv) {
         limit_given = true;
       } else if (arg == "--wav") {
         options.wav = value;
-      } else if (arg == "--journal") {
+      } else if (arg == "--journal" || arg == "--link") {
+        if (journal) return usage("--journal and --link go alone");
         journal = value;
+        is_link = arg == "--link";
       } else if (arg == "--snap-every") {
         const auto seconds = seconds_of(value);
         if (!seconds || *seconds <= 0)
@@ -136,8 +169,8 @@ int main(int argc, char** argv) {
       positional.push_back(arg);
     }
   }
-  if (journal) return replay_journal(positional, *journal, options, snap_every, limit_given);
-  if (snap_every) return usage("--snap-every goes with --journal");
+  if (journal) return replay_journal(positional, *journal, is_link, options, snap_every, limit_given);
+  if (snap_every) return usage("--snap-every goes with --journal or --link");
   if (positional.size() != 3) return usage("needs GAME, SCRIPT and OUTDIR");
   const tools::GameEntry game = tools::game_by_name(positional[0]);
   if (game == nullptr) return usage("no game named \"" + positional[0] + "\" (minigolf or busjump)");
