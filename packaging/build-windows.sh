@@ -16,7 +16,7 @@ cd "$src"
 source scripts/packages.sh
 # dpkg-dev unpacks SDL2's source package; console-setup-linux holds the font compiled in;
 # librsvg2-bin and icoutils make the games' icons.
-install_packages g++-mingw-w64-x86-64-posix cmake make dpkg-dev console-setup-linux librsvg2-bin icoutils \
+install_packages g++-mingw-w64-x86-64-posix cmake ninja-build dpkg-dev console-setup-linux librsvg2-bin icoutils \
   nsis zip
 # The Windows tests build GoogleTest from the source Debian's libgtest-dev ships.
 [ "$tests" = OFF ] || install_packages libgtest-dev
@@ -24,7 +24,9 @@ jobs=${JOBS:-$(nproc)}
 
 JOBS=$jobs packaging/windows/build-sdl2.sh "$build/sdl2"
 
-cmake -S "$src" -B "$build/games" -DCMAKE_TOOLCHAIN_FILE="$src/packaging/windows/mingw-w64-x86_64.cmake" \
+# A folder configured before for another generator starts afresh.
+grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/games/CMakeCache.txt" 2>/dev/null || rm -rf "$build/games"
+cmake -G Ninja -S "$src" -B "$build/games" -DCMAKE_TOOLCHAIN_FILE="$src/packaging/windows/mingw-w64-x86_64.cmake" \
   -DSDL2_DIR="$build/sdl2/prefix/lib/cmake/SDL2" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWINDOWS_TESTS=$tests -DWERROR=ON \
   -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$src=. -ffile-prefix-map=$build=." >/dev/null
 cmake --build "$build/games" -j "$jobs" >/dev/null

@@ -34,8 +34,10 @@ src=$(find "$sdl/source" -mindepth 1 -maxdepth 1 -type d -name 'libsdl2-*' | hea
 [ -n "$src" ] || { echo "build-sdl2.sh: apt-get source libsdl2 gave no source folder" >&2; exit 1; }
 
 # Only what the games use: video with Direct3D, sound, events and timers. Leaving out joysticks,
-# haptics, sensors and the OpenGL and Vulkan back ends halves the build.
-cmake -S "$src" -B "$sdl/build" -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" \
+# haptics, sensors and the OpenGL and Vulkan back ends halves the build. Ninja: the configuration
+# compiles some 180 test programs one after another, each a small build of its own, and Ninja
+# starts each in little more than half the time make takes.
+cmake -G Ninja -S "$src" -B "$sdl/build" -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
   -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF \

@@ -73,6 +73,17 @@ wine "$win/games/tests/windows/host_files_windows_test.exe" --gtest_brief=1 >"$s
   fail "host_files_windows_test.exe: $(cat "$scratch/host_files.log")"
 echo "passed"
 
+# The hole checker, on both builds, runs beside the replays that follow: it keeps one core busy
+# for some ten seconds under wine, and the replays run one at a time. One hole: the checker plays
+# every stroke from every cell, so the whole folder would cost the stage minutes; one hole runs
+# the same code through its report. Its exit status says what it found, which the report says too.
+(
+  cd "$src/data"
+  "$linux/tools/holecheck" HOLE10.DAT >"$scratch/holecheck.linux" || true
+  wine "$stage/holecheck.exe" HOLE10.DAT >"$scratch/holecheck.windows" || true
+) &
+holecheck=$!
+
 echo "-- replay.exe on every script"
 scripts=("$src"/tests/replay/*.txt)
 bat=$scratch/replays.bat
@@ -131,10 +142,7 @@ python3 "$src/tests/windows/killed_saves.py" --exe "$stage/replay.exe" --linux-r
   --wait "$generous" || fail "a game killed around the save"
 
 echo "-- holecheck.exe"
-# One hole: the checker plays every stroke from every cell, some ten seconds a hole, so the whole
-# folder would cost the stage minutes; one hole runs the same code through its report.
-(cd "$src/data" && "$linux/tools/holecheck" HOLE10.DAT >"$scratch/holecheck.linux") || true
-(cd "$src/data" && wine "$stage/holecheck.exe" HOLE10.DAT >"$scratch/holecheck.windows") || true
+wait "$holecheck"
 [ -s "$scratch/holecheck.linux" ] || fail "the Linux holecheck printed no report"
 # The console turns each line end into CR LF; the report is otherwise the same, byte for byte.
 tr -d '\r' <"$scratch/holecheck.windows" | cmp -s - "$scratch/holecheck.linux" ||
