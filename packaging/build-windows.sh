@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the games for 64-bit Windows into BUILD_DIR: SDL2 from Debian's source package
-# (once, kept in BUILD_DIR/sdl2), then minigolf.exe, busjump.exe, replay.exe and holecheck.exe
-# with their runtimes linked in and SDL2.dll beside them, and from those a zip and an installer.
-# Installs what it needs that is missing. Prints the zip's and the installer's paths. With
-# --with-tests it also builds the Windows tests that tests/windows/check-windows.sh runs.
+# (once, kept in BUILD_DIR/sdl2, compiled while the programs' own files compile), minigolf.exe,
+# busjump.exe, replay.exe and holecheck.exe with their runtimes linked in and SDL2.dll beside
+# them, and from those a zip and an installer. Installs what it needs that is missing. Prints the
+# zip's and the installer's paths. With --with-tests it also builds the Windows tests that
+# tests/windows/check-windows.sh runs.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: build-windows.sh BUILD_DIR [--with-tests]}
@@ -22,12 +23,14 @@ install_packages g++-mingw-w64-x86-64-posix cmake ninja-build dpkg-dev console-s
 [ "$tests" = OFF ] || install_packages libgtest-dev
 jobs=${JOBS:-$(nproc)}
 
-JOBS=$jobs packaging/windows/build-sdl2.sh "$build/sdl2"
+sdl2_source=$(packaging/windows/fetch-sdl2.sh "$build/sdl2")
 
 # A folder configured before for another generator starts afresh.
-grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/games/CMakeCache.txt" 2>/dev/null || rm -rf "$build/games"
+for folder in "$build/games" "$build/sdl2/build"; do
+  grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$folder/CMakeCache.txt" 2>/dev/null || rm -rf "$folder"
+done
 cmake -G Ninja -S "$src" -B "$build/games" -DCMAKE_TOOLCHAIN_FILE="$src/packaging/windows/mingw-w64-x86_64.cmake" \
-  -DSDL2_DIR="$build/sdl2/prefix/lib/cmake/SDL2" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWINDOWS_TESTS=$tests -DWERROR=ON \
+  -DSDL2_SOURCE="$sdl2_source" -DSDL2_FOLDER="$build/sdl2" -DSDL2_JOBS="$jobs" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWINDOWS_TESTS=$tests -DWERROR=ON \
   -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$src=. -ffile-prefix-map=$build=." >/dev/null
 cmake --build "$build/games" -j "$jobs" >/dev/null
 stage=$build/stage
