@@ -16,7 +16,9 @@ set(SDL2_PREFIX ${SDL2_FOLDER}/prefix)
 set(SDL2_DLL ${SDL2_PREFIX}/bin/SDL2.dll)
 set(SDL2_IMPORT_LIBRARY ${SDL2_PREFIX}/lib/libSDL2.dll.a)
 # Only what the games use: video with Direct3D, sound, events and timers. Leaving out joysticks,
-# haptics, sensors and the OpenGL and Vulkan back ends halves the build.
+# haptics, sensors and the OpenGL and Vulkan back ends halves the build. Ninja: each of the some
+# 180 test programs of the configuration is a small build of its own, which Ninja starts in little
+# more than half the time make takes.
 ExternalProject_Add(sdl2_build
   SOURCE_DIR ${SDL2_SOURCE}
   BINARY_DIR ${SDL2_FOLDER}/build

@@ -33,10 +33,10 @@ POLL = 0.0005
 
 def winpath(path):
     # Into a file, not a pipe: the programs wine starts beside the first one keep a pipe open.
-    with tempfile.TemporaryFile() as said:
-        subprocess.run(["winepath", "-w", str(path)], check=True, stdout=said, stderr=subprocess.DEVNULL)
-        said.seek(0)
-        return said.read().decode().strip()
+    with tempfile.TemporaryFile() as answer:
+        subprocess.run(["winepath", "-w", str(path)], check=True, stdout=answer, stderr=subprocess.DEVNULL)
+        answer.seek(0)
+        return answer.read().decode().strip()
 
 
 class Games:
