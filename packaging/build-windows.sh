@@ -25,14 +25,17 @@ jobs=${JOBS:-$(nproc)}
 
 sdl2_source=$(packaging/windows/fetch-sdl2.sh "$build/sdl2")
 
-# A folder configured before for another generator starts afresh.
+# A folder configured before for another generator, or in another place, starts afresh.
 for folder in "$build/games" "$build/sdl2/build"; do
-  grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$folder/CMakeCache.txt" 2>/dev/null || rm -rf "$folder"
+  { grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$folder/CMakeCache.txt" &&
+    grep -qxF "CMAKE_CACHEFILE_DIR:INTERNAL=$folder" "$folder/CMakeCache.txt"; } 2>/dev/null || rm -rf "$folder"
 done
 cmake -G Ninja -S "$src" -B "$build/games" -DCMAKE_TOOLCHAIN_FILE="$src/packaging/windows/mingw-w64-x86_64.cmake" \
   -DSDL2_SOURCE="$sdl2_source" -DSDL2_FOLDER="$build/sdl2" -DSDL2_JOBS="$jobs" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWINDOWS_TESTS=$tests -DWERROR=ON \
   -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$src=. -ffile-prefix-map=$build=." >/dev/null
-cmake --build "$build/games" -j "$jobs" >/dev/null
+# Ninja prints what the compilers say with its own progress: all of it is kept, and shown when
+# the build fails.
+cmake --build "$build/games" -j "$jobs" >"$build/games.log" 2>&1 || { tail -n 60 "$build/games.log" >&2; exit 1; }
 stage=$build/stage
 rm -rf "$stage"
 cmake --install "$build/games" --prefix "$stage" --strip >/dev/null
