@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # The Windows build under wine, beside the Linux build: replay.exe on every script of tests/replay
 # writes the same screens, tones, pictures, sound and board as the Linux replay, byte for byte;
-# two replay.exe games finishing together in one folder both enter the hall of fame;
+# two replay.exe games finishing together in one folder both enter the hall of fame; games killed
+# around the save leave the old board or the new one whole, and a damaged board kept;
 # holecheck.exe prints the Linux report of a hole; minigolf.exe opens a window showing the title page the
 # Linux replay draws; and the installer installs silently, its Start-menu entry starts the game in
-# its data folder, and its uninstaller leaves the hall of fame.
+# its data folder, a newer install updates only the hole files the player has not changed, and
+# the uninstaller leaves the hall of fame.
 # Usage: check-windows.sh WINDOWS_BUILD LINUX_BUILD (the folder build-windows.sh filled, and a
 # Linux build with tools/replay and tools/holecheck; build-windows.sh --with-tests makes the
 # former). One wine prefix, made once, serves it all. Installs what it needs that is missing.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 source "$src/scripts/packages.sh"
-# x11-utils finds the game's window, ImageMagick reads its picture back, Python compares it.
-install_packages wine wine64 xvfb xauth x11-utils imagemagick python3
+# x11-utils finds the game's window, ImageMagick reads its picture back, Python compares it;
+# xdotool types into it; nsis builds a newer installer of the same programs.
+install_packages wine wine64 xvfb xauth x11-utils xdotool imagemagick python3 nsis
 win=$(cd "${1:?usage: check-windows.sh WINDOWS_BUILD LINUX_BUILD}" && pwd)
 linux=$(cd "${2:?usage: check-windows.sh WINDOWS_BUILD LINUX_BUILD}" && pwd)
 stage=$win/stage
@@ -70,6 +73,17 @@ wine "$win/games/tests/windows/host_files_windows_test.exe" --gtest_brief=1 >"$s
   fail "host_files_windows_test.exe: $(cat "$scratch/host_files.log")"
 echo "passed"
 
+# The hole checker, on both builds, runs beside the replays that follow: it keeps one core busy
+# for some ten seconds under wine, and the replays run one at a time. One hole: the checker plays
+# every stroke from every cell, so the whole folder would cost the stage minutes; one hole runs
+# the same code through its report. Its exit status says what it found, which the report says too.
+(
+  cd "$src/data"
+  "$linux/tools/holecheck" HOLE10.DAT >"$scratch/holecheck.linux" || true
+  wine "$stage/holecheck.exe" HOLE10.DAT >"$scratch/holecheck.windows" || true
+) &
+holecheck=$!
+
 echo "-- replay.exe on every script"
 scripts=("$src"/tests/replay/*.txt)
 bat=$scratch/replays.bat
@@ -120,18 +134,22 @@ entries=$(tr '\r' '\n' <"$board" | grep -c '^ANN,' || true)
 [ "$entries" = 2 ] || fail "two games: the hall of fame holds $entries entries of theirs, not 2: $(cat "$board")"
 echo "both entered"
 
+echo "-- replay.exe games killed around the save"
+mkdir -p "$scratch/killed/holes"
+cp "$src"/data/HOLE*.DAT "$scratch/killed/holes/"
+python3 "$src/tests/windows/killed_saves.py" --exe "$stage/replay.exe" --linux-replay "$linux/tools/replay" \
+  --script "$src/tests/replay/minigolf_course1.txt" --holes "$scratch/killed/holes" --scratch "$scratch/killed" \
+  --wait "$generous" || fail "a game killed around the save"
+
 echo "-- holecheck.exe"
-# One hole: the checker plays every stroke from every cell, some ten seconds a hole, so the whole
-# folder would cost the stage minutes; one hole runs the same code through its report.
-(cd "$src/data" && "$linux/tools/holecheck" HOLE10.DAT >"$scratch/holecheck.linux") || true
-(cd "$src/data" && wine "$stage/holecheck.exe" HOLE10.DAT >"$scratch/holecheck.windows") || true
+wait "$holecheck"
 [ -s "$scratch/holecheck.linux" ] || fail "the Linux holecheck printed no report"
 # The console turns each line end into CR LF; the report is otherwise the same, byte for byte.
 tr -d '\r' <"$scratch/holecheck.windows" | cmp -s - "$scratch/holecheck.linux" ||
   fail "holecheck.exe's report differs: $(tr -d '\r' <"$scratch/holecheck.windows" | diff "$scratch/holecheck.linux" - | head -n10)"
 echo "the same report"
 
-echo "-- minigolf.exe's window"
+echo "-- minigolf.exe's window, killed"
 title=$scratch/title
 mkdir -p "$title"
 cp "$src"/data/HOLE*.DAT "$title/"
@@ -139,10 +157,36 @@ cp "$src"/data/HOLE*.DAT "$title/"
 game=$!
 python3 "$src/tests/windows/window_picture.py" --title Minigolf --png "$scratch/linux/minigolf_title/out/title.png" --wait "$generous" ||
   fail "minigolf.exe's window never showed the title page"
+echo "the title page"
+
+# Keys typed into the window: past the title page, and N to the sound question. Each is in the
+# journal once the file has grown. The game is then killed, as TerminateProcess ends it, and its
+# journal replays as far as it goes, on Windows as on Linux.
+journal=$title/minigolf.journal
+xdotool search --name '^Minigolf$' windowfocus --sync >/dev/null || fail "minigolf.exe's window took no keyboard focus"
+for key in space n; do
+  before=$(stat -c %s "$journal")
+  xdotool key "$key"
+  for _ in $(seq $((generous * 10))); do
+    [ "$(stat -c %s "$journal")" -gt "$before" ] && break
+    sleep 0.1
+  done
+  [ "$(stat -c %s "$journal")" -gt "$before" ] || fail "the key $key reached no journal record"
+done
 restart_wine
 # The game ends killed with the prefix's programs: its status says nothing.
 { wait "$game"; } 2>/dev/null || true
-echo "the title page"
+mkdir -p "$scratch/journal"
+"$linux/tools/replay" minigolf --journal "$journal" "$scratch/journal/linux" --dir "$title" \
+  >"$scratch/journal/linux.out" 2>&1 && echo 0 >"$scratch/journal/linux.status" || echo $? >"$scratch/journal/linux.status"
+wine "$stage/replay.exe" minigolf --journal "$(winpath "$journal")" "$(winpath "$scratch/journal/windows")" \
+  --dir "$(winpath "$title")" >"$scratch/journal/windows.out" 2>&1 &&
+  echo 0 >"$scratch/journal/windows.status" || echo $? >"$scratch/journal/windows.status"
+[ "$(cat "$scratch/journal/linux.status")" = 0 ] || fail "the killed game's journal: the Linux replay: $(cat "$scratch/journal/linux.out")"
+[ "$(cat "$scratch/journal/windows.status")" = 0 ] || fail "the killed game's journal: replay.exe: $(cat "$scratch/journal/windows.out")"
+diff -r "$scratch/journal/linux" "$scratch/journal/windows" >/dev/null ||
+  fail "the killed game's journal replays otherwise on Windows: $(diff -rq "$scratch/journal/linux" "$scratch/journal/windows" | head -n5)"
+echo "killed after two keys; its journal replays to its end, the same as on Linux"
 
 echo "-- the installer"
 installer=$(ls "$win"/cga-games-*-windows-x64-setup.exe)
@@ -166,6 +210,34 @@ done
 [ -e "$appdata/minigolf/minigolf.journal" ] || fail "the Start-menu entry did not start minigolf in $appdata/minigolf"
 restart_wine
 printf 'A hall of fame\r\n' >"$appdata/minigolf/ZARIZ18.DAT"
+
+# A newer install with changed hole files: it takes the place of the holes the player left as
+# they were and leaves the ones the player edited. HOLE1 is edited and changed, HOLE2 changed
+# only, HOLE3 deleted by the player, HOLE4 edited only; the rest are the same in both.
+printf 'The player\047s hole\r\n' >"$appdata/minigolf/HOLE1.DAT"
+printf 'The player\047s other hole\r\n' >"$appdata/minigolf/HOLE4.DAT"
+rm "$appdata/minigolf/HOLE3.DAT"
+newer=$scratch/newer
+cp -r "$stage" "$newer"
+for n in 1 2 3; do
+  printf 'A newer hole %s\r\n' "$n" >"$newer/holes/HOLE$n.DAT"
+done
+# The script's own compression is for the release; this one is only installed once.
+(cd "$newer" && makensis -V2 -NOCD "-XSetCompressor /FINAL zlib" "-DOUTFILE=$scratch/newer-setup.exe" \
+  "$win/games/installer.nsi" >/dev/null) || fail "makensis could not build the newer installer"
+wine "$scratch/newer-setup.exe" /S
+holes_after() {
+  # NAME EXPECTED-FILE WHY
+  cmp -s "$appdata/minigolf/$1" "$2" || fail "after a newer install, $1 $3"
+}
+holes_after HOLE1.DAT <(printf 'The player\047s hole\r\n') "is not the player's edit"
+holes_after HOLE2.DAT "$newer/holes/HOLE2.DAT" "is not the newer install's"
+holes_after HOLE3.DAT "$newer/holes/HOLE3.DAT" "was not put back"
+holes_after HOLE4.DAT <(printf 'The player\047s other hole\r\n') "is not the player's edit"
+holes_after HOLE5.DAT "$src/data/HOLE5.DAT" "changed"
+[ "$(cat "$appdata/minigolf/ZARIZ18.DAT")" = $'A hall of fame\r' ] || fail "the newer install changed the hall of fame"
+echo "a newer install updated the unchanged holes and kept the edited ones"
+
 wine "$programs/uninstall.exe" /S
 # The uninstaller copies itself elsewhere and runs from there: wait for the programs to go.
 for _ in $(seq $((generous * 10))); do
