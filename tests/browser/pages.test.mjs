@@ -10,7 +10,7 @@ import { brotliCompressSync, brotliDecompressSync, gunzipSync, gzipSync } from '
 
 import {
   actAndWait, batches, eventTimeout, execFileSync, gameShown, holeFolder, launch, openPage, padKey, pageFrame, readPng, replay, root,
-  saveScreenshot, scratch, siteDir, start, typeAndWait,
+  saveScreenshot, scratch, siteDir, start, startRiding, typeAndWait,
 } from './support.mjs';
 import { serve } from './server.mjs';
 
@@ -258,22 +258,6 @@ function assertSameRide(got, want) {
   assert.ok(lag <= mostLag, `the ride ended ${lag} sub-ticks behind the desktop's`);
 }
 
-// Past the title and the instructions to the bike standing at the top of the track, which it
-// does until the throttle opens.
-async function startRiding(page) {
-  // Both pages poll the keyboard: the instructions are there when the picture changes.
-  const picture = () => {
-    const data = cga.frame().data;
-    let hash = 0;
-    for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) | 0;
-    return hash;
-  };
-  const title = await page.evaluate(`(${picture})()`);
-  await page.evaluate(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: ' ' })));
-  await page.waitForFunction(`(${picture})() !== ${title}`, { timeout: eventTimeout });
-  await page.evaluate(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: ' ' })));
-  await page.waitForFunction(() => cga.tones().length > 4, { timeout: eventTimeout });
-}
 
 describe('busjump', () => {
   it('plays the ride tones the desktop plays', async () => {

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { deflateRawSync, inflateRawSync } from 'node:zlib';
 
 import {
-  batches, eventTimeout, gameShown, openPage, pageFrame, readPng, replay, replayBinary, scratch, start, typeAndWait,
+  batches, eventTimeout, gameShown, openPage, pageFrame, readPng, replay, replayBinary, scratch, start, startRiding, typeAndWait,
 } from './support.mjs';
 
 let browser, server;
@@ -146,5 +146,43 @@ describe('a game shared as a link', () => {
       assert.equal(await page.evaluate(() => cga.draws().count), 0, `${c.what}: nothing played`);
       await page.browserContext().close();
     }
+  });
+});
+
+// A busjump run ends only in a win, minutes of riding in real time, so its link is made from
+// the journal of a ride still going: played back at full speed in a fresh profile, it ends on
+// the picture the desktop's replay of the same link ends on, the bike down the track.
+describe('a busjump ride as a link', () => {
+  it('plays back to the picture the desktop replay of the link ends on', async () => {
+    const page = await openPage(browser, `${server.url}busjump.html`);
+    await startRiding(page);
+    await page.evaluate(() => {
+      for (const key of '66666666') document.dispatchEvent(new KeyboardEvent('keydown', { key }));
+    });
+    // Well into the ride: the bike has left the top lane.
+    const from = await page.evaluate(() => cga.clock());
+    await page.waitForFunction((t) => cga.clock() > t + 4000, { timeout: eventTimeout, polling: 100 }, from);
+    // The polls that found no key are written with the next key taken: one more, so that the
+    // journal holds the ride up to here.
+    const size = await page.evaluate(() => FS.stat('/journal/busjump.journal').size);
+    await page.evaluate(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: '4' })));
+    await page.waitForFunction((n) => FS.stat('/journal/busjump.journal').size > n, { timeout: eventTimeout, polling: 50 }, size);
+    const link = await page.evaluate(() => Module.cgaShare.makeLink(FS.readFile('/journal/busjump.journal')));
+    assert.match(link, /^http:\/\/[^#]+\/busjump\.html#game=[A-Za-z0-9_-]+$/);
+    assert.deepEqual(page.errors, []);
+    await page.browserContext().close();
+
+    const out = join(scratch(), 'out');
+    const run = spawnSync(replayBinary, ['busjump', '--link', link, out], { encoding: 'utf8' });
+    assert.equal(run.status, 0, run.stderr);
+    const watched = await openPage(browser, `${link}&at=100000`, { ready: false });
+    await watched.waitForFunction(() => cga.playback() && cga.playback().keys === cga.playback().total && cga.state() !== 'running',
+                                  { timeout: eventTimeout, polling: 50 });
+    const played = await watched.evaluate(() => cga.playback());
+    assert.ok(played.total >= 10, JSON.stringify(played));
+    assertSamePicture(await pageFrame(watched), readPng(join(out, 'end.png')), 'the end of the ride');
+    assert.deepEqual(watched.errors, []);
+    await watched.browserContext().close();
+    rmSync(join(out, '..'), { recursive: true });
   });
 });

@@ -220,3 +220,20 @@ export function saveScreenshot(page, name) {
 }
 
 export { execFileSync };
+
+// Past the title and the instructions to the bike standing at the top of the track, which it
+// does until the throttle opens.
+export async function startRiding(page) {
+  // Both pages poll the keyboard: the instructions are there when the picture changes.
+  const picture = () => {
+    const data = cga.frame().data;
+    let hash = 0;
+    for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) | 0;
+    return hash;
+  };
+  const title = await page.evaluate(`(${picture})()`);
+  await page.evaluate(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: ' ' })));
+  await page.waitForFunction(`(${picture})() !== ${title}`, { timeout: eventTimeout });
+  await page.evaluate(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: ' ' })));
+  await page.waitForFunction(() => cga.tones().length > 4, { timeout: eventTimeout });
+}
