@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { spawnSync } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, rmSync, watch, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { deflateRawSync } from 'node:zlib';
 
@@ -54,12 +54,23 @@ async function setNumber(page, id, value) {
   await page.keyboard.press('Tab');
 }
 
-// Waits for a download to be complete: the browser writes it under another name and renames it.
+// Waits for a download to be complete: the browser writes it under another name and renames
+// it, which its folder's watch reports.
 async function waitForFile(path) {
-  const deadline = Date.now() + eventTimeout;
-  while (!existsSync(path)) {
-    if (Date.now() > deadline) throw new Error(`no download ${path}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
+  const watcher = watch(dirname(path));
+  try {
+    await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no download ${path}`)), eventTimeout);
+      const check = () => {
+        if (!existsSync(path)) return;
+        clearTimeout(timer);
+        resolve();
+      };
+      watcher.on('change', check);
+      check();
+    });
+  } finally {
+    watcher.close();
   }
 }
 

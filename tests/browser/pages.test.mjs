@@ -10,7 +10,7 @@ import { brotliCompressSync, brotliDecompressSync, gunzipSync, gzipSync } from '
 
 import {
   actAndWait, batches, eventTimeout, execFileSync, gameShown, holeFolder, launch, openPage, padKey, pageFrame, readPng, replay, root,
-  saveScreenshot, scratch, siteDir, start, startRiding, typeAndWait,
+  assertSamePicture, saveScreenshot, scratch, scriptOf, siteDir, start, startRiding, typeAndWait,
 } from './support.mjs';
 import { serve } from './server.mjs';
 
@@ -20,21 +20,6 @@ after(async () => {
   await browser?.close();
   await server?.close();
 });
-
-// Each batch of keys, then a wait far longer than anything the game does in between, so that
-// the desktop, too, has the game waiting for the player when the next keys come.
-function scriptOf(steps, snaps) {
-  return steps.map((keys, i) => `${keys}\nwait 60000\n${snaps ? `snap step${i}\n` : ''}`).join('');
-}
-
-function assertSamePicture(got, want, what) {
-  assert.equal(`${got.width}x${got.height}`, `${want.width}x${want.height}`, `${what}: size`);
-  const differing = [];
-  for (let i = 0; i < want.rgba.length && differing.length < 5; i += 4) {
-    if (got.rgba.readUInt32BE(i) !== want.rgba.readUInt32BE(i)) differing.push((i / 4) % want.width + ',' + Math.floor(i / 4 / want.width));
-  }
-  assert.deepEqual(differing, [], `${what}: pixels differ at x,y ${differing.join(' ')}`);
-}
 
 const golfStart = ['key space', 'type N\nkey enter', 'type 1\nkey enter', 'type 1\nkey enter', 'type ann\nkey enter'];
 

@@ -8,7 +8,8 @@ import { join } from 'node:path';
 import { deflateRawSync, inflateRawSync } from 'node:zlib';
 
 import {
-  batches, eventTimeout, gameShown, openPage, pageFrame, readPng, replay, replayBinary, scratch, start, startRiding, typeAndWait,
+  assertSamePicture, batches, eventTimeout, gameShown, openPage, pageFrame, readPng, replay, replayBinary, scratch, scriptOf, start, startRiding,
+  typeAndWait,
 } from './support.mjs';
 
 let browser, server;
@@ -17,15 +18,6 @@ after(async () => {
   await browser?.close();
   await server?.close();
 });
-
-function scriptOf(steps, snaps) {
-  return steps.map((keys, i) => `${keys}\nwait 60000\n${snaps ? `snap step${i}\n` : ''}`).join('');
-}
-
-function assertSamePicture(got, want, what) {
-  assert.equal(`${got.width}x${got.height}`, `${want.width}x${want.height}`, `${what}: size`);
-  assert.ok(got.rgba.equals(want.rgba), `${what}: the pictures differ`);
-}
 
 async function fileIn(page, path) {
   return Buffer.from(await page.evaluate((p) => Array.from(cga.readFile(p) || []), path));

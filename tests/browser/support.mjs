@@ -1,5 +1,6 @@
 // What the browser tests share: the browser, the site's server, the desktop's replay of the
 // same keys, and readers for replay's pictures.
+import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync, cpSync, mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -236,4 +237,20 @@ export async function startRiding(page) {
   await page.waitForFunction(`(${picture})() !== ${title}`, { timeout: eventTimeout });
   await page.evaluate(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: ' ' })));
   await page.waitForFunction(() => cga.tones().length > 4, { timeout: eventTimeout });
+}
+
+// Each batch of keys, then a wait far longer than anything the game does in between, so that
+// the desktop, too, has the game waiting for the player when the next keys come.
+export function scriptOf(steps, snaps) {
+  return steps.map((keys, i) => `${keys}\nwait 60000\n${snaps ? `snap step${i}\n` : ''}`).join('');
+}
+
+// Fails naming up to five dots where `got` and `want` ({width, height, rgba}) differ.
+export function assertSamePicture(got, want, what) {
+  assert.equal(`${got.width}x${got.height}`, `${want.width}x${want.height}`, `${what}: size`);
+  const differing = [];
+  for (let i = 0; i < want.rgba.length && differing.length < 5; i += 4) {
+    if (got.rgba.readUInt32BE(i) !== want.rgba.readUInt32BE(i)) differing.push((i / 4) % want.width + ',' + Math.floor(i / 4 / want.width));
+  }
+  assert.deepEqual(differing, [], `${what}: pixels differ at x,y ${differing.join(' ')}`);
 }

@@ -13,10 +13,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 #include "platform/render.h"
@@ -31,6 +34,15 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
+
+// Whether thread `tid` of this process sleeps (its state in /proc is S).
+bool sleeping(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
 
 using platform::Frame;
 using platform::SdlPlatform;
@@ -251,6 +263,8 @@ TEST_P(SdlOnBareX, ThePictureReachesTheDisplayAsDrawnWithoutAWaitForTheServer) {
   }
   const auto shown_after = [&](std::uint64_t frames) {
     const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
+    // The back end presents from within its own sleep, when the display frame is due: the
+    // sleeping here is what makes the event happen, a step of the wait for it.
     while (p.draw_stats().frames == frames && std::chrono::steady_clock::now() < give_up)
       p.sleep_until(p.now() + platform::counts_from_ms(1));
     return p.draw_stats().frames > frames;
@@ -287,7 +301,8 @@ TEST_P(SdlOnBareX, ThePictureReachesTheDisplayAsDrawnWithoutAWaitForTheServer) {
         }
       }
       XDestroyImage(image);
-      if (differ != 0) p.sleep_until(p.now() + platform::counts_from_ms(1));
+      // The server has taken every request of the back end's connection once it answers this.
+      if (differ != 0) XSync(own, False);
     } while (differ != 0 && std::chrono::steady_clock::now() < give_up);
     EXPECT_EQ(differ, 0u) << "pixels the display shows otherwise than they were drawn";
   }
@@ -349,12 +364,16 @@ TEST_P(SdlOnBareX, TheWaitOnTheConnectionEndsForEveryEventAndOnlyThen) {
     return 0;
   };
   SDL_AddEventWatch(slow, nullptr);
+  const pid_t waiter = gettid();
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE("push " + std::to_string(i));
     settle();
-    std::thread typist([i] {
+    std::thread typist([i, waiter] {
       dawdle = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2 + i));  // mostly inside the wait
+      // Pushed once the window's thread sleeps in its wait, and a moment later each round.
+      const auto give_up = std::chrono::steady_clock::now() + sdl_test::generous_wait;
+      while (!sleeping(waiter) && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+      for (int k = 0; k < i; ++k) std::this_thread::yield();
       SDL_Event e{};
       e.type = SDL_TEXTINPUT;
       e.text.text[0] = 'x';
