@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer and runs each for a bounded time on its seed
-# corpus. Any crash, sanitizer report, leak or input slower than a second fails the run.
+# corpus. Any crash, sanitizer report, leak or input slower than a second (FUZZ_TIMEOUT) fails the
+# run.
 set -euo pipefail
 # The source tree from the script's own place, whatever the current folder, a link to the
 # script or CDPATH (which makes `cd` print the folder it found).
 top=$(realpath "$(dirname "$(realpath "$0")")/../..")
 build=$(realpath -m "${1:-$top/build-fuzz}")
 seconds=${FUZZ_SECONDS:-30}
+# A second of the clock, not of a processor: a run that shares the machine may allow more.
+slowest=${FUZZ_TIMEOUT:-1}
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DFUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=(fuzz_text_to_number fuzz_read_fields fuzz_hole_file fuzz_hall_of_fame fuzz_replay_script fuzz_journal fuzz_link)
@@ -18,7 +21,7 @@ fuzz_one() {
   local t=$1 name=${1#fuzz_} work
   work=$(mktemp -d)
   cp -r "$top/tests/fuzz/corpus/$name/." "$work/"
-  if (cd "$work" && "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=1024 \
+  if (cd "$work" && "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout="$slowest" -rss_limit_mb=1024 \
       -max_len=4096 -print_final_stats=1 "$work" 2>"$work.log"); then
     grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "$work.log" | sed "s/^/  $name: /"
     rm -rf "$work" "$work.log"

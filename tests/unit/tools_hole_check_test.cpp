@@ -32,16 +32,34 @@ std::string joined(const std::vector<std::string>& problems) {
   return all;
 }
 
+// Under the sanitizers the checker's own memory use is on trial, not the course, and the plain
+// build checks all 36 holes: there every ninth hole, two of each course, takes the checker down
+// all its paths in a ninth of the time, minutes less on two cores.
+#ifdef SANITIZED_BUILD
+constexpr std::size_t hole_step = 9;
+#else
+constexpr std::size_t hole_step = 1;
+#endif
+constexpr bool whole_course = hole_step == 1;
+
 TEST(GolfHoles, EveryShippedHoleIsHoledWithinParAndFairForAPerson) {
-  const auto files = tools::hole_check::hole_files_in(DATA_DIR);
+  const auto all_files = tools::hole_check::hole_files_in(DATA_DIR);
+  ASSERT_EQ(all_files.size(), 36u);
+  std::vector<fs::path> files;
+  for (std::size_t i = 0; i < all_files.size(); i += hole_step) files.push_back(all_files[i]);
   const std::vector<HoleReport> reports = tools::hole_check::check_all(files);
-  ASSERT_EQ(reports.size(), 36u);
+  ASSERT_EQ(reports.size(), files.size());
+
+  // Each hole on its own. What a player feels: the par within a stroke of a good player's
+  // strokes, the random tee column worth little, and a ball that vanishes boxed in all but never
+  // met.
   std::set<int> references;
   std::set<std::string> layouts;
-  int course_par[2] = {0, 0};
+  const auto tenths = [](double v) { return std::lround(v * 10); };
   for (std::size_t i = 0; i < reports.size(); ++i) {
     const HoleReport& r = reports[i];
-    EXPECT_TRUE(r.ok()) << tools::hole_check::report_line(r);
+    const std::string line = tools::hole_check::report_line(r);
+    EXPECT_TRUE(r.ok()) << line;
     EXPECT_GE(r.fewest, 1) << r.name;
     EXPECT_LE(r.fewest, r.par) << r.name;
     for (const auto& tee : r.tees) EXPECT_EQ(tee.shots.size(), static_cast<std::size_t>(tee.fewest)) << r.name;
@@ -49,33 +67,28 @@ TEST(GolfHoles, EveryShippedHoleIsHoledWithinParAndFairForAPerson) {
     // Everything after the header line: no two holes share a layout.
     const std::string text = test_support::read_file(files[i]);
     EXPECT_TRUE(layouts.insert(text.substr(text.find('\n'))).second) << r.name << " repeats a layout";
-    course_par[i < 18 ? 0 : 1] += r.par;
-  }
-  EXPECT_LT(course_par[0], course_par[1]) << "the second course is the harder one";
-
-  // What a player feels: the par within a stroke of a good player's strokes, the random tee
-  // column worth little, each course rising smoothly from its easiest hole to its hardest as
-  // its finale, no hole of the second course as easy as the first course on average, and a
-  // ball that vanishes boxed in all but never met.
-  double first_course = 0;
-  for (std::size_t i = 0; i < 18; ++i) {
-    ASSERT_TRUE(reports[i].study) << reports[i].name;
-    first_course += reports[i].study->estimate / 18;
-  }
-  const auto tenths = [](double v) { return std::lround(v * 10); };
-  for (std::size_t i = 0; i < reports.size(); ++i) {
-    const HoleReport& r = reports[i];
     ASSERT_TRUE(r.study) << r.name;
     const auto& s = *r.study;
-    const std::string line = tools::hole_check::report_line(r);
     EXPECT_TRUE(s.openings.empty()) << line;
     EXPECT_TRUE(s.dead_cells.empty()) << line;
     EXPECT_LT(s.boxed_share, tools::hole_check::boxed_share_allowed) << line;
     EXPECT_LE(std::abs(std::lround(s.estimate) - r.par), 1) << line;
     EXPECT_LE(tenths(s.spread), 5) << line;
-    if (i >= 18) {
-      EXPECT_GT(s.estimate, first_course) << line << " against " << first_course;
-    }
+  }
+  if (!whole_course) return;
+
+  // The courses: the second the harder, each rising smoothly from its easiest hole to its
+  // hardest as its finale, and no hole of the second as easy as the first on average.
+  int course_par[2] = {0, 0};
+  double first_course = 0;
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    course_par[i < 18 ? 0 : 1] += reports[i].par;
+    if (i < 18) first_course += reports[i].study->estimate / 18;
+  }
+  EXPECT_LT(course_par[0], course_par[1]) << "the second course is the harder one";
+  for (std::size_t i = 18; i < reports.size(); ++i) {
+    EXPECT_GT(reports[i].study->estimate, first_course)
+        << tools::hole_check::report_line(reports[i]) << " against " << first_course;
   }
   constexpr double dip = 0.1;   // what one hole may play easier than the one before it
   constexpr double rise = 0.5;  // and harder: the curve climbs without a jump
