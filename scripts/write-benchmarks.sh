@@ -75,16 +75,18 @@ row "Page script and WebAssembly, minigolf" "${v} MB" "< 1.5 MB" "$(verdict "$v"
 v=$(value web_busjump_mb)
 row "Page script and WebAssembly, busjump" "${v} MB" "< 1.5 MB" "$(verdict "$v" 1.5)"
 blank=$(value web_blank_cpu)
-# A page's figure less the blank page's of the same run, against its goal.
+# A page's figure beside the blank page's of the same run and, where the page shows a changing
+# picture, beside the browser's own cost of showing one as often; against its goal.
 page_row() {
-  local v
+  local v floor=""
   v=$(value "web_$1_cpu")
-  row "CPU, all the browser's processes, $2 ($(value "web_$1_draws") pictures drawn and $(value "web_$1_wakes") wakes of the program a second; a blank page ${blank} %)" \
+  [ -n "${4:-}" ] && floor="; a page that only changes its canvas $4 $(value "web_$5_cpu") %"
+  row "CPU, all the browser's processes, $2 ($(value "web_$1_draws") pictures drawn and $(value "web_$1_wakes") wakes of the program a second; a blank page ${blank} %${floor})" \
     "${v} % of a core" "< $3 %" "$(verdict "$v" "$3")"
 }
-page_row golf_title "minigolf's title page (the rolling ball)" 3
+page_row golf_title "minigolf's title page (the rolling ball)" 3 "at every display frame" frame_floor
 page_row bus_title "busjump's title page (\"press any key\")" 1
-page_row prompt "minigolf waiting at \"Do you want sound(Y/N)?\" (the cursor blinking)" 1.5
+page_row prompt "minigolf waiting at \"Do you want sound(Y/N)?\" (the cursor blinking)" 1.5 "3.75 times a second" blink_floor
 
 table=$(printf '%s\n' "| Figure | Measured | Goal | Pass/fail |" "|---|---|---|---|" "${rows[@]}")
 echo
@@ -177,10 +179,16 @@ release mode into \`build-bench\` and runs every measurement; \`BENCHMARKS.md\` 
   \`minigolf.wasm\` and \`busjump.js\` + \`busjump.wasm\` as served (not compressed); the CPU
   time of all the browser's processes (the browser, its GPU process, the tab's renderer and
   helpers: every process under the one puppeteer started, from \`/proc/PID/stat\`) over 10 s,
-  each page in a browser of its own, 1.5 s after it reached its screen: a blank page
-  (\`about:blank\`), minigolf's title page, busjump's title page and minigolf waiting at "Do you
-  want sound(Y/N)?"; with the pictures the page drew (\`cga.draws()\`) and the times the program
-  came back from the browser (\`cga.wakes()\`) a second.
+  each page in a browser of its own, once it had reached its screen, drawn its first picture,
+  its site worker had installed and the browser's cost had settled (two 1-second windows in a
+  row within a tenth, or 0.3 % of a core, of each other: Chromium goes on starting up for a
+  second or two after the page is shown): a blank page (\`about:blank\`); two pages with
+  nothing but a 320 x 200 canvas in which a strip of 8 rows changes at every display frame and
+  3.75 times a second, the browser's own cost of showing a picture that changes as often as
+  the title's rolling ball and the cursor's blink; minigolf's title page, busjump's title page
+  and minigolf waiting at "Do you want sound(Y/N)?", with the pictures the page drew
+  (\`cga.draws()\`) and the times the program came back from the browser (\`cga.wakes()\`) a
+  second.
 - **Peak memory**: VmHWM from \`/proc/PID/status\` of the same two windowed runs, read at the end
   of their 10 s.
 EOF

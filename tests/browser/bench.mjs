@@ -71,9 +71,10 @@ for (const game of ['minigolf', 'busjump']) {
 }
 
 // The CPU of all the browser's processes (the browser, the GPU process, the tab's renderer,
-// its helpers) over 10 s with one page open, from /proc: a blank page, then the pages at the
-// screens where a player's tab sits. Each runs in a browser of its own, so that no other page's
-// processes count; the blank page's figure is the floor the others are set against.
+// its helpers) over 10 s with one page open, from /proc: a blank page and two pages that only
+// change a picture, then the pages at the screens where a player's tab sits. Each runs in a
+// browser of its own, so that no other page's processes count; the blank and drawing pages'
+// figures are the floors the others are set against.
 const clockTicks = 100;  // USER_HZ: /proc/PID/stat counts processor time in these
 function processTree(root) {
   const parents = new Map();
@@ -139,8 +140,25 @@ async function pageCpu(name, url, reach) {
   await own.close();
 }
 
+// The browser's own cost of showing a changed picture, the floor under a game page that shows
+// one as often: a 320 x 200 canvas enlarged to the page, in which a strip of 8 rows changes at
+// every display frame (the title's rolling ball) or 3.75 times a second (a cursor's blink),
+// with nothing else on the page.
+const drawingPage = (every) => 'data:text/html,' + encodeURIComponent(`<!doctype html>
+<body style="margin:0;background:#000"><canvas width="320" height="200" style="width:896px;height:672px"></canvas>
+<script>
+const context = document.querySelector('canvas').getContext('2d');
+const strip = new Uint8ClampedArray(320 * 8 * 4).fill(255);
+let n = 0;
+const draw = () => context.putImageData(new ImageData(strip, 320, 8), 0, 96 + (n++ % 2));
+${every === 'frame' ? 'const frame = () => { draw(); requestAnimationFrame(frame); }; requestAnimationFrame(frame);'
+                    : `setInterval(draw, ${every});`}
+</script>`);
+
 const shown = (page) => page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
 await pageCpu('blank', 'about:blank', null);
+await pageCpu('frame_floor', drawingPage('frame'), null);
+await pageCpu('blink_floor', drawingPage(1000 / 3.75), null);
 await pageCpu('golf_title', server.url + 'minigolf.html', shown);
 await pageCpu('bus_title', server.url + 'busjump.html', shown);
 // minigolf waiting at "Do you want sound(Y/N)?", its cursor blinking.
