@@ -55,6 +55,8 @@ struct Lie {
   int ball = 0;  // cell
   float tee_col = 0;
   float tee_row = 0;
+  float cup_col = 0;  // the roll looks for the cup here, not on the map
+  float cup_row = 0;
   Map walls{};  // the course without the ball and the putter
 };
 
@@ -68,6 +70,8 @@ Lie lie_of_game(const golf::GolfState& state) {
   lie.ball = cell_of(state.ball_col, state.ball_row);
   lie.tee_col = state.tee_col;
   lie.tee_row = state.tee_row;
+  lie.cup_col = state.cup_col;
+  lie.cup_row = state.cup_row;
   lie.walls = state.course_map;
   lie.walls[static_cast<std::size_t>(lie.ball)] = 0;
   const int putter = cell_of(state.putter_col, state.putter_row);
@@ -84,6 +88,8 @@ int strike(golf::Game& game, const Lie& lie, int from, int direction, int key) {
   s.ball_row = static_cast<float>(from / golf::grid_size);
   s.tee_col = lie.tee_col;
   s.tee_row = lie.tee_row;
+  s.cup_col = lie.cup_col;
+  s.cup_row = lie.cup_row;
   s.putter_direction = static_cast<float>(direction);
   golf::place_putter(game);
   golf::show_aim(game);
