@@ -246,7 +246,7 @@
   if (params.get('audio') === 'offline') {
     var rate = 48000;
     var seconds = Number(params.get('seconds')) || 30;
-    audio = { context: new OfflineAudioContext(1, Math.round(rate * seconds), rate), offline: true };
+    audio = { context: new OfflineAudioContext(1, Math.round(rate * seconds), rate), offline: true, pieces: [] };
   } else {
     // A touch lets the page start sound only when the finger lifts.
     ['keydown', 'mousedown', 'touchstart', 'touchend', 'pointerup'].forEach(function (type) {
@@ -292,6 +292,7 @@
       when = stamp.contextTime + (atMs - stamp.performanceTime) / 1000 + audioLatency;
     }
     audio.buffers++;
+    if (audio.offline) audio.pieces.push([first, samples.length]);
     var buffer = ctx.createBuffer(1, samples.length, rate);
     buffer.copyToChannel(samples, 0);
     var source = ctx.createBufferSource();
@@ -395,6 +396,11 @@
         }
       }
       return { width: pictureWidth, height: frameHeight, data: data };
+    },
+    // With ?audio=offline: the pieces of sound handed to the graph, as [first sample, samples]
+    // at the graph's rate. A page held up for longer than the sound catches up on leaves gaps.
+    audioPieces: function () {
+      return audio && audio.offline ? { rate: audio.context.sampleRate, pieces: audio.pieces.slice() } : null;
     },
     // With ?audio=offline: renders the audio graph and gives the loudness (RMS) of each stretch
     // of `ms` milliseconds from the start.

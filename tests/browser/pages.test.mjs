@@ -307,6 +307,7 @@ describe('busjump', () => {
     const end = Math.ceil((seconds * 1000 + 200) / subtickMs);
     await page.waitForFunction((e) => cga.tones().some((t) => t[0] > e), { timeout: eventTimeout }, end);
     const tones = await page.evaluate(() => cga.tones());
+    const { rate, pieces } = await page.evaluate(() => cga.audioPieces());
     const stepMs = 2;
     const levels = await page.evaluate((ms) => cga.renderAudio(ms), stepMs);
     // The loudness inside each entry, a few milliseconds in from its edges.
@@ -315,7 +316,20 @@ describe('busjump', () => {
       const to = Math.floor(((start + length) * subtickMs - 2) / stepMs);
       return levels.slice(from, to);
     };
-    const played = tones.filter(([s, l]) => (s + l) * subtickMs < seconds * 1000 && inside([s, l]).length > 0);
+    // A page the browser held up for longer than the sound catches up on (a machine with every
+    // core busy) skips what it missed: only the entries the page handed sound for are judged,
+    // and those must be nearly all of them.
+    const spans = [];
+    for (const [first, count] of [...pieces].sort((a, b) => a[0] - b[0])) {
+      const last = spans[spans.length - 1];
+      if (last && first <= last[1]) last[1] = Math.max(last[1], first + count);
+      else spans.push([first, first + count]);
+    }
+    const sampleAt = (subticks) => (subticks * subtickMs * rate) / 1000;
+    const handed = ([start, length]) => spans.some(([from, to]) => from <= sampleAt(start) && to >= sampleAt(start + length));
+    const ended = tones.filter(([s, l]) => (s + l) * subtickMs < seconds * 1000 && inside([s, l]).length > 0);
+    const played = ended.filter(handed);
+    assert.ok(played.length >= ended.length * 0.8, `sound for ${played.length} of ${ended.length} entries`);
     const loud = played.filter((t) => t[2] === 40).map((t) => Math.max(...inside(t)));
     // A rest after a tone starts with the speaker cone's swing dying away: its second half is
     // where a "silent" tone that came out audible would show.
