@@ -287,12 +287,14 @@ describe('busjump', () => {
       await new Promise((resolve) => setTimeout(resolve, 10000));
       assert.deepEqual(await game(), { ...hidden, audio: 'suspended' });
 
+      // Shown from when the page itself saw it come back: on a busy machine the answer to
+      // bringToFront reaches the test well after that.
+      await page.evaluate(() => document.addEventListener('visibilitychange', () => { window.shownAt = performance.now(); }, { once: true }));
       await page.bringToFront();
-      const shownAt = Date.now();
       await page.waitForFunction((n) => cga.tones().length > n + 20, { timeout: eventTimeout }, hidden.tones);
-      const after = await game();
-      assert.ok(after.clock - hidden.clock <= Date.now() - shownAt + 50,
-                `${after.clock - hidden.clock} ms of game time in ${Date.now() - shownAt} ms shown`);
+      const after = await page.evaluate(() => ({ clock: cga.clock(), shown: performance.now() - window.shownAt }));
+      assert.ok(after.clock - hidden.clock <= after.shown + 50,
+                `${after.clock - hidden.clock} ms of game time in ${after.shown} ms shown`);
       assert.deepEqual(page.errors, []);
     } finally {
       await throttled.close();
