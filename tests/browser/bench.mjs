@@ -114,18 +114,17 @@ async function pageCpu(name, url, reach) {
   // Chromium goes on starting up for a second or two after the page is shown (its GPU process,
   // its own background checks): a blank page measured then costs 20-30 % of a core instead of
   // under 1 %. Settled is when two seconds in a row cost the same, within a tenth or 0.3 % of a core.
-  const pidOf = own.process().pid;
+  const pid = own.process().pid;
   const rate = async () => {
-    const [c0, t0] = [processTree(pidOf), performance.now()];
+    const [c0, t0] = [processTree(pid), performance.now()];
     await new Promise((resolve) => setTimeout(resolve, 1000));  // one second's cost: a measuring window
-    return (100 * (processTree(pidOf) - c0)) / ((performance.now() - t0) / 1000);
+    return (100 * (processTree(pid) - c0)) / ((performance.now() - t0) / 1000);
   };
   const settleBy = performance.now() + 60000;
   for (let last = await rate(), now = await rate(); Math.abs(now - last) > Math.max(0.3, last / 10); last = now, now = await rate()) {
     if (performance.now() > settleBy) throw new Error(`${name}: the browser did not settle`);
   }
   const counts = () => page.evaluate(() => (window.cga ? { draws: cga.draws().count, wakes: cga.wakes() } : { draws: 0, wakes: 0 }));
-  const pid = own.process().pid;
   const seconds = 10;
   const [c0, n0, t0] = [processTree(pid), await counts(), performance.now()];
   // The measuring window itself: what the page costs over ten seconds of doing what it does.

@@ -18,9 +18,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
-#include <vector>
 
 #include "platform/render.h"
 #include "platform/window/sdl_platform.h"

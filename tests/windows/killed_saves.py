@@ -108,7 +108,7 @@ def kill_after_lock(game, folder, after_ms, wait):
         if time.monotonic() > give_up:
             game.kill()
             fail(f"replay.exe took no lock on the board within {wait} s")
-        time.sleep(POLL)  # a step of the wait for the lock file, which has no notice under wine
+        time.sleep(POLL)  # a step of the wait for the lock file: Python's library has no file watch
     time.sleep(after_ms / 1000)  # the scenario: where in the update the kill lands
     running = game.poll() is None
     if running:
