@@ -193,7 +193,9 @@ describe('hole editor', () => {
     await page.waitForFunction((t) => editor.text() === t, { timeout: eventTimeout }, drawnHole);
     await page.click('#play-course');
     assert.match(await page.$eval('#message', (e) => e.textContent), /^18 of the 18 places of my course are empty/);
-    for (let n = 0; n < 18; n++) await page.click('#keep');
+    // The button's own click: on a busy machine puppeteer once found no point to click on it
+    // ("not clickable") between two of the eighteen.
+    for (let n = 0; n < 18; n++) await page.$eval('#keep', (button) => button.click());
     await page.click('#download-course');
     const zip = join(downloads, 'my-course.zip');
     await waitForFile(zip);
