@@ -33,16 +33,31 @@ struct Frame {
   Cursor cursor;
   // Changes with every change of the picture, so a back end can skip unchanged frames.
   std::uint64_t version = 0;
+  // The version at which each pixel row last changed, so a back end that keeps a copy of the
+  // picture takes only the rows a change touched: a step of the title's ball is a few rows of
+  // the 200. A row never marked (0) is taken as changed every time.
+  std::array<std::uint64_t, frame_height> row_versions{};
 
   int pixel_width() const { return mode == 1 ? 320 : 640; }
   // Width of the picture at one pixel per dot: the graphics resolution, or 8 dots a column.
   int native_width() const { return mode == 0 ? text_width * 8 : pixel_width(); }
 };
 
+// Every change of the picture moves its version; one that changes pixels also marks the rows
+// [first_row, end_row) it touched (clamped to the picture).
+inline void picture_changed(Frame& frame) { ++frame.version; }
+inline void pixel_rows_changed(Frame& frame, int first_row, int end_row) {
+  ++frame.version;
+  const auto first = frame.row_versions.begin() + std::clamp(first_row, 0, frame_height);
+  const auto end = frame.row_versions.begin() + std::clamp(end_row, 0, frame_height);
+  if (first < end) std::fill(first, end, frame.version);
+}
+inline void all_pixels_changed(Frame& frame) { pixel_rows_changed(frame, 0, frame_height); }
+
 // Copies into `to` what `from` shows in its mode: every field a back end reads, the text cells
-// and, in the graphics modes, the pixel rows from `first_row` up to `end_row` (all of them
-// unless the caller knows the others to be equal already). The pixels a mode does not show
-// are left as they were: copying the whole frame would move 132 KB for every picture.
+// and, in the graphics modes, the pixel rows from `first_row` up to `end_row` with their marks
+// (all of them unless the caller knows the others to be equal already). The pixels a mode does
+// not show are left as they were: copying the whole frame would move 132 KB for every picture.
 inline void copy_shown(const Frame& from, Frame& to, int first_row = 0, int end_row = frame_height) {
   to.mode = from.mode;
   to.colour = from.colour;
@@ -55,7 +70,11 @@ inline void copy_shown(const Frame& from, Frame& to, int first_row = 0, int end_
   const auto width = static_cast<std::ptrdiff_t>(from.pixel_width());
   const auto first = from.pixels.begin() + std::clamp(first_row, 0, frame_height) * width;
   const auto end = from.pixels.begin() + std::clamp(end_row, 0, frame_height) * width;
-  if (first < end) std::copy(first, end, to.pixels.begin() + (first - from.pixels.begin()));
+  if (first >= end) return;
+  std::copy(first, end, to.pixels.begin() + (first - from.pixels.begin()));
+  const auto marks = from.row_versions.begin() + std::clamp(first_row, 0, frame_height);
+  std::copy(marks, from.row_versions.begin() + std::clamp(end_row, 0, frame_height),
+            to.row_versions.begin() + (marks - from.row_versions.begin()));
 }
 
 // Whether the picture changes by itself as time goes on: the cursor of a text screen, or

@@ -135,6 +135,30 @@ RowRange changed_pixel_rows(const Frame& was, const Frame& now) {
   return {first, last + 1};
 }
 
+RowRange marked_pixel_rows(const Frame& was, const Frame& now) {
+  int first = 0;
+  while (first < frame_height && was.row_versions[static_cast<std::size_t>(first)] ==
+                                     now.row_versions[static_cast<std::size_t>(first)]) {
+    ++first;
+  }
+  if (first == frame_height) return {};
+  int last = frame_height - 1;
+  while (was.row_versions[static_cast<std::size_t>(last)] == now.row_versions[static_cast<std::size_t>(last)]) --last;
+  return {first, last + 1};
+}
+
+// What changed_rows and marked_rows share: only the pixel rows are found differently.
+RowRange changed_rows_by(const Frame& was, bool was_blink, const Frame& now, bool now_blink,
+                         RowRange (*pixel_rows)(const Frame&, const Frame&)) {
+  const bool same_kind = was.mode == now.mode && (now.mode != 0 || was.text_width == now.text_width);
+  if (!same_kind || (now.mode == 0 && !text_width_valid(now))) return {0, frame_height};
+  if (now.mode == 0) return changed_text_rows(was, was_blink, now, now_blink);
+  // Mode 2 shows only the first two palette entries; a change of the others redraws for nothing,
+  // which costs only time.
+  if (was.palette != now.palette) return {0, frame_height};
+  return pixel_rows(was, now);
+}
+
 void check(const Frame& frame, std::span<std::uint32_t> out) {
   const std::size_t needed = static_cast<std::size_t>(frame.native_width() * frame_height);
   if (out.size() < needed) throw std::invalid_argument("render_rgb: picture buffer too small");
@@ -162,13 +186,11 @@ void render_rgb_rows(const Frame& frame, bool blink_on, RowRange rows, std::span
 }
 
 RowRange changed_rows(const Frame& was, bool was_blink, const Frame& now, bool now_blink) {
-  const bool same_kind = was.mode == now.mode && (now.mode != 0 || was.text_width == now.text_width);
-  if (!same_kind || (now.mode == 0 && !text_width_valid(now))) return {0, frame_height};
-  if (now.mode == 0) return changed_text_rows(was, was_blink, now, now_blink);
-  // Mode 2 shows only the first two palette entries; a change of the others redraws for nothing,
-  // which costs only time.
-  if (was.palette != now.palette) return {0, frame_height};
-  return changed_pixel_rows(was, now);
+  return changed_rows_by(was, was_blink, now, now_blink, changed_pixel_rows);
+}
+
+RowRange marked_rows(const Frame& was, bool was_blink, const Frame& now, bool now_blink) {
+  return changed_rows_by(was, was_blink, now, now_blink, marked_pixel_rows);
 }
 
 }  // namespace platform

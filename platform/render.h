@@ -32,5 +32,9 @@ void render_rgb_rows(const Frame& frame, bool blink_on, RowRange rows, std::span
 // text cells or pixels, of text that blinks when the phase changed, of the cursor where it
 // moved, changed its shape or blinked. A change of mode, text width or palette gives all rows.
 RowRange changed_rows(const Frame& was, bool was_blink, const Frame& now, bool now_blink);
+// The same, but the pixel rows are those whose marks (row_versions) differ, without a look at
+// their pixels: for two frames whose marks come from one FrameCopy, where a row with the same
+// mark holds the same pixels.
+RowRange marked_rows(const Frame& was, bool was_blink, const Frame& now, bool now_blink);
 
 }  // namespace platform

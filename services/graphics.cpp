@@ -169,7 +169,7 @@ void draw_line(Machine& m, int x1, int y1, int x2, int y2, int colour) {
       x += step_x;
     }
   }
-  machine::picture_changed(f);
+  machine::pixel_rows_changed(f, std::min(from.y, to.y), std::max(from.y, to.y) + 1);
 }
 
 void fill_box(Machine& m, int x1, int y1, int x2, int y2, int colour) {
@@ -180,7 +180,7 @@ void fill_box(Machine& m, int x1, int y1, int x2, int y2, int colour) {
   for (int y = std::min(a.y, b.y); y <= std::max(a.y, b.y); ++y) {
     for (int x = std::min(a.x, b.x); x <= std::max(a.x, b.x); ++x) pixel_at(f, x, y) = value;
   }
-  machine::picture_changed(f);
+  machine::pixel_rows_changed(f, std::min(a.y, b.y), std::max(a.y, b.y) + 1);
 }
 
 void fill_box_offset(Machine& m, int x, int y, int dx, int dy, int colour) {
@@ -191,7 +191,7 @@ void set_pixel(Machine& m, int x, int y, int colour) {
   auto& f = graphics_memory(m, "set_pixel");
   if (!on_screen(f, x, y)) return;
   pixel_at(f, x, y) = pixel_value(f, colour);
-  machine::picture_changed(f);
+  machine::pixel_rows_changed(f, y, y + 1);
 }
 
 int get_pixel(Machine& m, int x, int y) {
@@ -253,7 +253,7 @@ void put_block(Machine& m, int x, int y, const Sprite& sprite, PutAction action)
   } else {
     put_rows<1>(rows, stride, w, h, to, width_of(f), action);
   }
-  machine::picture_changed(f);
+  machine::pixel_rows_changed(f, y, y + h);
 }
 
 }  // namespace services

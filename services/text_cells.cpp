@@ -40,6 +40,12 @@ constexpr auto dot_pixels = [] {
 // Glyph dots are colour 3 in mode 1 and colour 1 in mode 2, the only colour there.
 std::uint8_t glyph_colour(const platform::Frame& f) { return f.mode == 1 ? 3 : 1; }
 
+// The pixels of text row `row` (1-25) in a graphics mode, all set to `fill`.
+void fill_pixel_band(platform::Frame& f, int row, std::uint8_t fill) {
+  const auto first = f.pixels.begin() + static_cast<std::ptrdiff_t>(pixel_index(f, 0, (row - 1) * cell_size));
+  std::fill_n(first, f.pixel_width() * cell_size, fill);
+}
+
 }  // namespace
 
 void draw_glyph(Machine& m, Cell cell, std::uint8_t c, std::uint8_t attribute) {
@@ -48,6 +54,7 @@ void draw_glyph(Machine& m, Cell cell, std::uint8_t c, std::uint8_t attribute) {
     const std::size_t i = text_index(cell);
     f.text[i] = c;
     f.text[i + 1] = attribute;
+    machine::picture_changed(f);
   } else {
     const auto& dots = platform::glyph(c);
     const std::uint8_t ink = glyph_colour(f);
@@ -58,8 +65,8 @@ void draw_glyph(Machine& m, Cell cell, std::uint8_t c, std::uint8_t attribute) {
       const DotRow& row = rows[dots[static_cast<std::size_t>(dy)]];
       std::copy(row.begin(), row.end(), f.pixels.begin() + static_cast<std::ptrdiff_t>(pixel_index(f, x0, y0 + dy)));
     }
+    machine::pixel_rows_changed(f, y0, y0 + cell_size);
   }
-  machine::picture_changed(f);
 }
 
 void blank_row(Machine& m, int row, std::uint8_t fill) {
@@ -70,11 +77,11 @@ void blank_row(Machine& m, int row, std::uint8_t fill) {
       f.text[i] = ' ';
       f.text[i + 1] = fill;
     }
+    machine::picture_changed(f);
   } else {
-    const auto first = f.pixels.begin() + static_cast<std::ptrdiff_t>(pixel_index(f, 0, (row - 1) * cell_size));
-    std::fill_n(first, f.pixel_width() * cell_size, fill);
+    fill_pixel_band(f, row, fill);
+    machine::pixel_rows_changed(f, (row - 1) * cell_size, row * cell_size);
   }
-  machine::picture_changed(f);
 }
 
 void blank_all(Machine& m, std::uint8_t fill) {
@@ -86,12 +93,15 @@ void scroll_up(Machine& m, std::uint8_t fill) {
   if (f.mode == 0) {
     const auto first = f.text.begin();
     std::copy(first + row_bytes, first + row_bytes * scroll_rows, first);
-  } else {
-    const auto first = f.pixels.begin();
-    const auto band = static_cast<std::ptrdiff_t>(pixel_index(f, 0, cell_size));
-    std::copy(first + band, first + band * scroll_rows, first);
+    blank_row(m, scroll_rows, fill);
+    return;
   }
-  blank_row(m, scroll_rows, fill);
+  // One change of the picture, as the text screen's scroll is: the moved rows and the new one.
+  const auto first = f.pixels.begin();
+  const auto band = static_cast<std::ptrdiff_t>(pixel_index(f, 0, cell_size));
+  std::copy(first + band, first + band * scroll_rows, first);
+  fill_pixel_band(f, scroll_rows, fill);
+  machine::pixel_rows_changed(f, 0, scroll_rows * cell_size);
 }
 
 void toggle_block_mark(Machine& m, Cell cell, bool lower_half) {
@@ -99,10 +109,11 @@ void toggle_block_mark(Machine& m, Cell cell, bool lower_half) {
   const int x0 = (cell.column - 1) * cell_size;
   const int y0 = (cell.row - 1) * cell_size;
   const std::uint8_t mark = glyph_colour(f);
-  for (int dy = lower_half ? cell_size / 2 : 0; dy < cell_size; ++dy) {
+  const int first_dy = lower_half ? cell_size / 2 : 0;
+  for (int dy = first_dy; dy < cell_size; ++dy) {
     for (int dx = 0; dx < cell_size; ++dx) f.pixels[pixel_index(f, x0 + dx, y0 + dy)] ^= mark;
   }
-  machine::picture_changed(f);
+  machine::pixel_rows_changed(f, y0 + first_dy, y0 + cell_size);
 }
 
 }  // namespace services::text

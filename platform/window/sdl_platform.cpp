@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/frame_copy.h"
 #include "platform/host_files.h"
 #include "platform/pacing.h"
 #include "platform/window/sdl_audio.h"
@@ -154,7 +155,7 @@ struct SdlPlatform::Impl {
   std::deque<KeyEvent> keys;
   bool swallow_text = false;
   bool closed = false;
-  Frame frame;
+  FrameCopy frame;
   HostClock::duration draw_cost{};
   mutable std::mutex stats_mutex;  // the stats are read by whoever measures, on any thread
   DrawStats stats;
@@ -237,7 +238,7 @@ void SdlPlatform::Impl::draw_if_due(HostClock::time_point t, HostClock::time_poi
   // Black before the program's first picture is only a placeholder: it holds that picture back
   // neither by the display frame after it nor by its cost.
   pacer.drawn(at, have_frame);
-  video.show(have_frame ? &frame : nullptr, pacer.drawn_blink());
+  video.show(have_frame ? &frame.frame() : nullptr, pacer.drawn_blink());
   if (!have_frame) return;
   const auto shown = HostClock::now();
   // The cost is remembered at its recent worst, so that one quick draw does not mislead.
@@ -246,7 +247,7 @@ void SdlPlatform::Impl::draw_if_due(HostClock::time_point t, HostClock::time_poi
   const std::lock_guard lock(stats_mutex);
   if (stats.frames == 0) stats.first_present = shown;
   ++stats.frames;
-  stats.version = frame.version;
+  stats.version = frame.frame().version;
   stats.last_present = shown;
   stats.drawing += cost;
 }
@@ -312,8 +313,7 @@ void SdlPlatform::present(const Frame& frame) {
   Impl& p = *impl_;
   p.drain_events();
   p.check_open();
-  if (!p.pacer.has_picture() || frame.version != p.frame.version) {
-    copy_shown(frame, p.frame);
+  if (p.frame.take(frame) || !p.pacer.has_picture()) {
     p.pacer.new_picture(frame_blinks(frame));
     p.polls.acted();
   }

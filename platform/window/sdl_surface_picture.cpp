@@ -155,7 +155,7 @@ void SurfacePicture::show(SDL_Window* window, SDL_Point area, const Frame* frame
   } else {
     // Only the rows the adapter's memory changed in are rendered, and of those only the dots
     // that differ from the ones shown are drawn: a blink renders one row of cells.
-    const RowRange rows = changed_rows(shown_frame_, shown_blink_, *frame, blink_on);
+    const RowRange rows = marked_rows(shown_frame_, shown_blink_, *frame, blink_on);
     copy_shown(*frame, shown_frame_, rows.first, rows.end);
     shown_blink_ = blink_on;
     if (rows.empty()) return;

@@ -18,9 +18,10 @@ namespace platform {
 
 class SurfacePicture {
  public:
-  // Draws `frame` (black before the first) into the window and shows what changed. The picture
-  // fills `area` at the top left of the window's pixels: the part the window really shows,
-  // which can be smaller than the pixels SDL keeps for it.
+  // Draws `frame` (black before the first) into the window and shows what changed: the pixel
+  // rows whose marks moved since the last show (a FrameCopy's frame, or one whose every change of
+  // pixels marks its rows). The picture fills `area` at the top left of the window's pixels:
+  // the part the window really shows, which can be smaller than the pixels SDL keeps for it.
   void show(SDL_Window* window, SDL_Point area, const Frame* frame, bool blink_on);
   // The window's pixels may have been lost (uncovered, resized): the next show draws them all.
   void redraw_all() { whole_ = true; }

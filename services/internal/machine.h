@@ -102,8 +102,11 @@ namespace services::machine {
 platform::Platform& host(Machine& m);
 platform::Frame& adapter(Machine& m);
 // Every change of the adapter's picture goes through here: the back end shows a frame again only
-// when its version has moved.
-inline void picture_changed(platform::Frame& f) { ++f.version; }
+// when its version has moved, and copies only the pixel rows [first_row, end_row) marked changed.
+inline void picture_changed(platform::Frame& f) { platform::picture_changed(f); }
+inline void pixel_rows_changed(platform::Frame& f, int first_row, int end_row) {
+  platform::pixel_rows_changed(f, first_row, end_row);
+}
 
 platform::Counts now(Machine& m);
 void sleep_until(Machine& m, platform::Counts deadline);  // present, sleep, take arrived keys

@@ -102,7 +102,10 @@ TEST_F(SurfacePictureTest, AChangeRedrawsOnlyThePixelsThatShowIt) {
     bool blink_after;
   };
   const auto flip_dot = [](int x, int y) {
-    return [=](Frame& f) { f.pixels[static_cast<std::size_t>(y * f.pixel_width() + x)] ^= 1; };
+    return [=](Frame& f) {
+      f.pixels[static_cast<std::size_t>(y * f.pixel_width() + x)] ^= 1;
+      platform::pixel_rows_changed(f, y, y + 1);
+    };
   };
   const std::vector<Change> changes = {
       {"a dot in the corner", graphics(1), true, flip_dot(0, 0), true},
@@ -190,7 +193,8 @@ TEST_F(SurfacePictureTest, ThePictureFitsThePartOfTheWindowTheDisplayShows) {
 }
 
 // One picture shown frame after frame, each a small step from the last, always matches a
-// picture that draws everything: what it skips as unchanged really is unchanged.
+// picture that draws everything: what it skips as unchanged really is unchanged. Each change of
+// pixels marks its rows, as the adapter's changes do.
 TEST_F(SurfacePictureTest, FrameAfterFrameThePictureMatchesAWholeRedraw) {
   struct Step {
     const char* name;
@@ -208,14 +212,26 @@ TEST_F(SurfacePictureTest, FrameAfterFrameThePictureMatchesAWholeRedraw) {
       {"forty columns", [](Frame& f) { f.text_width = 40; }, true},
       {"the same again", [](Frame&) {}, true},
       {"four colours", [](Frame& f) { f = graphics(1); }, true},
-      {"a dot", [](Frame& f) { f.pixels[5 * 320 + 9] ^= 3; }, true},
-      {"the dot back", [](Frame& f) { f.pixels[5 * 320 + 9] ^= 3; }, false},
+      {"a dot",
+       [](Frame& f) {
+         f.pixels[5 * 320 + 9] ^= 3;
+         platform::pixel_rows_changed(f, 5, 6);
+       },
+       true},
+      {"the dot back",
+       [](Frame& f) {
+         f.pixels[5 * 320 + 9] ^= 3;
+         platform::pixel_rows_changed(f, 5, 6);
+       },
+       false},
       {"the palette", [](Frame& f) { f.palette[1] = 12; }, true},
       {"two colours", [](Frame& f) { f = graphics(2); }, true},
       {"dots far apart",
        [](Frame& f) {
          f.pixels[0] ^= 1;
          f.pixels[199 * 640 + 639] ^= 1;
+         platform::pixel_rows_changed(f, 0, 1);
+         platform::pixel_rows_changed(f, 199, 200);
        },
        true},
   };

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "services/graphics.h"
+#include "services/line_input.h"
 #include "services/screen.h"
+#include "support/copying_platform.h"
 #include "support/services_machine_fixture.h"
 
 namespace {
@@ -305,6 +307,64 @@ TEST_F(GraphicsTest, EveryOperationIsRefusedInTextModeAndColoursInModeTwo) {
   services::set_screen_mode(m, 1);
   EXPECT_EQ(fatal_message([&] { services::set_colors(m, -1, 0); }), "Illegal function call");
   EXPECT_EQ(fatal_message([&] { services::set_colors(m, 0, 256); }), "Illegal function call");
+}
+
+}  // namespace
+
+namespace {
+
+// Every operation that changes pixels marks the rows it changed, so that a back end that copies
+// only marked rows (as the window does) shows what the adapter holds. The line editor's cursor
+// in a graphics mode is a block drawn and undrawn at every key.
+TEST(PixelRowMarks, EveryDrawingOperationMarksTheRowsItChanges) {
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    platform::HeadlessPlatform headless;
+    using platform::KeyEvent;
+    // Two letters, a backspace, insert mode (the taller block), a left move and Enter, a tenth
+    // of a second apart, so that the editor shows its cursor between them.
+    const std::vector<KeyEvent> keys = {KeyEvent::character('a'), KeyEvent::character('b'), KeyEvent::character(8),
+                                        KeyEvent::extended(platform::scan::ins),
+                                        KeyEvent::extended(platform::scan::left), KeyEvent::character(13)};
+    std::vector<platform::HeadlessPlatform::ScriptEvent> script;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      script.push_back({platform::counts_from_ms(100 * static_cast<int>(i + 1)), keys[i], ""});
+    }
+    headless.set_script(script, platform::counts_from_ms(1000));
+    test_support::CopyingPlatform copying(headless);
+    services::Session session(copying);
+    services::Machine& m = session.machine();
+    const auto shown = [&] { copying.present(services::frame(m)); };
+    const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+        {"set_screen_mode", [&] { services::set_screen_mode(m, mode); }},
+        {"set_pixel", [&] { services::set_pixel(m, 17, 77, 1); }},
+        {"draw_line", [&] { services::draw_line(m, 0, 5, 300, 150, 1); }},
+        {"draw_line upwards", [&] { services::draw_line(m, 310, 190, 2, 160, 2); }},
+        {"fill_box", [&] { services::fill_box(m, 60, 90, 20, 30, 3); }},
+        {"put_block",
+         [&] {
+           Sprite sprite(200);
+           services::capture_block(m, 10, 20, 40, 35, sprite);
+           services::put_block(m, 100, 150, sprite, PutAction::exclusive_or);
+         }},
+        {"print_text", [&] { services::print_text(m, "Par 3", true); }},
+        {"a scroll",
+         [&] {
+           services::locate(m, 24, 1);
+           services::print_text(m, "last line", true);
+           services::print_text(m, "and one more", true);
+         }},
+        {"input_line", [&] { services::input_line(m, "Name? "); }},
+        {"clear_screen", [&] { services::clear_screen(m); }},
+        {"back to text", [&] { services::set_screen_mode(m, 0); }},
+    };
+    shown();
+    for (const auto& [name, operation] : operations) {
+      operation();
+      shown();
+      ASSERT_EQ(copying.first_fault, "") << name;
+    }
+  }
 }
 
 }  // namespace
