@@ -182,16 +182,17 @@ void SurfacePicture::show(SDL_Window* window, SDL_Point area, const Frame* frame
     }
     if (dot_y1 < 0) return;  // nothing the window does not show already
   }
-  // The picture's pixels that take any of those dots.
+  // The picture's pixels that take any of those dots. The taps run in order across (and down),
+  // so the first and the last of them are found by halving.
   const auto from = [](const std::vector<Tap>& taps, int dot) {
-    int o = 0;
-    while (o + 1 < static_cast<int>(taps.size()) && taps[static_cast<std::size_t>(o)].second < dot) ++o;
-    return o;
+    if (taps.empty()) return 0;
+    const auto at = std::partition_point(taps.begin(), taps.end() - 1, [dot](const Tap& t) { return t.second < dot; });
+    return static_cast<int>(at - taps.begin());
   };
   const auto to = [](const std::vector<Tap>& taps, int dot) {
-    int o = static_cast<int>(taps.size()) - 1;
-    while (o > 0 && taps[static_cast<std::size_t>(o)].first > dot) --o;
-    return o;
+    if (taps.empty()) return 0;
+    const auto after = std::partition_point(taps.begin() + 1, taps.end(), [dot](const Tap& t) { return t.first <= dot; });
+    return static_cast<int>(after - taps.begin()) - 1;
   };
   const int x0 = from(columns_, dot_x0), x1 = to(columns_, dot_x1);
   const int y0 = from(rows_, dot_y0), y1 = to(rows_, dot_y1);
