@@ -137,8 +137,8 @@ RowRange changed_pixel_rows(const Frame& was, const Frame& now) {
 
 RowRange marked_pixel_rows(const Frame& was, const Frame& now) {
   int first = 0;
-  while (first < frame_height && was.row_versions[static_cast<std::size_t>(first)] ==
-                                     now.row_versions[static_cast<std::size_t>(first)]) {
+  while (first < frame_height &&
+         was.row_versions[static_cast<std::size_t>(first)] == now.row_versions[static_cast<std::size_t>(first)]) {
     ++first;
   }
   if (first == frame_height) return {};

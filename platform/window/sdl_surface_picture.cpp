@@ -191,7 +191,8 @@ void SurfacePicture::show(SDL_Window* window, SDL_Point area, const Frame* frame
   };
   const auto to = [](const std::vector<Tap>& taps, int dot) {
     if (taps.empty()) return 0;
-    const auto after = std::partition_point(taps.begin() + 1, taps.end(), [dot](const Tap& t) { return t.first <= dot; });
+    const auto after =
+        std::partition_point(taps.begin() + 1, taps.end(), [dot](const Tap& t) { return t.first <= dot; });
     return static_cast<int>(after - taps.begin()) - 1;
   };
   const int x0 = from(columns_, dot_x0), x1 = to(columns_, dot_x1);

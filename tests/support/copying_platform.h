@@ -49,8 +49,8 @@ class CopyingPlatform final : public platform::Platform {
         const auto i = static_cast<std::size_t>(y * w + x);
         if (copy.pixels[i] == frame.pixels[i]) continue;
         std::ostringstream where;
-        where << "picture " << pictures << " (version " << frame.version << ", at " << inner_.now()
-              << " counts): row " << y << ", dot " << x << " not taken";
+        where << "picture " << pictures << " (version " << frame.version << ", at " << inner_.now() << " counts): row "
+              << y << ", dot " << x << " not taken";
         first_fault = where.str();
         return;
       }

@@ -64,8 +64,7 @@ TEST(FrameCopy, TakesWhatEachFrameShowsAndMarksTheRowsThatMoved) {
        },
        0, 0},
       // Marks and version equal to the first frame's, the pixels not: nothing may be kept.
-      {"another frame with the same marks",
-       [](Frame&, Frame& other) { return &other; }, 0, 200},
+      {"another frame with the same marks", [](Frame&, Frame& other) { return &other; }, 0, 200},
       {"the same frame, its version gone back",
        [](Frame& f, Frame&) {
          f = striped(1, 5);
@@ -103,7 +102,8 @@ TEST(FrameCopy, TakesWhatEachFrameShowsAndMarksTheRowsThatMoved) {
     EXPECT_TRUE(copy.take(*next));
     EXPECT_EQ(first_wrong_row(copy.frame(), *next), -1);
     for (int y = 0; y < platform::frame_height; ++y) {
-      const bool moved = copy.frame().row_versions[static_cast<std::size_t>(y)] != marks_before[static_cast<std::size_t>(y)];
+      const bool moved =
+          copy.frame().row_versions[static_cast<std::size_t>(y)] != marks_before[static_cast<std::size_t>(y)];
       ASSERT_EQ(moved, y >= c.marked_first && y < c.marked_end) << "row " << y;
     }
   }

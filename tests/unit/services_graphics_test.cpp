@@ -323,9 +323,12 @@ TEST(PixelRowMarks, EveryDrawingOperationMarksTheRowsItChanges) {
     using platform::KeyEvent;
     // Two letters, a backspace, insert mode (the taller block), a left move and Enter, a tenth
     // of a second apart, so that the editor shows its cursor between them.
-    const std::vector<KeyEvent> keys = {KeyEvent::character('a'), KeyEvent::character('b'), KeyEvent::character(8),
+    const std::vector<KeyEvent> keys = {KeyEvent::character('a'),
+                                        KeyEvent::character('b'),
+                                        KeyEvent::character(8),
                                         KeyEvent::extended(platform::scan::ins),
-                                        KeyEvent::extended(platform::scan::left), KeyEvent::character(13)};
+                                        KeyEvent::extended(platform::scan::left),
+                                        KeyEvent::character(13)};
     std::vector<platform::HeadlessPlatform::ScriptEvent> script;
     for (std::size_t i = 0; i < keys.size(); ++i) {
       script.push_back({platform::counts_from_ms(100 * static_cast<int>(i + 1)), keys[i], ""});
