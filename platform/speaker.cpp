@@ -79,7 +79,8 @@ bool sample_before(std::int64_t m, int rate, Counts c) { return m * timer_hz < c
 SpeakerSynth::SpeakerSynth(int sample_rate)
     : rate_(sample_rate),
       highpass_coeff_(std::exp(-2.0 * std::numbers::pi * highpass_hz / sample_rate)),
-      lowpass_coeff_(1.0 - std::exp(-2.0 * std::numbers::pi * lowpass_hz / sample_rate)) {}
+      lowpass_coeff_(1.0 - std::exp(-2.0 * std::numbers::pi * lowpass_hz / sample_rate)),
+      fade_step_(1.0 / (fade_seconds * sample_rate)) {}
 
 double SpeakerSynth::sounding_frequency(int frequency) {
   if (frequency <= 0) return 0.0;
@@ -121,13 +122,19 @@ void SpeakerSynth::run_oscillator(std::span<const ToneEntry> entries, std::size_
     ++entry;
   }
   const ToneEntry* sounding = nullptr;
-  if (entry < entries.size() && !sample_before(m, rate_, entries[entry].start) && audible(entries[entry].frequency)) {
-    sounding = &entries[entry];
+  if (entry < entries.size() && !sample_before(m, rate_, entries[entry].start)) {
+    // A tone lasts thousands of samples: its step is worked out once, not at every sample.
+    if (entries[entry].frequency != tone_frequency_) {
+      tone_frequency_ = entries[entry].frequency;
+      tone_audible_ = audible(tone_frequency_);
+      tone_increment_ = sounding_frequency(tone_frequency_) / rate_;
+    }
+    if (tone_audible_) sounding = &entries[entry];
   }
 
   bool just_started = false;
   if (sounding != nullptr) {
-    const double increment = sounding_frequency(sounding->frequency) / rate_;
+    const double increment = tone_increment_;
     if (idle_) {
       // A tone out of silence starts its wave at phase 0 at its own start time.
       const double start = static_cast<double>(sounding->start) * rate_ / static_cast<double>(timer_hz);
@@ -150,8 +157,7 @@ void SpeakerSynth::run_oscillator(std::span<const ToneEntry> entries, std::size_
       add_edge(static_cast<double>(m) - phase_ / increment_, 2.0 * level_);
     }
   }
-  const double fade_step = 1.0 / (fade_seconds * rate_);
-  level_ = sounding != nullptr ? std::min(1.0, level_ + fade_step) : std::max(0.0, level_ - fade_step);
+  level_ = sounding != nullptr ? std::min(1.0, level_ + fade_step_) : std::max(0.0, level_ - fade_step_);
   ring_[static_cast<std::size_t>(m & (ring_size - 1))] += level_ * (phase_ < 0.5 ? 1.0 : -1.0);
   if (sounding == nullptr && level_ == 0.0) idle_ = true;
 }

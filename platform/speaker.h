@@ -42,6 +42,11 @@ class SpeakerSynth {
   int rate_;
   double highpass_coeff_;
   double lowpass_coeff_;
+  double fade_step_;  // the envelope's change in a sample
+  // The last tone frequency the oscillator met, and what it sounds as at this rate.
+  int tone_frequency_ = -1;
+  bool tone_audible_ = false;
+  double tone_increment_ = 0.0;
   bool started_ = false;
   std::int64_t next_out_ = 0;  // the next output sample
   std::int64_t osc_next_ = 0;  // the next sample the oscillator computes
