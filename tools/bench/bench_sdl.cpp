@@ -368,12 +368,16 @@ double mean_draw_ms(platform::SdlVideo& video, const platform::Frame& first, int
   const auto all_dots = static_cast<std::uint8_t>(f.mode == 1 ? 3 : 1);
   HostClock::duration total{};
   for (int i = 0; i < warm_up + frames; ++i) {
+    // Each change marks the rows it touched, as the adapter's do.
     if (whole) {
       for (std::size_t p = 0; p < size; ++p) f.pixels[p] ^= all_dots;
+      platform::all_pixels_changed(f);
     } else {
-      f.pixels[static_cast<std::size_t>(i) * 7919 % size] ^= 1;
+      const std::size_t dot = static_cast<std::size_t>(i) * 7919 % size;
+      f.pixels[dot] ^= 1;
+      const int row = static_cast<int>(dot / static_cast<std::size_t>(f.pixel_width()));
+      platform::pixel_rows_changed(f, row, row + 1);
     }
-    f.version = static_cast<std::uint64_t>(i + 1);
     const auto start = HostClock::now();
     video.show(&f, true);
     if (i >= warm_up) total += HostClock::now() - start;
