@@ -13,10 +13,13 @@ after the lock, from at once to after the save. Then:
 Prints what each kill left. Exit status 0 when every kill passed, 1 at the first that did not.
 """
 import argparse
+import ctypes
 import filecmp
 import os
+import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -28,7 +31,12 @@ LOCK = "ZARIZ18.LCK"
 DAMAGED = b"ANN -3 \r\nBOB 5 \r\n\x1a"  # lines without commas: no record can be read
 # After the lock: at once, then later and later, until well after the save.
 KILL_AFTER_MS = (0, 1, 2, 4, 7, 11, 16, 25, 40)
-POLL = 0.0005
+# inotify(7): a name made in the folder, or moved into it.
+IN_CREATE = 0x100
+IN_MOVED_TO = 0x80
+IN_NONBLOCK = os.O_NONBLOCK
+IN_CLOEXEC = os.O_CLOEXEC
+INOTIFY_EVENT = struct.Struct("iIII")  # wd, mask, cookie, length of the name after it
 
 
 def winpath(path):
@@ -99,16 +107,58 @@ def fail(message):
     sys.exit(1)
 
 
-def kill_after_lock(game, folder, after_ms, wait):
-    """Kills the game `after_ms` after it takes the board's lock; whether it was still running."""
+class FolderWatch:
+    """The names made in a folder from now on, as the kernel reports them (inotify): a wait that
+    wakes when a file appears, and sees one that is gone again by the time it looks."""
+
+    def __init__(self, folder):
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(IN_NONBLOCK | IN_CLOEXEC)
+        if self.fd < 0:
+            raise OSError(ctypes.get_errno(), "inotify_init1")
+        if libc.inotify_add_watch(self.fd, os.fsencode(folder), IN_CREATE | IN_MOVED_TO) < 0:
+            error = ctypes.get_errno()
+            os.close(self.fd)
+            raise OSError(error, f"inotify_add_watch {folder}")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        os.close(self.fd)
+
+    def made(self):
+        """The names made since the last call."""
+        names = set()
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return names
+            at = 0
+            while at < len(data):
+                _, _, _, length = INOTIFY_EVENT.unpack_from(data, at)
+                at += INOTIFY_EVENT.size
+                names.add(data[at:at + length].rstrip(b"\0").decode(errors="replace"))
+                at += length
+
+
+def kill_after_lock(game, folder, watch, after_ms, wait):
+    """Kills the game `after_ms` after it takes the board's lock (seen by `watch`, which watched
+    `folder` before the game started); whether it was still running."""
     give_up = time.monotonic() + wait
-    while not (folder / LOCK).exists():
-        if game.poll() is not None:
-            fail(f"replay.exe ended (status {game.returncode}) before it took the board's lock: {said(folder)}")
-        if time.monotonic() > give_up:
-            game.kill()
-            fail(f"replay.exe took no lock on the board within {wait} s")
-        time.sleep(POLL)  # a step of the wait for the lock file: Python's library has no file watch
+    ended = os.pidfd_open(game.pid)  # readable once the game has ended
+    try:
+        while LOCK not in watch.made():
+            if game.poll() is not None:
+                fail(f"replay.exe ended (status {game.returncode}) before it took the board's lock: {said(folder)}")
+            left = give_up - time.monotonic()
+            if left <= 0:
+                game.kill()
+                fail(f"replay.exe took no lock on the board within {wait} s")
+            select.select([watch.fd, ended], [], [], left)
+    finally:
+        os.close(ended)
     time.sleep(after_ms / 1000)  # the scenario: where in the update the kill lands
     running = game.poll() is None
     if running:
@@ -139,7 +189,8 @@ def main():
     for start, what in ((old, "a board"), (DAMAGED, "a damaged board")):
         for after_ms in KILL_AFTER_MS:
             folder = games.folder("killed", start)
-            killed = kill_after_lock(games.windows(folder), folder, after_ms, args.wait)
+            with FolderWatch(folder) as watch:
+                killed = kill_after_lock(games.windows(folder), folder, watch, after_ms, args.wait)
             at = f"{what}, killed {after_ms} ms after the lock"
             board = (folder / BOARD).read_bytes() if (folder / BOARD).exists() else None
             if start is old:
