@@ -6,12 +6,11 @@
 namespace platform {
 
 bool FrameCopy::take(const Frame& from) {
-  if (source_ == &from && from.version == source_version_) return false;
-  const bool continues = source_ == &from && from.version > source_version_ && from.mode == copy_.mode &&
+  if (source_ == &from && from.version == copy_.version) return false;
+  const bool continues = source_ == &from && from.version > copy_.version && from.mode == copy_.mode &&
                          from.text_width == copy_.text_width;
-  copy_shown(from, copy_, 0, 0);  // everything but the pixels
+  copy_shown(from, copy_, 0, 0);  // everything but the pixels, the version with it
   source_ = &from;
-  source_version_ = from.version;
   if (from.mode == 0) return true;  // the text screen shows no pixels; a change back takes them all
   ++count_;
   const auto width = static_cast<std::size_t>(from.pixel_width());

@@ -21,9 +21,8 @@ class FrameCopy {
 
  private:
   Frame copy_;
-  const Frame* source_ = nullptr;                          // the frame last taken
-  std::uint64_t source_version_ = 0;                       // its version then
-  std::array<std::uint64_t, frame_height> source_rows_{};  // and its rows' marks
+  const Frame* source_ = nullptr;                          // the frame last taken, at copy_.version
+  std::array<std::uint64_t, frame_height> source_rows_{};  // its rows' marks then
   std::uint64_t count_ = 0;                                // the copy's own marks
 };
 

@@ -46,7 +46,7 @@ void program_adapter(Machine& m, HardwareMode wanted) {
     f.text[i + 1] = white_on_black;
   }
   f.pixels.fill(0);
-  platform::all_pixels_changed(f);
+  machine::pixel_rows_changed(f, 0, platform::frame_height);
   m.screen.mark_drawn = false;
   m.screen.text_attribute = white_on_black;
   m.screen.fill_attribute = wanted.mode == 0 ? white_on_black : std::uint8_t{0};

@@ -121,6 +121,12 @@ void SurfacePicture::hand_over(SDL_Window* window, const SDL_Surface& surface, s
   SDL_UpdateWindowSurfaceRects(window, parts.data(), static_cast<int>(parts.size()));
 }
 
+void SurfacePicture::remember_shown(const Frame& frame, bool blink_on) {
+  copy_shown(frame, shown_frame_, 0, 0);
+  shown_frame_.row_versions = frame.row_versions;
+  shown_blink_ = blink_on;
+}
+
 void SurfacePicture::show(SDL_Window* window, SDL_Point area, const Frame* frame, bool blink_on) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) return;
@@ -156,8 +162,7 @@ void SurfacePicture::show(SDL_Window* window, SDL_Point area, const Frame* frame
     // Only the rows the adapter's memory changed in are rendered, and of those only the dots
     // that differ from the ones shown are drawn: a blink renders one row of cells.
     const RowRange rows = marked_rows(shown_frame_, shown_blink_, *frame, blink_on);
-    copy_shown(*frame, shown_frame_, rows.first, rows.end);
-    shown_blink_ = blink_on;
+    remember_shown(*frame, blink_on);
     if (rows.empty()) return;
     fresh_dots_.resize(dot_count);
     render_rgb_rows(*frame, blink_on, rows, fresh_dots_);
@@ -209,10 +214,7 @@ void SurfacePicture::show(SDL_Window* window, SDL_Point area, const Frame* frame
   const SDL_Rect changed = whole_ ? SDL_Rect{0, 0, surface->w, surface->h}
                                   : SDL_Rect{picture_.x + x0, picture_.y + y0, x1 - x0 + 1, y1 - y0 + 1};
   hand_over(window, *surface, {&changed, 1});
-  if (whole_) {
-    copy_shown(*frame, shown_frame_);
-    shown_blink_ = blink_on;
-  }
+  if (whole_) remember_shown(*frame, blink_on);
   whole_ = false;
 }
 

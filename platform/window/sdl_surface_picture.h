@@ -39,6 +39,9 @@ class SurfacePicture {
   // Hands `parts` of the window's pixels to the display: straight to an X server when the
   // window is on one, else through SDL.
   void hand_over(SDL_Window* window, const SDL_Surface& surface, std::span<const SDL_Rect> parts);
+  // What the next show compares with: all `frame` shows but its pixels, which the marks of its
+  // rows stand for.
+  void remember_shown(const Frame& frame, bool blink_on);
 
   bool whole_ = true;
   SDL_Window* window_ = nullptr;     // the window the hand-over below was opened for
@@ -51,7 +54,7 @@ class SurfacePicture {
   SDL_Rect picture_{};
   std::vector<Tap> columns_;               // one per column of the picture
   std::vector<Tap> rows_;                  // one per row of the picture
-  Frame shown_frame_;                      // the adapter's memory as the window shows it
+  Frame shown_frame_;                      // the shown frame's cells, colours and row marks
   bool shown_blink_ = true;                // and the blink phase it was drawn in
   std::vector<std::uint32_t> dots_;        // the dots the window shows, one pixel per dot, 0xRRGGBB
   std::vector<std::uint32_t> fresh_dots_;  // the rows of a new frame that may have changed

@@ -10,8 +10,9 @@
 #include "services/graphics.h"
 #include "services/line_input.h"
 #include "services/screen.h"
-#include "support/copying_platform.h"
+#include "support/frame_copy_check.h"
 #include "support/services_machine_fixture.h"
+#include "support/watching_platform.h"
 
 namespace {
 
@@ -334,7 +335,8 @@ TEST(PixelRowMarks, EveryDrawingOperationMarksTheRowsItChanges) {
       script.push_back({platform::counts_from_ms(100 * static_cast<int>(i + 1)), keys[i], ""});
     }
     headless.set_script(script, platform::counts_from_ms(1000));
-    test_support::CopyingPlatform copying(headless);
+    test_support::FrameCopyCheck check;
+    test_support::Watcher copying(headless, [&check](const platform::Frame& frame) { check(frame); });
     services::Session session(copying);
     services::Machine& m = session.machine();
     const auto shown = [&] { copying.present(services::frame(m)); };
@@ -365,7 +367,7 @@ TEST(PixelRowMarks, EveryDrawingOperationMarksTheRowsItChanges) {
     for (const auto& [name, operation] : operations) {
       operation();
       shown();
-      ASSERT_EQ(copying.first_fault, "") << name;
+      ASSERT_EQ(check.first_fault, "") << name;
     }
   }
 }

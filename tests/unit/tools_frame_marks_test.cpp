@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include "platform/headless/headless.h"
-#include "support/copying_platform.h"
+#include "support/frame_copy_check.h"
 #include "support/test_support.h"
+#include "support/watching_platform.h"
 #include "tools/replay/replay_core_script.h"
 #include "tools/replay/replay_games.h"
 
@@ -35,10 +35,11 @@ TEST(FrameMarks, EveryPictureOfWholeGamesReachesACopyThatTakesOnlyMarkedRows) {
         tools::parse_script(test_support::read_file(fs::path(TEST_SOURCE_DIR) / "replay" / run.script));
     platform::HeadlessPlatform headless;
     headless.set_script(script.events, script.end);
-    test_support::CopyingPlatform copying(headless);
+    test_support::FrameCopyCheck check;
+    test_support::Watcher copying(headless, [&check](const platform::Frame& frame) { check(frame); });
     tools::game_by_name(run.game)(copying, dir.path());
-    EXPECT_EQ(copying.first_fault, "");
-    EXPECT_GT(copying.pictures, 100u);
+    EXPECT_EQ(check.first_fault, "");
+    EXPECT_GT(check.pictures, 100u);
   }
 }
 
