@@ -23,6 +23,7 @@
 #include "services/session.h"
 #include "support/golf_scoring_support.h"
 #include "support/test_support.h"
+#include "support/watching_platform.h"
 
 namespace {
 
@@ -44,53 +45,25 @@ std::string board_text(const fs::path& file) {
   return bytes.substr(0, bytes.find('\x1A'));
 }
 
-// A back end that reports the first picture with anything drawn on the cleared play screen:
-// the only thing the hall of fame draws there is its notice that the board is busy.
-class NoticeWatch final : public platform::Platform {
- public:
-  NoticeWatch(platform::HeadlessPlatform& inner, int signal_fd) : inner_(inner), fd_(signal_fd) {}
-  platform::Counts now() override { return inner_.now(); }
-  platform::TimeOfDay time_of_day() override { return inner_.time_of_day(); }
-  void present(const platform::Frame& frame) override {
+// Writes a byte to `fd` at the first picture with anything drawn on the cleared play screen: the
+// only thing the hall of fame draws there is its notice that the board is busy.
+test_support::Watcher::Hook notice_watch(int fd) {
+  return [fd](const platform::Frame& frame) mutable {
     const bool drawn =
         frame.mode == 1 && std::any_of(frame.pixels.begin(), frame.pixels.end(), [](std::uint8_t p) { return p != 0; });
-    if (drawn && fd_ >= 0) {
-      [[maybe_unused]] const auto sent = write(fd_, "n", 1);
-      fd_ = -1;
+    if (drawn && fd >= 0) {
+      [[maybe_unused]] const auto sent = write(fd, "n", 1);
+      fd = -1;
     }
-    inner_.present(frame);
-  }
-  std::optional<platform::KeyEvent> take_key() override { return inner_.take_key(); }
-  void sleep_until(platform::Counts deadline) override { inner_.sleep_until(deadline); }
-  void wait_for_key() override { inner_.wait_for_key(); }
-  void idle() override { inner_.idle(); }
-  void start_tone(const platform::ToneEntry& entry) override { inner_.start_tone(entry); }
-  void stop_tones(platform::Counts at) override { inner_.stop_tones(at); }
-  void hold_after_error() override { inner_.hold_after_error(); }
-  platform::SharedAnswer ask_file(platform::SharedQuery q, const std::string& name,
-                                  const std::function<platform::SharedAnswer()>& ask) override {
-    return inner_.ask_file(q, name, ask);
-  }
-  bool hold_for_update(const std::string& name, const std::function<platform::HoldTry()>& try_take,
-                       platform::Counts after, const std::function<void()>& notice) override {
-    return inner_.hold_for_update(name, try_take, after, notice);
-  }
-  void update_ended(const std::string& name) override { inner_.update_ended(name); }
-  void replacing(const std::string& name, std::uint64_t size, std::uint32_t crc) override {
-    inner_.replacing(name, size, crc);
-  }
-
- private:
-  platform::HeadlessPlatform& inner_;
-  int fd_;
-};
+  };
+}
 
 // The end of a game for one player, as a whole program in the game folder: its status.
 int finish_game(const std::string& name, float total, int notice_fd = -1, std::vector<std::string>* rows = nullptr) {
   platform::HeadlessPlatform headless;
   // The key comes a second into the board's wait, which thus shows the board.
   const golf_scoring_test::FirstWait board(headless);
-  NoticeWatch host(headless, notice_fd);
+  test_support::Watcher host(headless, notice_watch(notice_fd));
   const int status = services::run_program(host, GameFolder::current(), [&](services::Machine& m) {
     golf::Game game(m);
     game.state.player_count = 1;
