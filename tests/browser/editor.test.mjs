@@ -211,7 +211,9 @@ describe('hole editor', () => {
     const steps = ['key space', 'type N\nkey enter', 'type 1\nkey enter', 'type 1\nkey enter', 'type ann\nkey enter'];
     const desktop = replay('minigolf', steps.map((keys) => `${keys}\nwait 60000\n`).join('') + 'snap first\n', course);
     assert.equal(desktop.status, 0, desktop.stderr);
-    await Promise.all([page.waitForNavigation({ timeout: eventTimeout }), page.click('#play-course')]);
+    // The button's own click, as for the keeps: a mouse click that found no point on it while the
+    // busy page laid itself out left the navigation waited for to time out, once.
+    await Promise.all([page.waitForNavigation({ timeout: eventTimeout }), page.$eval('#play-course', (b) => b.click())]);
     assert.match(page.url(), /minigolf\.html\?course=mine$/);
     await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
     for (const batch of batches(steps.join('\nwait 1\n'))) await typeAndWait(page, batch);
@@ -229,7 +231,7 @@ describe('hole editor', () => {
     assert.equal(report.ok, true, report.lines.join('\n'));
     const shots = report.tees[0].shots;
     assert.equal(shots.length, report.tees[0].fewest);
-    await Promise.all([page.waitForNavigation({ timeout: eventTimeout }), page.click('#play')]);
+    await Promise.all([page.waitForNavigation({ timeout: eventTimeout }), page.$eval('#play', (b) => b.click())]);
     assert.match(page.url(), /minigolf\.html\?course=try$/);
     await page.waitForFunction(() => window.cga && cga.frame().width > 0, { timeout: eventTimeout });
 
